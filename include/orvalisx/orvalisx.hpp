@@ -1,0 +1,12 @@
+// OrvalisX: every public header of the library.
+#ifndef ORVALISX_ORVALISX_HPP_
+#define ORVALISX_ORVALISX_HPP_
+
+#include "orvalisx/container.hpp"
+#include "orvalisx/control.hpp"
+#include "orvalisx/error.hpp"
+#include "orvalisx/sortx.hpp"
+#include "orvalisx/types.hpp"
+#include "orvalisx/views.hpp"
+
+#endif  // ORVALISX_ORVALISX_HPP_

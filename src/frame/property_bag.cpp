@@ -1,0 +1,223 @@
+// PropertyBag: the in-memory store and its escaped, exact text form.
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "frame/text_number.hpp"
+#include "frame/utf.hpp"
+#include "orvalisx/container.hpp"
+#include "orvalisx/error.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, Variant>>;
+
+Entries::const_iterator find(const Entries& entries, std::string_view name) {
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (it->first == name) return it;
+  return entries.end();
+}
+
+constexpr std::string_view kTypeNames[] = {"Empty", "Integer", "Long", "Double", "String", "Boolean"};
+
+void append_hex(std::string& out, char prefix, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.push_back('\\');
+  out.push_back(prefix);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
+}
+
+/// Backslash escapes for the characters that would break a line's fields.
+bool append_simple_escape(std::string& out, char32_t ch) {
+  switch (ch) {
+    case '\\': out += "\\\\"; return true;
+    case '\t': out += "\\t"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    default: return false;
+  }
+}
+
+std::string escape_name(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (append_simple_escape(out, byte)) continue;
+    if (byte < 0x20 || byte == 0x7F) append_hex(out, 'x', byte, 2);
+    else out.push_back(c);
+  }
+  return out;
+}
+
+std::string escape_text(const String& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (append_simple_escape(out, unit)) continue;
+    bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF;
+    bool lone_surrogate = !pair && unit >= 0xD800 && unit <= 0xDFFF;
+    if (unit < 0x20 || unit == 0x7F || lone_surrogate) {
+      append_hex(out, 'u', unit, 4);
+      continue;
+    }
+    std::size_t length = pair ? 2 : 1;
+    out += *detail::utf16_to_utf8(std::u16string_view(text).substr(i, length));
+    i += length - 1;
+  }
+  return out;
+}
+
+[[noreturn]] void malformed(std::size_t line, std::string_view why) {
+  raise_error(err::invalid_file_format, "line " + std::to_string(line) + ": " + std::string(why));
+}
+
+bool read_hex(std::string_view text, std::size_t& pos, int digits, unsigned& value) {
+  if (pos + digits > text.size()) return false;
+  auto result = std::from_chars(text.data() + pos, text.data() + pos + digits, value, 16);
+  if (result.ec != std::errc() || result.ptr != text.data() + pos + digits) return false;
+  pos += digits;
+  return true;
+}
+
+/// Undoes escape_name (wide = false) or escape_text (wide = true); the result
+/// is bytes for names and UTF-8 with \u units kept apart for texts.
+bool unescape(std::string_view field, bool wide, std::string& bytes, String& units) {
+  std::string pending;  // raw UTF-8 not yet converted (texts only)
+  auto flush = [&]() {
+    if (!wide || pending.empty()) return true;
+    auto converted = detail::utf8_to_utf16(pending);
+    if (!converted) return false;
+    units += *converted;
+    pending.clear();
+    return true;
+  };
+  for (std::size_t pos = 0; pos < field.size();) {
+    char c = field[pos++];
+    if (c != '\\') {
+      (wide ? pending : bytes).push_back(c);
+      continue;
+    }
+    if (pos >= field.size()) return false;
+    char kind = field[pos++];
+    char32_t ch;
+    unsigned value = 0;
+    switch (kind) {
+      case '\\': ch = '\\'; break;
+      case 't': ch = '\t'; break;
+      case 'n': ch = '\n'; break;
+      case 'r': ch = '\r'; break;
+      case 'x':
+        if (wide || !read_hex(field, pos, 2, value)) return false;
+        ch = value;
+        break;
+      case 'u':
+        if (!wide || !read_hex(field, pos, 4, value)) return false;
+        ch = value;
+        break;
+      default: return false;
+    }
+    if (!wide) {
+      bytes.push_back(static_cast<char>(ch));
+    } else {
+      if (!flush()) return false;
+      units.push_back(static_cast<char16_t>(ch));
+    }
+  }
+  return flush();
+}
+
+Variant parse_value(std::string_view type, std::string_view text, std::size_t line) {
+  if (type == "Empty") {
+    if (!text.empty()) malformed(line, "an Empty value has no text");
+    return Variant();
+  }
+  if (type == "String") {
+    std::string unused;
+    String units;
+    if (!unescape(text, true, unused, units)) malformed(line, "bad escape or UTF-8 in the text");
+    return Variant::from_string(std::move(units));
+  }
+  if (type == "Boolean") {
+    if (text == "True") return Variant::from_boolean(True);
+    if (text == "False") return Variant::from_boolean(False);
+    malformed(line, "a Boolean is True or False");
+  }
+  if (type == "Double") {
+    auto value = detail::read_double(text);
+    if (!value || text.empty() || text.front() == ' ' || text.back() == ' ' || text == "True" ||
+        text == "False")
+      malformed(line, "not a Double");
+    return Variant::from_double(*value);
+  }
+  if (type == "Integer" || type == "Long") {
+    long long value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    bool integer = type == "Integer";
+    long long lo = integer ? -32768 : -2147483648LL, hi = integer ? 32767 : 2147483647LL;
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        value < lo || value > hi)
+      malformed(line, integer ? "not an Integer" : "not a Long");
+    return integer ? Variant::from_integer(static_cast<Integer>(value))
+                   : Variant::from_long(static_cast<Long>(value));
+  }
+  malformed(line, "unknown type '" + std::string(type) + "'");
+}
+
+}  // namespace
+
+Variant PropertyBag::read(std::string_view name, const Variant& default_value) const {
+  auto it = find(entries_, name);
+  return it == entries_.end() ? default_value : it->second;
+}
+
+void PropertyBag::write(std::string_view name, const Variant& value, const Variant&) {
+  auto it = find(entries_, name);
+  if (it == entries_.end()) entries_.emplace_back(std::string(name), value);
+  else entries_[static_cast<std::size_t>(it - entries_.begin())].second = value;
+}
+
+bool PropertyBag::contains(std::string_view name) const { return find(entries_, name) != entries_.end(); }
+
+void PropertyBag::clear() { entries_.clear(); }
+
+void PropertyBag::save(std::ostream& out) const {
+  for (const auto& [name, value] : entries_) {
+    out << escape_name(name) << '\t' << kTypeNames[static_cast<int>(value.type())] << '\t';
+    switch (value.type()) {
+      case VariantType::Empty: break;
+      case VariantType::String: out << escape_text(value.to_string()); break;
+      case VariantType::Boolean: out << (value.to_boolean() ? "True" : "False"); break;
+      case VariantType::Double: out << detail::format_double(value.to_double()); break;
+      default: out << value.to_long(); break;
+    }
+    out << '\n';
+  }
+}
+
+void PropertyBag::load(std::istream& in) {
+  Entries loaded;
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    std::size_t first = line.find('\t');
+    std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    if (second == std::string::npos) malformed(number, "expected name, type and value separated by tabs");
+    std::string_view view(line);
+    std::string name;
+    String unused;
+    if (!unescape(view.substr(0, first), false, name, unused) || name.empty())
+      malformed(number, "bad property name");
+    if (find(loaded, name) != loaded.end()) malformed(number, "property '" + name + "' appears twice");
+    Variant value = parse_value(view.substr(first + 1, second - first - 1), view.substr(second + 1), number);
+    loaded.emplace_back(std::move(name), std::move(value));
+  }
+  if (in.bad()) raise_error(err::invalid_file_format, "the stream could not be read");
+  entries_ = std::move(loaded);
+}
+
+}  // namespace orvalisx

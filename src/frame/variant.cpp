@@ -1,0 +1,86 @@
+// Variant: tagged values and their checked conversions.
+#include <cmath>
+#include <string>
+
+#include "frame/text_number.hpp"
+#include "orvalisx/error.hpp"
+#include "orvalisx/types.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+/// Rounds half to even and raises the overflow error outside [lo, hi].
+Double round_into(Double value, Double lo, Double hi) {
+  Double rounded = std::nearbyint(value);
+  if (!(std::isgreaterequal(rounded, lo) && std::islessequal(rounded, hi)))
+    raise_error(err::overflow);
+  return rounded;
+}
+
+}  // namespace
+
+Variant Variant::from_integer(Integer value) {
+  Variant v;
+  v.type_ = VariantType::Integer;
+  v.number_ = value;
+  return v;
+}
+
+Variant Variant::from_long(Long value) {
+  Variant v;
+  v.type_ = VariantType::Long;
+  v.number_ = value;
+  return v;
+}
+
+Variant Variant::from_double(Double value) {
+  Variant v;
+  v.type_ = VariantType::Double;
+  v.number_ = value;
+  return v;
+}
+
+Variant Variant::from_boolean(Boolean value) {
+  Variant v;
+  v.type_ = VariantType::Boolean;
+  v.number_ = value != 0 ? True : False;
+  return v;
+}
+
+Variant Variant::from_string(String value) {
+  Variant v;
+  v.type_ = VariantType::String;
+  v.text_ = std::move(value);
+  return v;
+}
+
+Double Variant::to_double() const {
+  if (type_ == VariantType::String) return detail::parse_number(text_);
+  return number_;
+}
+
+Integer Variant::to_integer() const {
+  return static_cast<Integer>(round_into(to_double(), -32768.0, 32767.0));
+}
+
+Long Variant::to_long() const {
+  return static_cast<Long>(round_into(to_double(), -2147483648.0, 2147483647.0));
+}
+
+Boolean Variant::to_boolean() const {
+  Double value = to_double();
+  if (std::isnan(value)) raise_error(err::type_mismatch);
+  return value != 0.0 ? True : False;
+}
+
+String Variant::to_string() const {
+  switch (type_) {
+    case VariantType::Empty: return String();
+    case VariantType::String: return text_;
+    case VariantType::Boolean: return number_ != 0 ? u"True" : u"False";
+    default: return detail::format_number(number_);
+  }
+}
+
+}  // namespace orvalisx

@@ -1,0 +1,54 @@
+// Order-preserving unsigned keys for the four element types.
+#ifndef ORVALISX_SRC_SORT_RADIX_KEY_HPP_
+#define ORVALISX_SRC_SORT_RADIX_KEY_HPP_
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+namespace orvalisx::detail::sort {
+
+/// The unsigned type as wide as T.
+template <class T>
+using KeyBits = std::conditional_t<
+    sizeof(T) == 8, std::uint64_t,
+    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint16_t>>;
+
+/// A bijection from T's bit patterns to unsigned keys whose unsigned order is
+/// the order of the values: for reals, negatives are complemented and the sign
+/// bit of non-negatives is set; for integers, the sign bit is flipped. The
+/// one place where it differs from the comparison of values is the pair
+/// -0.0 < +0.0 (the values compare equal), which the engine mends afterwards.
+template <class T>
+struct RadixKey {
+  using U = KeyBits<T>;
+  static constexpr U kSign = U(1) << (8 * sizeof(T) - 1);
+
+  static U encode(T value) {
+    U bits = std::bit_cast<U>(value);
+    if constexpr (std::is_floating_point_v<T>) return (bits & kSign) ? U(~bits) : U(bits | kSign);
+    else return U(bits ^ kSign);
+  }
+  static T decode(U key) {
+    if constexpr (std::is_floating_point_v<T>)
+      return std::bit_cast<T>((key & kSign) ? U(key & ~kSign) : U(~key));
+    else return std::bit_cast<T>(U(key ^ kSign));
+  }
+
+  /// Whether an encoded key is a NaN (reals only).
+  static bool is_nan(U key) {
+    if constexpr (std::is_floating_point_v<T>) {
+      T value = decode(key);
+      return value != value;
+    } else {
+      return false;
+    }
+  }
+  /// The encodings of -0.0 and +0.0 (reals only): adjacent keys.
+  static constexpr U kNegativeZero = U(~kSign);
+  static constexpr U kPositiveZero = kSign;
+};
+
+}  // namespace orvalisx::detail::sort
+
+#endif  // ORVALISX_SRC_SORT_RADIX_KEY_HPP_
