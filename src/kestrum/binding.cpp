@@ -1,0 +1,69 @@
+// Locating and opening libkestrum, and resolving its functions.
+#include "kestrum/binding.hpp"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "orvalisx/error.hpp"
+
+namespace orvalisx::detail::kestrum {
+
+namespace {
+
+std::mutex library_mutex;
+void* library = nullptr;  // guarded by library_mutex; stays open once opened
+
+bool is_file(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+/// libkestrum.so in the directory liborvalisx was loaded from, or "".
+std::string beside_this_library() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&resolve), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string path = info.dli_fname;
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash + 1) + kLibraryFile;
+}
+
+/// Opens the library in the documented order; nullptr when it cannot.
+void* open_library(std::string& tried) {
+  const char* configured = std::getenv("ORVALISX_KESTRUM");
+  if (configured != nullptr && *configured != '\0') {
+    tried = configured;
+    return ::dlopen(configured, RTLD_NOW | RTLD_LOCAL);
+  }
+  std::string beside = beside_this_library();
+  if (!beside.empty() && is_file(beside)) {
+    tried = beside;
+    return ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  tried = kLibraryFile;
+  return ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+void* resolve(const char* name) {
+  std::lock_guard lock(library_mutex);
+  if (library == nullptr) {
+    std::string tried;
+    library = open_library(tried);
+    if (library == nullptr) {
+      const char* why = ::dlerror();
+      raise_error(err::file_not_found, why != nullptr ? tried + " (" + why + ")" : tried);
+    }
+  }
+  ::dlerror();
+  void* address = ::dlsym(library, name);
+  if (address == nullptr) raise_error(err::entry_point_not_found, name);
+  return address;
+}
+
+}  // namespace orvalisx::detail::kestrum

@@ -1,0 +1,41 @@
+// The binding to libkestrum: finds and opens it at the first call, resolves each function once.
+#ifndef ORVALISX_SRC_KESTRUM_BINDING_HPP_
+#define ORVALISX_SRC_KESTRUM_BINDING_HPP_
+
+#include <atomic>
+
+namespace orvalisx::detail::kestrum {
+
+inline constexpr const char* kLibraryFile = "libkestrum.so";
+
+/// The address of Kestrum's function name, opening the library when it is
+/// not open yet: the file named by ORVALISX_KESTRUM when that is set, else
+/// libkestrum.so beside liborvalisx, else the loader's search. Raises error
+/// 53 naming the library when it cannot be opened (the next call tries
+/// again) and error 453 naming the function when the library lacks it.
+void* resolve(const char* name);
+
+/// One Kestrum function, resolved at its first use; a failed resolution is
+/// tried again at the next.
+template <class Fn>
+class Entry {
+ public:
+  explicit constexpr Entry(const char* name) : name_(name) {}
+
+  Fn* get() {
+    void* address = address_.load(std::memory_order_acquire);
+    if (address == nullptr) {
+      address = resolve(name_);
+      address_.store(address, std::memory_order_release);
+    }
+    return reinterpret_cast<Fn*>(address);
+  }
+
+ private:
+  const char* name_;
+  std::atomic<void*> address_{nullptr};
+};
+
+}  // namespace orvalisx::detail::kestrum
+
+#endif  // ORVALISX_SRC_KESTRUM_BINDING_HPP_
