@@ -3,6 +3,7 @@
 #define ORVALISX_TYPES_HPP_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "orvalisx/export.hpp"
@@ -19,6 +20,11 @@ inline constexpr Boolean True = -1;
 inline constexpr Boolean False = 0;
 /// Counted text of 16-bit characters.
 using String = std::u16string;
+
+/// A host function called back by a member (a model, a function to search).
+/// It takes no arguments: it reads its abscissa through the component's xx and
+/// reports its value through yy. An empty UserFunc is the value 0.
+using UserFunc = std::function<void()>;
 
 enum class VariantType { Empty, Integer, Long, Double, String, Boolean };
 

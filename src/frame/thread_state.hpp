@@ -10,6 +10,10 @@ namespace orvalisx::detail {
 struct ThreadState {
   /// The layout switch: exactly True for row-major (C) two-dimensional arrays.
   Boolean is_c_code = False;
+  /// The evaluation cells: the abscissa a host function reads (xx) and the
+  /// value it reports (yy), shared by LeastSqX and RootX.
+  Double eval_x = 0.0;
+  Double eval_y = 0.0;
 };
 
 ThreadState& thread_state() noexcept;
