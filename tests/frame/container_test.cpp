@@ -1,0 +1,74 @@
+// The standalone container, the control life cycle and the roster.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+
+#include "orvalisx/control.hpp"
+#include "orvalisx/error.hpp"
+#include "orvalisx/sortx.hpp"
+
+namespace orvalisx {
+namespace {
+
+TEST(StandaloneContainer, ModesMessagesAndChangeNotices) {
+  StandaloneContainer container;
+  EXPECT_TRUE(container.UserMode());
+  container.set_user_mode(false);
+  EXPECT_FALSE(container.UserMode());
+  std::string shown;
+  container.set_message_sink([&](std::string_view text) { shown = text; });
+  container.MessageBox("hello");
+  EXPECT_EQ(shown, "hello");
+  container.PropertyChanged("SortOrder");
+  container.PropertyChanged("xx");
+  EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"SortOrder", "xx"}));
+}
+
+TEST(StandaloneContainer, EachThreadHasItsOwn) {
+  StandaloneContainer* here = &StandaloneContainer::for_thread();
+  StandaloneContainer* there = nullptr;
+  std::thread([&] { there = &StandaloneContainer::for_thread(); }).join();
+  EXPECT_NE(here, there);
+  EXPECT_EQ(here, &StandaloneContainer::for_thread());
+}
+
+TEST(Roster, ProgIdsAndFixedDistinctIdentifiers) {
+  const char* names[] = {"FFTX", "KalmanFtX", "LeastSqX", "SigProcX", "SortX", "EncryptX", "RootX",
+                         "cpointer_double", "cpointer_integer", "cpointer_long", "cpointer_single"};
+  std::set<std::string_view> ids;
+  for (const char* name : names) {
+    const ClassInfo* info = find_class(name);
+    ASSERT_NE(info, nullptr) << name;
+    EXPECT_EQ(info->prog_id, "OrvalisX." + std::string(name));
+    EXPECT_EQ(find_class(info->prog_id), info);
+    EXPECT_EQ(info->class_id.size(), 36u);
+    ids.insert(info->class_id);
+    ids.insert(info->interface_id);
+  }
+  EXPECT_EQ(ids.size(), 2 * std::size(names));
+  EXPECT_EQ(find_class("OrvalisX.Nothing"), nullptr);
+}
+
+TEST(Roster, CreateControlRunsTheNewInstanceEvent) {
+  StandaloneContainer container;
+  container.properties().write("SortOrder", Variant::from_long(1), Variant());
+  std::unique_ptr<Control> control = create_control("OrvalisX.SortX", container);
+  auto* sorter = dynamic_cast<SortX*>(control.get());
+  ASSERT_NE(sorter, nullptr);
+  EXPECT_EQ(sorter->SortOrder(), 0) << "a new instance ignores the store";
+  EXPECT_EQ(sorter->prog_id(), "OrvalisX.SortX");
+  EXPECT_EQ(&sorter->container(), &container);
+  for (const char* bad : {"OrvalisX.Nothing", "SortX", "OrvalisX.cpointer_double"}) {
+    try {
+      create_control(bad, container);
+      ADD_FAILURE() << bad;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::cannot_create_object) << bad;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvalisx
