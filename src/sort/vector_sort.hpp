@@ -21,7 +21,7 @@ Variant vector_sort(T& data, Long num, Long sort_order) {
     cpointer<T> view;
     view.setpointer(data);
     T* elements = view.range(0, num);
-    if (num > 0) work.run(elements, elements, sort_order == 1);
+    if (num > 0) work.run(elements, sort_order == 1);
     return Variant::from_integer(1);
   };
   if constexpr (kTrap == TrapPlacement::BeforeWorkingVectors) {

@@ -45,7 +45,7 @@ void check_against_reference(std::uint64_t seed) {
         for (bool descending : {false, true}) {
           std::vector<T> data = input;
           detail::sort::ValueSort<T> sort(static_cast<Long>(n));
-          sort.run(data.data(), data.data(), descending);
+          sort.run(data.data(), descending);
           ASSERT_TRUE(same_bits(data, reference_vector_sort(input, descending)))
               << "n=" << n << " pattern=" << pattern << " shape=" << static_cast<int>(shape);
         }
@@ -72,16 +72,65 @@ TEST(SortEngine, RandomLengthsUpToTwoThousand) {
     std::vector<Double> input(n);
     for (Double& x : input) x = random_value<Double>(rng, pattern);
     std::vector<Double> data = input;
-    detail::sort::ValueSort<Double>(static_cast<Long>(n)).run(data.data(), data.data(), false);
+    detail::sort::ValueSort<Double>(static_cast<Long>(n)).run(data.data(), false);
     ASSERT_TRUE(same_bits(data, reference_vector_sort(input, false))) << "trial " << trial;
   }
+}
+
+/// For inputs too long for the quadratic reference: each stretch between NaNs
+/// stably sorted by <, which is the same result (a stable sort's is unique).
+template <class T>
+std::vector<T> stretchwise_stable_sort(std::vector<T> v, bool descending) {
+  auto begin = v.begin();
+  for (auto it = v.begin();; ++it) {
+    bool nan = it != v.end() && *it != *it;
+    if (it == v.end() || nan) {
+      std::stable_sort(begin, it, [](T a, T b) { return a < b; });
+      if (it == v.end()) break;
+      begin = it + 1;
+    }
+  }
+  if (descending) std::reverse(v.begin(), v.end());
+  return v;
+}
+
+template <class T>
+void check_long_inputs(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (std::size_t n : {20000u, 150000u, 600000u})
+    for (int pattern = 0; pattern <= 3; ++pattern) {
+      std::vector<T> input(n);
+      for (T& x : input) x = random_value<T>(rng, pattern);
+      for (bool descending : {false, true}) {
+        std::vector<T> data = input;
+        detail::sort::ValueSort<T>(static_cast<Long>(n)).run(data.data(), descending);
+        ASSERT_TRUE(same_bits(data, stretchwise_stable_sort(input, descending))) << "n=" << n << " pattern=" << pattern;
+      }
+      // The permutation: the keys it picks are the sorted keys, and equal keys keep input order.
+      std::vector<Long> index(n);
+      detail::sort::IndexSort<T>(static_cast<Long>(n)).run(input.data(), index.data());
+      std::vector<T> picked(n);
+      for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
+      ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false))) << "n=" << n;
+      for (std::size_t k = 1; k < n; ++k)
+        if (picked[k] == picked[k - 1]) {
+          ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
+        }
+    }
+}
+
+TEST(SortEngine, LongInputsTakeTheMostSignificantDigitPath) {
+  check_long_inputs<Double>(21);
+  check_long_inputs<Single>(22);
+  check_long_inputs<Long>(23);
+  check_long_inputs<Integer>(24);
 }
 
 TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
   const std::vector<Double> input{0.0, -0.0, 1.0, -0.0, 0.0, -1.0, 0.0, -0.0};
   for (bool descending : {false, true}) {
     std::vector<Double> data = input;
-    detail::sort::ValueSort<Double>(8).run(data.data(), data.data(), descending);
+    detail::sort::ValueSort<Double>(8).run(data.data(), descending);
     EXPECT_TRUE(same_bits(data, reference_vector_sort(input, descending)));
   }
   // A long, otherwise sorted stretch of mixed zeros takes the run-detection path.
@@ -89,7 +138,7 @@ TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
   for (std::size_t i = 0; i < run.size(); i += 3) run[i] = -0.0;
   for (bool descending : {false, true}) {
     std::vector<Double> data = run;
-    detail::sort::ValueSort<Double>(100).run(data.data(), data.data(), descending);
+    detail::sort::ValueSort<Double>(100).run(data.data(), descending);
     EXPECT_TRUE(same_bits(data, reference_vector_sort(run, descending)));
   }
 }
