@@ -1,8 +1,9 @@
-// The cipher's single-byte code page: Windows-1252, with its five unassigned codes kept as C1 controls.
+// The cipher's code page: Windows-1252, its five unassigned codes kept as C1 controls.
 #ifndef ORVALISX_SRC_CIPHER_CODE_PAGE_HPP_
 #define ORVALISX_SRC_CIPHER_CODE_PAGE_HPP_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace orvalisx::detail::cipher {
@@ -18,18 +19,44 @@ inline constexpr std::array<char16_t, 32> kHighBlock = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
 
+/// The characters of all 256 codes, one lookup without branches.
+inline constexpr std::array<char16_t, 256> kCharOfCode = [] {
+  std::array<char16_t, 256> table{};
+  for (int n = 0; n < 256; ++n)
+    table[n] = (n >= 0x80 && n < 0xA0) ? kHighBlock[n - 0x80] : static_cast<char16_t>(n);
+  return table;
+}();
+
 /// The character of code n (0..255).
-constexpr char16_t char_of(std::uint8_t n) {
-  return (n >= 0x80 && n < 0xA0) ? kHighBlock[n - 0x80] : static_cast<char16_t>(n);
-}
+constexpr char16_t char_of(std::uint8_t n) { return kCharOfCode[n]; }
+
+/// Where a character's code is kept: (ch ^ (ch >> 4)) mod 1024 is distinct
+/// for the 256 characters of the page, so one probe finds any of them.
+constexpr std::size_t code_slot(char16_t ch) { return (ch ^ (ch >> 4)) & 1023u; }
+
+struct CodeSlot {
+  char16_t ch = 0;
+  std::int16_t code = -1;
+};
+
+inline constexpr std::array<CodeSlot, 1024> kCodeSlots = [] {
+  std::array<CodeSlot, 1024> slots{};
+  for (int n = 0; n < 256; ++n)
+    slots[code_slot(kCharOfCode[n])] = {kCharOfCode[n], static_cast<std::int16_t>(n)};
+  return slots;
+}();
 
 /// The code of character ch, or -1 when the code page has no such character.
 constexpr int code_of(char16_t ch) {
-  if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return ch;
-  for (int k = 0; k < static_cast<int>(kHighBlock.size()); ++k)
-    if (kHighBlock[k] == ch) return 0x80 + k;
-  return -1;
+  const CodeSlot& slot = kCodeSlots[code_slot(ch)];
+  return slot.ch == ch ? slot.code : -1;
 }
+
+static_assert([] {
+  for (int n = 0; n < 256; ++n)
+    if (code_of(kCharOfCode[n]) != n) return false;
+  return true;
+}(), "every character of the page needs a slot of its own");
 
 /// Simple case folding inside the code page: each upper-case letter's code
 /// maps to the code of its lower-case partner, every other code to itself.

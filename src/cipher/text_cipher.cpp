@@ -1,6 +1,8 @@
 // The text cipher: key sum, generator restart, key check and the shifted text.
 #include "cipher/text_cipher.hpp"
 
+#include <utility>
+
 #include "cipher/code_page.hpp"
 #include "orvalisx/error.hpp"
 
@@ -24,12 +26,12 @@ Long key_sum(std::u16string_view key) {
   return sum;
 }
 
-/// Appends the characters of source, each shifted up (forward) or down.
-void shift_into(String& out, std::u16string_view source, bool forward, RepeatableRandom& random) {
+/// Writes the characters of source, each shifted up (forward) or down, to out.
+void shift_into(char16_t* out, std::u16string_view source, bool forward, RepeatableRandom& random) {
   for (std::size_t i = 0; i < source.size(); ++i) {
     Long shift = shift_of(random.next());
     Long code = code_at(source, i);
-    out.push_back(char_of(static_cast<std::uint8_t>(wrap(forward ? code + shift : code - shift))));
+    out[i] = char_of(wrap(forward ? code + shift : code - shift));
   }
 }
 
@@ -48,22 +50,21 @@ bool encrypt_text(std::u16string_view key, String& text, bool forward, Repeatabl
   String out;
   if (forward) {
     // The key is enciphered in front of the text, from the same sequence.
-    out.reserve(key.size() + text.size());
-    shift_into(out, key, true, random);
-    shift_into(out, text, true, random);
+    out.resize(key.size() + text.size());
+    shift_into(out.data(), key, true, random);
+    shift_into(out.data() + key.size(), text, true, random);
   } else {
     // The key check: the first key.size() characters decipher to the key,
     // letter case aside. Every shift is drawn before the comparison.
     bool same = true;
     for (std::size_t j = 0; j < key.size(); ++j) {
       Long shift = shift_of(random.next());
-      Long code = wrap(code_at(text, j) - shift);
-      same = same && fold_code(static_cast<std::uint8_t>(code)) ==
-                         fold_code(static_cast<std::uint8_t>(code_at(key, j)));
+      std::uint8_t code = wrap(code_at(text, j) - shift);
+      same = same && fold_code(code) == fold_code(static_cast<std::uint8_t>(code_at(key, j)));
     }
     if (!same) return false;
-    out.reserve(text.size() - key.size());
-    shift_into(out, std::u16string_view(text).substr(key.size()), false, random);
+    out.resize(text.size() - key.size());
+    shift_into(out.data(), std::u16string_view(text).substr(key.size()), false, random);
   }
   text = std::move(out);
   return true;

@@ -2,7 +2,7 @@
 #ifndef ORVALISX_SRC_CIPHER_TEXT_CIPHER_HPP_
 #define ORVALISX_SRC_CIPHER_TEXT_CIPHER_HPP_
 
-#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "frame/repeatable_random.hpp"
@@ -15,19 +15,16 @@ namespace orvalisx::detail::cipher {
 /// floating-point rounding mode. 0..200.
 inline Long shift_of(Double v) {
   Double scaled = v * 200.0;
-  Double whole = std::floor(scaled);
-  Double fraction = scaled - whole;  // exact: whole holds scaled's leading bits
-  Long shift = static_cast<Long>(whole);
-  if (fraction > 0.5 || (fraction == 0.5 && (shift & 1) != 0)) ++shift;
-  return shift;
+  Long shift = static_cast<Long>(scaled);  // scaled >= 0: truncation is the floor
+  Double fraction = scaled - shift;        // exact: the integer part holds scaled's leading bits
+  // Without branches: a random fraction's side of 0.5 cannot be predicted.
+  Long up = static_cast<Long>(fraction > 0.5) | (static_cast<Long>(fraction == 0.5) & shift & 1);
+  return shift + up;
 }
 
-/// Brings a shifted code (-200..455) back into 0..255, modulo 256.
-constexpr Long wrap(Long n) {
-  if (n < 0) n += 256;
-  if (n > 255) n -= 256;
-  return n;
-}
+/// Brings a shifted code (-200..455) back into 0..255, modulo 256: adds 256
+/// to a negative code and takes 256 from one above 255.
+constexpr std::uint8_t wrap(Long n) { return static_cast<std::uint8_t>(n & 0xFF); }
 
 /// Enciphers text with key (forward) or deciphers it, drawing the shifts from
 /// random. Returns true after replacing text; false, with text unchanged, when

@@ -35,7 +35,8 @@ class RepeatableRandom {
   /// Mixes n into the state: the same n always changes a given state the same
   /// way, and distinct states stay distinct.
   constexpr void randomize(Long n) {
-    state_ = finalize(state_ ^ finalize(static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) + kGamma));
+    const auto bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(n));
+    state_ = finalize(state_ ^ finalize(bits + kGamma));
   }
 
   /// The next value of the sequence, in [0, 1).

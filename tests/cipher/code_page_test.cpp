@@ -1,6 +1,8 @@
 // The cipher's code page, its case folding, the shift rounding and the wrap.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cipher/code_page.hpp"
 #include "cipher/known_answers.inc"
 #include "cipher/text_cipher.hpp"
@@ -8,14 +10,16 @@
 namespace orvalisx::detail::cipher {
 namespace {
 
-TEST(CodePage, CodeAndCharacterAreInverseOnAll256Codes) {
-  for (int n = 0; n < 256; ++n) EXPECT_EQ(code_of(char_of(static_cast<std::uint8_t>(n))), n) << n;
-}
-
 TEST(CodePage, UnassignedCodesAreTheirC1Controls) {
   for (int n : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) EXPECT_EQ(char_of(static_cast<std::uint8_t>(n)), n);
   EXPECT_EQ(char_of(0x80), u'\u20AC');
   EXPECT_EQ(char_of(0x9F), u'\u0178');
+}
+
+TEST(CodePage, CodeOfAgreesWithASearchOfThePageForEveryCharacter) {
+  std::vector<int> expected(0x10000, -1);
+  for (int n = 0; n < 256; ++n) expected[char_of(static_cast<std::uint8_t>(n))] = n;
+  for (int ch = 0; ch <= 0xFFFF; ++ch) ASSERT_EQ(code_of(static_cast<char16_t>(ch)), expected[ch]) << ch;
 }
 
 TEST(CodePage, CharactersOutsideThePageHaveNoCode) {
