@@ -13,6 +13,7 @@ namespace orvalisx {
 
 /// The run-time error numbers the library raises.
 namespace err {
+inline constexpr Long invalid_call = 5;
 inline constexpr Long out_of_memory = 7;
 inline constexpr Long overflow = 6;
 inline constexpr Long subscript = 9;

@@ -4,6 +4,7 @@
 
 #include "orvalisx/container.hpp"
 #include "orvalisx/control.hpp"
+#include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"

@@ -7,6 +7,7 @@ namespace orvalisx {
 
 std::string_view error_description(Long number) {
   switch (number) {
+    case err::invalid_call: return "Invalid procedure call or argument";
     case err::overflow: return "Overflow";
     case err::out_of_memory: return "Out of memory";
     case err::subscript: return "Subscript out of range";

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "orvalisx/control.hpp"
+#include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/sortx.hpp"
 
@@ -33,7 +34,7 @@ constexpr std::array kRoster = {
     RosterRow{{"SortX", "OrvalisX.SortX", "880AB7EE-720F-49CD-93E1-0544F3A7EB15",
                "D992E8ED-7993-4E28-AE58-CFBDA01E3204"}, &make<SortX>},
     RosterRow{{"EncryptX", "OrvalisX.EncryptX", "6031FFD2-D46C-4CEE-AECC-7B86F7C0DE0F",
-               "D2E2598C-8F7C-4087-8021-049F973DE2B7"}, nullptr},
+               "D2E2598C-8F7C-4087-8021-049F973DE2B7"}, &make<EncryptX>},
     RosterRow{{"RootX", "OrvalisX.RootX", "50024C94-C250-494F-99EA-1F63CAAB130A",
                "63ADCAF5-7DC0-445A-9A5A-AE4247C3F469"}, nullptr},
     RosterRow{{"cpointer_double", "OrvalisX.cpointer_double", "92D01950-ABB3-4468-A4C9-BDAD84F0B066",

@@ -2,6 +2,7 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include "frame/repeatable_random.hpp"
 #include "orvalisx/types.hpp"
 
 namespace orvalisx::detail {
@@ -14,6 +15,9 @@ struct ThreadState {
   /// value it reports (yy), shared by LeastSqX and RootX.
   Double eval_x = 0.0;
   Double eval_y = 0.0;
+  /// The generator EncryptX draws its shifts from; each encrypt call restarts
+  /// it from the key, and it continues from where the last call left it.
+  RepeatableRandom cipher_random;
 };
 
 ThreadState& thread_state() noexcept;

@@ -1,0 +1,34 @@
+// EncryptX: the trapped encrypt members over 16-bit and UTF-8 text.
+#include "orvalisx/encryptx.hpp"
+
+#include "cipher/text_cipher.hpp"
+#include "frame/member.hpp"
+#include "frame/thread_state.hpp"
+#include "frame/utf.hpp"
+
+namespace orvalisx {
+
+EncryptX::EncryptX(Container& container) : Control("EncryptX", container) {}
+
+Boolean EncryptX::encrypt(String Password, String& stringdata, Boolean forward) {
+  return detail::run_trapped(False, [&]() -> Boolean {
+    bool replaced = detail::cipher::encrypt_text(Password, stringdata, forward != 0,
+                                                 detail::thread_state().cipher_random);
+    return replaced ? True : False;
+  });
+}
+
+Boolean EncryptX::encrypt(std::string Password, std::string& stringdata, Boolean forward) {
+  return detail::run_trapped(False, [&]() -> Boolean {
+    std::optional<String> key = detail::utf8_to_utf16(Password);
+    std::optional<String> text = detail::utf8_to_utf16(stringdata);
+    if (!key || !text) return False;
+    if (!detail::cipher::encrypt_text(*key, *text, forward != 0, detail::thread_state().cipher_random))
+      return False;
+    // The cipher writes code-page characters only, none a surrogate.
+    stringdata = *detail::utf16_to_utf8(*text);
+    return True;
+  });
+}
+
+}  // namespace orvalisx
