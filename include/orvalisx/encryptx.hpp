@@ -10,7 +10,7 @@
 
 namespace orvalisx {
 
-/// Shifts each character's Windows-1252 code by an amount drawn from a
+/// Shifts each character's code page 1252 code by an amount drawn from a
 /// sequence started from the key's code sum, the key itself enciphered in
 /// front of the text. This is obfuscation for casual text, not encryption:
 /// the key sum alone determines the shifts.

@@ -1,4 +1,4 @@
-// The cipher's code page: Windows-1252, its five unassigned codes kept as C1 controls.
+// The cipher's code page: code page 1252, its five unassigned codes kept as C1 controls.
 #ifndef ORVALISX_SRC_CIPHER_CODE_PAGE_HPP_
 #define ORVALISX_SRC_CIPHER_CODE_PAGE_HPP_
 
@@ -9,7 +9,7 @@
 namespace orvalisx::detail::cipher {
 
 /// The characters of codes 0x80..0x9F. Codes 0x00..0x7F and 0xA0..0xFF are the
-/// characters U+0000..U+007F and U+00A0..U+00FF. The five codes Windows-1252
+/// characters U+0000..U+007F and U+00A0..U+00FF. The five codes code page 1252
 /// leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) are the C1 controls of the
 /// same number, so code and character are inverse on all 256 codes.
 inline constexpr std::array<char16_t, 32> kHighBlock = {
