@@ -1,0 +1,3 @@
+// RootX: placeholder replaced below.
+#include <gtest/gtest.h>
+TEST(RootX, Builds) { SUCCEED(); }
