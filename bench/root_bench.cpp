@@ -32,14 +32,16 @@ void report(benchmark::State& state, const Tally& tally) {
     state.counters["worst_over_bisection"] = static_cast<double>(tally.worst_over_bisection);
 }
 
-void note_root(Tally& tally, const RootProblem& problem, double x, double xacc, std::int64_t evaluations) {
+/// Counts a result; the reference check runs only outside the timed loop.
+void note_root(Tally& tally, const RootProblem& problem, double x, double xacc, std::int64_t evaluations,
+               bool check) {
   tally.evaluations += evaluations;
-  if (!solves(problem, x, xacc)) ++tally.unsolved;
+  if (check && !solves(problem, x, xacc)) ++tally.unsolved;
   tally.worst_over_bisection =
       std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem, xacc));
 }
 
-Tally rootx_battery(double xacc) {
+Tally rootx_battery(double xacc, bool check) {
   Tally tally;
   RootX root;
   root.InitNew();
@@ -51,12 +53,12 @@ Tally rootx_battery(double xacc) {
     };
     double x = 0.0, y = 0.0;
     if (root.rootfind(problem.a, problem.b, xacc, x, y, f) != 0) ++tally.unsolved;
-    note_root(tally, problem, x, xacc, evaluations);
+    note_root(tally, problem, x, xacc, evaluations, check);
   }
   return tally;
 }
 
-Tally toms748_battery(double xacc) {
+Tally toms748_battery(double xacc, bool check) {
   Tally tally;
   auto tolerance = [xacc](double a, double b) {
     return std::fabs(a - b) <= xacc + 4.0 * kEps * std::min(std::fabs(a), std::fabs(b));
@@ -69,7 +71,7 @@ Tally toms748_battery(double xacc) {
     };
     std::uintmax_t max_iter = 500;
     auto [lo, hi] = boost::math::tools::toms748_solve(f, problem.a, problem.b, tolerance, max_iter);
-    note_root(tally, problem, 0.5 * lo + 0.5 * hi, xacc, evaluations);
+    note_root(tally, problem, 0.5 * lo + 0.5 * hi, xacc, evaluations, check);
   }
   return tally;
 }
@@ -81,7 +83,7 @@ double boost_minima_accuracy(double x) {
 }
 
 /// xacc <= 0 asks for the accuracy brent_find_minima reaches on each problem.
-Tally minmaxfind_battery(double xacc) {
+Tally minmaxfind_battery(double xacc, bool check) {
   Tally tally;
   RootX root;
   root.InitNew();
@@ -95,13 +97,13 @@ Tally minmaxfind_battery(double xacc) {
     double x = 0.0, y = 0.0;
     const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
     tally.evaluations += evaluations;
-    if (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x))
+    if (check && (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
   }
   return tally;
 }
 
-Tally brent_minima_battery() {
+Tally brent_minima_battery(double, bool check) {
   Tally tally;
   for (const ExtremumProblem& problem : kExtremumProblems) {
     std::int64_t evaluations = 0;
@@ -113,26 +115,24 @@ Tally brent_minima_battery() {
     auto [x, fx] = boost::math::tools::brent_find_minima(f, problem.a, problem.b, kBoostMinimaBits, max_iter);
     benchmark::DoNotOptimize(fx);
     tally.evaluations += evaluations;
-    if (std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star), x)) ++tally.unsolved;
+    if (check && std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star), x))
+      ++tally.unsolved;
   }
   return tally;
 }
 
-void run(benchmark::State& state, Tally (*battery)(double), double xacc) {
-  Tally tally;
-  for (auto _ : state) tally = battery(xacc);
-  report(state, tally);
+using Battery = Tally (*)(double, bool);
+
+/// Times the battery, then runs it once more with the reference checks for the counters.
+void run(benchmark::State& state, Battery battery, double xacc) {
+  for (auto _ : state) benchmark::DoNotOptimize(battery(xacc, false));
+  report(state, battery(xacc, true));
 }
 
 void BM_RootFind(benchmark::State& state, double xacc) { run(state, rootx_battery, xacc); }
 void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_battery, xacc); }
 void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
-
-void BM_BrentMinima(benchmark::State& state) {
-  Tally tally;
-  for (auto _ : state) tally = brent_minima_battery();
-  report(state, tally);
-}
+void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
 
 BENCHMARK_CAPTURE(BM_RootFind, xacc_1e-10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
 BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-10, 1e-10)->Name("RootEvaluations/toms748/1e-10");

@@ -54,9 +54,9 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
 
 /* c_minmaxfind: an extremum of f strictly between x1 and x2 (either order),
    located to xacc + 4 eps |x| in x by Brent's parabolic and golden-section
-   search. The search first probes for an interior point below both ends (a
-   minimum inside) and then for one above both ends (a maximum inside); the
-   first found is refined. On return the cells hold the extremum and f there;
+   search. The search probes for an interior point below both ends (a
+   minimum inside) or above both (a maximum inside): at the midpoint, then
+   towards each end; the first found is refined. On return the cells hold the extremum and f there;
    when f is monotonic on the interval they hold the end where f is smaller. */
 #define KESTRUM_MINMAXFIND_MINIMUM 1
 #define KESTRUM_MINMAXFIND_MAXIMUM 2

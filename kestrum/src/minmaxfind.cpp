@@ -53,7 +53,8 @@ ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
 }
 
 /// Looks for an interior point below both ends (a minimum inside) or above
-/// both (a maximum inside): first at the golden point from the lower end,
+/// both (a maximum inside): first at the midpoint (where a point above both
+/// ends is followed by one probe for a minimum on the lower end's side),
 /// then by golden steps towards the lower end, where a minimum must show,
 /// and towards the higher end, where a maximum must show, the end the
 /// curvature favours first; each walk stops within the accuracy of its end.
@@ -64,8 +65,18 @@ Located locate(kestrum_detail::SearchFunction& function, const Point& low, const
     return std::nullopt;
   };
   Point first;
-  if (Outcome outcome = function.evaluate(between(low.x, high.x, kGoldenShare), first); outcome != Outcome::done)
+  if (Outcome outcome = function.evaluate(between(low.x, high.x, 0.5), first); outcome != Outcome::done)
     return Located{outcome, std::nullopt, Extremum::minimum};
+  if (first.f > high.f) {
+    // A maximum is inside; a minimum, preferred, shows most likely between
+    // the lower end and the midpoint.
+    Point probe;
+    if (Outcome outcome = function.evaluate(between(low.x, first.x, kGoldenShare), probe);
+        outcome != Outcome::done)
+      return Located{outcome, std::nullopt, Extremum::minimum};
+    if (probe.f < low.f) return Located{Outcome::done, ordered(low, probe, first), Extremum::minimum};
+    return Located{Outcome::done, ordered(low, first, high), Extremum::maximum};
+  }
   if (auto found = classify(first, low, high)) return *found;
 
   // Walk first towards the end the curvature points at: where a concave

@@ -27,7 +27,7 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
   Trial w = trial(sign * bracket.left.f <= sign * bracket.right.f ? bracket.left : bracket.right);
   Trial v = trial(sign * bracket.left.f <= sign * bracket.right.f ? bracket.right : bracket.left);
   double step = 0.0;              // the last step
-  double step_before = b - a;     // the step before it; admits the first parabola
+  double step_before = 0.5 * b - 0.5 * a;  // the step before it; admits the first parabola
 
   for (;;) {
     const double mid = 0.5 * a + 0.5 * b;
