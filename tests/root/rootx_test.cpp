@@ -53,16 +53,14 @@ TEST(RootXCells, ReadZeroOnAFreshThread) {
 
 TEST_F(RootXFixture, XxSetKeepsTheCopyOnlyWhileYySetWritesTheCell) {
   set_cells(0.25, 0.0);
-  const std::size_t notices = container.changed_properties().size();
+  container.clear_changed_properties();
   root.xx(5.0);
   EXPECT_EQ(root.xx(), 0.25);
   root.yy(5.0);
   EXPECT_EQ(root.yy(), 5.0);
   RootX other(container);
   EXPECT_EQ(other.yy(), 5.0);
-  ASSERT_EQ(container.changed_properties().size(), notices + 2);
-  EXPECT_EQ(container.changed_properties()[notices], "xx");
-  EXPECT_EQ(container.changed_properties()[notices + 1], "yy");
+  EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"xx", "yy"}));
 }
 
 TEST_F(RootXFixture, DesignModeRefusesSetsWithError382AndChangesNothing) {
