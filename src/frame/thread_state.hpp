@@ -14,6 +14,12 @@ struct ThreadState {
   /// value it reports (yy), shared by LeastSqX and RootX.
   Double eval_x = 0.0;
   Double eval_y = 0.0;
+  /// SigProcX.Data's three-band split, shared by every SigProcX of the
+  /// thread: the slow and fast levels, and the flag that makes the next
+  /// Data call restart them (set by a new SigProcX and by Init_Filter).
+  Double band_split_low = 0.0;
+  Double band_split_high = 0.0;
+  Boolean band_split_restart = False;
 };
 
 ThreadState& thread_state() noexcept;
