@@ -1,5 +1,6 @@
 // SigProcX.interpolate and Spline_interpolate: line, parabola and natural cubic spline.
 #include <cmath>
+#include <new>
 
 #include "frame/float_check.hpp"
 #include "frame/member.hpp"
@@ -112,14 +113,20 @@ Double SigProcX::interpolate(Long numpoints, const Double& x, const Double& y, D
 
 Double SigProcX::Spline_interpolate(Boolean initialize, Long numpoints, const Double& x,
                                     const Double& y, Double xwant) {
+  // One float guard for both parts: the resizing's errors reach the caller,
+  // the trap covers everything after it.
   return detail::run_member([&] {
     detail::sigproc::SecondDerivatives& s = state_->second_derivatives;
     s.resize(numpoints);
-    return detail::run_trapped(0.0, [&] {
+    try {
       const Points points(x, y, numpoints);
       if (initialize == True && numpoints > 2) spline_setup(points, s.data());
       return checked(spline_value(points, s.data(), xwant));
-    });
+    } catch (const RuntimeError&) {
+      return 0.0;
+    } catch (const std::bad_alloc&) {
+      return 0.0;
+    }
   });
 }
 
