@@ -37,6 +37,18 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
+/* matrix_invert: inverts in place the leading order x order block of the
+   20 x 20 array a, element (i, j) at a[i + 20 * j], by LU decomposition with
+   partial pivoting. Order 0 has nothing to do and succeeds. Positions
+   outside the block are never touched. On a failure the block is left
+   exactly as it was. */
+#define KESTRUM_MATRIX_INVERT_BAD_ORDER (-1) /* order outside 0..20 */
+#define KESTRUM_MATRIX_INVERT_SINGULAR (-2)  /* a zero pivot, a reciprocal condition
+                                                estimate below machine epsilon, a block
+                                                holding a NaN or an infinity, or an
+                                                inverse that would overflow */
+KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
+
 #ifdef __cplusplus
 }
 #endif

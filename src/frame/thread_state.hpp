@@ -2,6 +2,8 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include <array>
+
 #include "orvalisx/types.hpp"
 
 namespace orvalisx::detail {
@@ -14,6 +16,10 @@ struct ThreadState {
   /// value it reports (yy), shared by LeastSqX and RootX.
   Double eval_x = 0.0;
   Double eval_y = 0.0;
+  /// The scratch matrix KalmanFtX hands to Kestrum's matrix_invert: 20 x 20,
+  /// element (i, j) at i + 20 * j. Positions outside the block inverted last
+  /// keep what earlier inversions left.
+  std::array<Double, 400> invert_scratch{};
 };
 
 ThreadState& thread_state() noexcept;

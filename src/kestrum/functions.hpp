@@ -23,6 +23,11 @@ inline int32_t realft(double* data, int32_t count, int32_t direction) {
   return call(entry, data, count, direction);
 }
 
+inline int32_t matrix_invert(double* a, int32_t order) {
+  static Entry<decltype(::matrix_invert)> entry("matrix_invert");
+  return call(entry, a, order);
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_
