@@ -3,6 +3,7 @@
 #define ORVALISX_SRC_KALMAN_MATRIX_ROUTINES_HPP_
 
 #include <cstddef>
+#include <cstring>
 
 #include "frame/float_check.hpp"
 #include "orvalisx/error.hpp"
@@ -48,23 +49,29 @@ inline void check_stored_results() {
   check_fp_flags();
 }
 
-/// C(i, j) for i0 <= i < i0 + kRows, j0 <= j < j0 + kCols, each summed from
-/// 0.0 as a * b + C over k ascending, the tile held in registers.
-template <int kRows, int kCols, bool kTransB>
+/// Two adjacent elements of a column, computed side by side.
+using Pair = Double __attribute__((vector_size(2 * sizeof(Double))));
+
+/// C(i, j) for i0 <= i < i0 + 2 kPairs, j0 <= j < j0 + kCols, each summed
+/// from 0.0 as a * b + C over k ascending, the tile held in registers.
+template <int kPairs, int kCols, bool kTransB>
 void multiply_tile(const Matrix& a, const Matrix& b, Matrix& c, Long i0, Long j0, Long inner) {
-  Double sum[kCols][kRows] = {};
+  Pair sum[kCols][kPairs] = {};
   const Double* a_column = a.data + a.index(i0, 0);
   const std::size_t a_step = static_cast<std::size_t>(a.rows);
   for (Long k = 0; k < inner; ++k, a_column += a_step) {
-    Double a_part[kRows];
-    for (int ii = 0; ii < kRows; ++ii) a_part[ii] = a_column[ii];
+    Pair a_part[kPairs];
+    std::memcpy(a_part, a_column, sizeof a_part);
     for (int jj = 0; jj < kCols; ++jj) {
       const Double b_kj = op<kTransB>(b, k, j0 + jj);
-      for (int ii = 0; ii < kRows; ++ii) sum[jj][ii] = a_part[ii] * b_kj + sum[jj][ii];
+      for (int p = 0; p < kPairs; ++p) sum[jj][p] = a_part[p] * b_kj + sum[jj][p];
     }
   }
   for (int jj = 0; jj < kCols; ++jj)
-    for (int ii = 0; ii < kRows; ++ii) c(i0 + ii, j0 + jj) = sum[jj][ii];
+    for (int p = 0; p < kPairs; ++p) {
+      c(i0 + 2 * p, j0 + jj) = sum[jj][p][0];
+      c(i0 + 2 * p + 1, j0 + jj) = sum[jj][p][1];
+    }
 }
 
 /// C(i, j) for one element, in the same order as a tile.
@@ -75,17 +82,25 @@ void multiply_element(const Matrix& a, const Matrix& b, Matrix& c, Long i, Long 
   c(i, j) = sum;
 }
 
+/// Rows i0 .. i0 + 2 kPairs - 1 of C: four columns at a time, then one.
+template <int kPairs, bool kTransB>
+void multiply_rows(const Matrix& a, const Matrix& b, Matrix& c, Long i0, Long inner, Long cols) {
+  Long j = 0;
+  for (; j + 4 <= cols; j += 4) multiply_tile<kPairs, 4, kTransB>(a, b, c, i0, j, inner);
+  for (; j < cols; ++j) multiply_tile<kPairs, 1, kTransB>(a, b, c, i0, j, inner);
+}
+
 template <bool kTransA, bool kTransB>
 void multiply(const Matrix& a, const Matrix& b, Matrix& c, Long rows, Long inner, Long cols) {
-  constexpr int kTileRows = 4, kTileCols = 4;
-  Long i_tiled = kTransA ? 0 : rows - rows % kTileRows;  // op(A) columns are contiguous only untransposed
-  Long j_tiled = cols - cols % kTileCols;
-  for (Long j = 0; j < j_tiled; j += kTileCols)
-    for (Long i = 0; i < i_tiled; i += kTileRows)
-      multiply_tile<kTileRows, kTileCols, kTransB>(a, b, c, i, j, inner);
-  for (Long j = 0; j < cols; ++j)
-    for (Long i = (j < j_tiled ? i_tiled : 0); i < rows; ++i)
-      multiply_element<kTransA, kTransB>(a, b, c, i, j, inner);
+  Long i = 0;
+  // Tiles need the rows of op(A) side by side in memory: A untransposed.
+  // Row blocks outside, so that the block's part of A stays in cache.
+  if constexpr (!kTransA) {
+    for (; i + 4 <= rows; i += 4) multiply_rows<2, kTransB>(a, b, c, i, inner, cols);
+    for (; i + 2 <= rows; i += 2) multiply_rows<1, kTransB>(a, b, c, i, inner, cols);
+  }
+  for (; i < rows; ++i)
+    for (Long j = 0; j < cols; ++j) multiply_element<kTransA, kTransB>(a, b, c, i, j, inner);
 }
 
 template <bool kTransA, bool kTransB, class Combine>
