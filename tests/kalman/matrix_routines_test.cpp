@@ -49,7 +49,7 @@ Owned random_matrix(Long rows, Long cols, std::mt19937_64& rng) {
   Owned o(rows, cols);
   std::uniform_real_distribution<Double> uniform(-1.0, 1.0);
   for (Double& v : o.values) v = std::ldexp(uniform(rng), static_cast<int>(rng() % 40) - 20);
-  o.values[1] = -0.0;  // 0.0 + (-0.0 * b) is +0.0: the start value matters
+  o.values.back() = -0.0;  // 0.0 + (-0.0 * b) is +0.0: the start value matters
   return o;
 }
 
