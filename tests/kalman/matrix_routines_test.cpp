@@ -74,6 +74,7 @@ TEST(KalmanMatMult, MatchesTheDefinedLoopBitForBitForEveryShapeAndFlag) {
 }
 
 TEST(KalmanMatMult, KnownProductsAndEmptyDimensions) {
+  detail::FpGuard guard;  // the routines test the flags, as inside a member
   Owned a(2, 3, {1, 2, 3, 4, 5, 6});
   Owned c(2, 2);
   detail::kalman::mat_mult(a.m, a.m, c.m, 2, 3, 2, False, True);
@@ -92,6 +93,7 @@ TEST(KalmanMatMult, KnownProductsAndEmptyDimensions) {
 }
 
 TEST(KalmanMatAddSub, FlagsSelectTheTransposeOfEachOperand) {
+  detail::FpGuard guard;  // the routines test the flags, as inside a member
   Owned a(2, 2, {1, 2, 3, 4});
   Owned b(2, 2, {10, 20, 30, 40});
   struct Case {
@@ -114,6 +116,7 @@ TEST(KalmanMatAddSub, FlagsSelectTheTransposeOfEachOperand) {
 }
 
 TEST(KalmanMatrixRoutines, AnIndexPastAMatrixRaisesNineAndStoresNothing) {
+  detail::FpGuard guard;  // the routines test the flags, as inside a member
   Owned a(2, 3, {1, 2, 3, 4, 5, 6});
   Owned c(2, 2);
   auto expect_subscript = [&](auto call) {
