@@ -22,16 +22,17 @@ class WorkingMatrices {
     if (ns < 0 || nm < 0) raise_error(err::subscript);
     // Counts this large could never be allocated, and their sizes would not fit a size_t.
     if (ns > kMaxCount || nm > kMaxCount) raise_error(err::out_of_memory);
-    const std::size_t s = static_cast<std::size_t>(ns), m = static_cast<std::size_t>(nm);
+    const std::size_t states = static_cast<std::size_t>(ns), measurements = static_cast<std::size_t>(nm);
     // P, Q, Phi, T, I, D, E, F; H, K, A; R, B, C; x, t, w, s; z, u, v.
-    memory_ = uninitialized_buffer<Double>(8 * s * s + 3 * s * m + 3 * m * m + 4 * s + 3 * m);
+    memory_ = uninitialized_buffer<Double>(8 * states * states + 3 * states * measurements +
+                                           3 * measurements * measurements + 4 * states + 3 * measurements);
     next_ = memory_.get();
     for (Matrix* square : {&P, &Q, &Phi, &T, &I, &D, &E, &F}) *square = take(ns, ns);
     H = take(nm, ns);
     K = take(ns, nm);
     A = take(ns, nm);
     for (Matrix* square : {&R, &B, &C}) *square = take(nm, nm);
-    for (Matrix* column : {&x, &t, &w, &s_}) *column = take(ns, 1);
+    for (Matrix* column : {&x, &t, &w, &s}) *column = take(ns, 1);
     for (Matrix* column : {&z, &u, &v}) *column = take(nm, 1);
   }
 
@@ -39,7 +40,7 @@ class WorkingMatrices {
   Matrix T, t;                      // prediction temporaries
   Matrix A, B, C;                   // gain temporaries
   Matrix I, D, E, F;                // covariance-correction temporaries
-  Matrix u, v, w, s_;               // state-correction temporaries
+  Matrix u, v, w, s;                // state-correction temporaries
 
  private:
   Matrix take(Long rows, Long cols) {
@@ -96,8 +97,8 @@ void update_state(WorkingMatrices& w, Long ns, Long nm) {
   mat_mult(w.H, w.x, w.u, nm, ns, 1, False, False);
   mat_sub(w.z, w.u, w.v, nm, 1, False, False);
   mat_mult(w.K, w.v, w.w, ns, nm, 1, False, False);
-  mat_add(w.x, w.w, w.s_, ns, 1, False, False);
-  copy(w.s_, w.x, ns, 1);
+  mat_add(w.x, w.w, w.s, ns, 1, False, False);
+  copy(w.s, w.x, ns, 1);
 }
 
 }  // namespace
