@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "orvalisx/leastsqx.hpp"
+TEST(LeastSqX, Placeholder) {}
