@@ -54,14 +54,15 @@ WideProblem widen(const LinearDesign& design, const Eigen::VectorXd& scale) {
   for (int32_t e : design.held_exponents) top = std::max(top, e);
   std::vector<Wide> powers(static_cast<std::size_t>(top) + 1);
   for (std::size_t i = 0; i < rows; ++i) {
-    Wide x = design.x[i], sig = design.sig[i];
+    const int32_t point = static_cast<int32_t>(i) + 1;
+    Wide x = design.problem->x(point), sig = design.problem->sig(point);
     powers[0] = 1;
     for (std::size_t e = 1; e < powers.size(); ++e) powers[e] = powers[e - 1] * x;
     for (std::size_t j = 0; j < cols; ++j) wide.a[i + j * rows] = powers[design.exponents[j]] / sig * scale[j];
     Wide held = 0;
     for (std::size_t h = 0; h < design.held_exponents.size(); ++h)
       held += Wide(design.held_values[h]) * powers[design.held_exponents[h]];
-    wide.b[i] = (Wide(design.y[i]) - held) / sig;
+    wide.b[i] = (Wide(design.problem->y(point)) - held) / sig;
   }
   return wide;
 }
@@ -148,13 +149,7 @@ std::optional<LinearDesign> linear_design(FitProblem& problem) {
     design.b[i - 1] = (problem.y(i) - held) / sig;
     design.powers = design.powers && powers_of(basis, m, problem.x(i));
   }
-  if (design.powers) {
-    for (int32_t i = 1; i <= n; ++i) {
-      design.x.push_back(problem.x(i));
-      design.y.push_back(problem.y(i));
-      design.sig.push_back(problem.sig(i));
-    }
-  }
+  design.problem = &problem;
   return design;
 }
 

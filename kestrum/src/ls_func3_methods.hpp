@@ -20,7 +20,7 @@ struct LinearDesign {
   /// abscissa (to within rounding). The wide solve then forms the powers
   /// itself, free of the rounding of the double basis values.
   bool powers = false;
-  std::vector<double> x, y, sig;
+  const FitProblem* problem = nullptr;  // the points, 1-based
   std::vector<int32_t> exponents;        // of the adjusted coefficients, in order
   std::vector<int32_t> held_exponents;   // of the held ones
   std::vector<double> held_values;
