@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,16 +24,28 @@ struct Dataset {
 
 /// Reads "(lines A to B)" after a label in the header.
 inline bool line_range(const std::vector<std::string>& lines, const std::string& label, int& first, int& last) {
-  std::regex pattern(label + R"(\s*\(lines\s+(\d+)\s+to\s+(\d+)\))");
   for (const std::string& line : lines) {
-    std::smatch match;
-    if (std::regex_search(line, match, pattern)) {
-      first = std::stoi(match[1]);
-      last = std::stoi(match[2]);
+    std::size_t at = line.find(label);
+    if (at == std::string::npos) continue;
+    std::size_t open = line.find("(lines", at);
+    if (open != std::string::npos && std::sscanf(line.c_str() + open, "(lines %d to %d)", &first, &last) == 2)
       return true;
-    }
   }
   return false;
+}
+
+/// The first word of a line.
+inline std::string first_word(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+/// Whether word is the letter followed by digits only ("B3", "b12").
+inline bool parameter_name(const std::string& word, char letter) {
+  return word.size() > 1 && word[0] == letter &&
+         std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 inline std::vector<double> numbers_in(const std::string& text) {
@@ -67,16 +79,16 @@ inline bool read_dataset(const std::filesystem::path& path, Dataset& data) {
   for (int n = cert_first; n <= cert_last; ++n) {
     const std::string& line = lines[n - 1];
     std::vector<double> values = numbers_in(line);
-    std::smatch match;
+    std::string word = first_word(line);
     if (data.linear) {
-      if (std::regex_search(line, match, std::regex(R"(^\s*B\d+\s)")) && values.size() >= 2) {
+      if (parameter_name(word, 'B') && values.size() >= 2) {
         data.certified.push_back(values[0]);
         data.certified_sd.push_back(values[1]);
-      } else if (std::regex_search(line, match, std::regex(R"(^\s*Residual\s+\d)")) && values.size() >= 3) {
+      } else if (word == "Residual" && values.size() >= 3) {
         data.certified_rss = values[1];
       }
     } else {
-      if (std::regex_search(line, match, std::regex(R"(^\s*b\d+\s*=)")) && values.size() >= 4) {
+      if (parameter_name(word, 'b') && line.find('=') != std::string::npos && values.size() >= 4) {
         if (data.starts.empty()) data.starts.resize(2);
         data.starts[0].push_back(values[0]);
         data.starts[1].push_back(values[1]);
