@@ -5,6 +5,7 @@
 #include "orvalisx/container.hpp"
 #include "orvalisx/control.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/fftx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"

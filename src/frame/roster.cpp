@@ -3,6 +3,7 @@
 
 #include "orvalisx/control.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/fftx.hpp"
 #include "orvalisx/sortx.hpp"
 
 namespace orvalisx {
@@ -23,7 +24,7 @@ std::unique_ptr<Control> make(Container& container) {
 
 constexpr std::array kRoster = {
     RosterRow{{"FFTX", "OrvalisX.FFTX", "65CF2408-6123-4780-AEC9-70F58C9641E5",
-               "E7171AAA-AB8D-4BAA-B44B-7BA744DB0BB0"}, nullptr},
+               "E7171AAA-AB8D-4BAA-B44B-7BA744DB0BB0"}, &make<FFTX>},
     RosterRow{{"KalmanFtX", "OrvalisX.KalmanFtX", "073537CB-6308-466A-B62B-2775C9C25349",
                "E2DFA82B-73BF-41DD-B171-EE015AAFA193"}, nullptr},
     RosterRow{{"LeastSqX", "OrvalisX.LeastSqX", "D3D620EB-ED91-4629-8FEF-937EAB5A5A85",
