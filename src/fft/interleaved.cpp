@@ -27,12 +27,13 @@ void interleave(const Double* real, const Double* imaginary, Double* t, Long n, 
     }
     return;
   }
-  Double h = welch_half_width(n);
-  for (Long i = 0; i < n; ++i) {
-    Double weight = welch_weight(i, h);
-    t[2 * i] = weight * real[i];
-    t[2 * i + 1] = weight * imaginary[i];
-  }
+  with_welch_weights(n, [&](const auto& weight) {
+    for (Long i = 0; i < n; ++i) {
+      Double w = weight(i);
+      t[2 * i] = w * real[i];
+      t[2 * i + 1] = w * imaginary[i];
+    }
+  });
   stores_done(t);
   check_fp_flags();
 }

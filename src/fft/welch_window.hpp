@@ -19,6 +19,22 @@ inline Double welch_weight(Long i, Double h) {
   return 1.0 - std::pow(f, 2.0);
 }
 
+/// The weights of points 0..n-1 from the thread's table (made on first use
+/// of n), or nullptr when n is not tabled: one point, where the weight
+/// faults, or more points than a table holds.
+const Double* tabled_welch_weights(Long n, Double h);
+
+/// Calls body(weight), weight(i) being the Welch weight of point i for n
+/// points: the same values, looked up when n is tabled, else computed.
+template <class Body>
+void with_welch_weights(Long n, Body&& body) {
+  Double h = welch_half_width(n);
+  if (const Double* table = tabled_welch_weights(n, h))
+    body([table](Long i) { return table[i]; });
+  else
+    body([h](Long i) { return welch_weight(i, h); });
+}
+
 /// Windows the n points of view in place, in ascending order: element 2i,
 /// then 2i + 1, each times the weight of point i. A fault (6 for an overflow
 /// or an invalid operation) leaves exactly the elements before it windowed.

@@ -45,33 +45,62 @@ inline T checked(T value) {
   return value;
 }
 
-/// Clears the flags on entry to a member and gives the host back its own
-/// flags on exit, so the library neither sees nor leaves stray flags.
+/// Clears every exception flag. On x86-64 this avoids the x87 environment
+/// round trip of feclearexcept, which costs several times as much.
+inline void clear_all_fp_flags() {
+#if defined(__x86_64__)
+  unsigned int mxcsr;
+  asm volatile("fnclex\n\tstmxcsr %0" : "=m"(mxcsr));
+  mxcsr &= ~0x3Fu;  // the six SSE exception flags
+  asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+#else
+  std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+/// Makes the host's flags visible to no check of a member and gives the host
+/// back exactly its own flags on exit, so the library neither sees nor leaves
+/// stray flags. Only the checked flags are ever tested inside a member, so
+/// they are cleared on entry only when the host had one of them set, and the
+/// flags are only written on exit when the member changed them (testing the
+/// flags is cheap, writing them is not).
 class FpGuard {
  public:
-  FpGuard() {
-    std::fegetexceptflag(&saved_, FE_ALL_EXCEPT);
-    std::feclearexcept(FE_ALL_EXCEPT);
+  FpGuard() : host_flags_(std::fetestexcept(FE_ALL_EXCEPT)) {
+    if (host_flags_ & kCheckedFlags) clear_all_fp_flags();
   }
-  ~FpGuard() { std::fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  ~FpGuard() {
+    if (std::fetestexcept(FE_ALL_EXCEPT) == host_flags_) return;
+    clear_all_fp_flags();
+    if (host_flags_ != 0) std::feraiseexcept(host_flags_);
+  }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
 
  private:
-  std::fexcept_t saved_;
+  int host_flags_;
 };
 
 /// Around a call into the companion library: flags it raises do not count
-/// against the member, and the member's own flags survive it.
+/// against the member, and the member's own flags survive it. Only the
+/// checked flags matter inside a member (the guard of the member restores all
+/// of the host's flags on exit), so only they are put back, and only when the
+/// library changed them.
 class ForeignFpScope {
  public:
-  ForeignFpScope() { std::fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
-  ~ForeignFpScope() { std::fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
+  ForeignFpScope() : member_flags_(std::fetestexcept(kCheckedFlags)) {}
+  ~ForeignFpScope() {
+    int now = std::fetestexcept(kCheckedFlags);
+    if (now == member_flags_) [[likely]]
+      return;
+    if (int raised = now & ~member_flags_) std::feclearexcept(raised);
+    if (int lost = member_flags_ & ~now) std::feraiseexcept(lost);
+  }
   ForeignFpScope(const ForeignFpScope&) = delete;
   ForeignFpScope& operator=(const ForeignFpScope&) = delete;
 
  private:
-  std::fexcept_t saved_;
+  int member_flags_;
 };
 
 }  // namespace orvalisx::detail

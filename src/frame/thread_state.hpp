@@ -2,6 +2,8 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include <vector>
+
 #include "orvalisx/types.hpp"
 
 namespace orvalisx::detail {
@@ -14,6 +16,10 @@ struct ThreadState {
   /// value it reports (yy), shared by LeastSqX and RootX.
   Double eval_x = 0.0;
   Double eval_y = 0.0;
+  /// FFTX: the Welch weights of the last window length tabled on this thread
+  /// (they depend on the length only, so they are computed once per length).
+  Long welch_points = 0;
+  std::vector<Double> welch_weights;
 };
 
 ThreadState& thread_state() noexcept;

@@ -142,6 +142,22 @@ TEST_F(FftxTest, CfftThenIcfftRestoresTheInput) {
   }
 }
 
+TEST_F(FftxTest, WindowedCfftThenIcfftGivesTheWindowedInput) {
+  fft.Window_Welch(True);
+  for (Long n : {2, 5, 1000, 65536, 70001}) {
+    Values real = random_values(n, 9), imaginary = random_values(n, 10);
+    Values interleaved(2 * n);
+    for (Long i = 0; i < n; ++i) interleaved[2 * i] = real[i], interleaved[2 * i + 1] = imaginary[i];
+    Values want = windowed_reference(interleaved, n);
+    ASSERT_EQ(fft.CFFT(real[0], imaginary[0], n), 0);
+    ASSERT_EQ(fft.ICFFT(real[0], imaginary[0], n), 0);
+    for (Long i = 0; i < n; ++i) {
+      ASSERT_NEAR(real[i], want[2 * i], 1e-13) << "n=" << n << " point " << i;
+      ASSERT_NEAR(imaginary[i], want[2 * i + 1], 1e-13) << "n=" << n << " point " << i;
+    }
+  }
+}
+
 TEST_F(FftxTest, FftThenIfftGivesTheCountTimesTheInput) {
   for (Long n : {1, 7, 4096, 65521}) {
     Values input = random_values(2 * n, 3), data = input;
@@ -170,8 +186,9 @@ struct WindowFault {
 
 TEST_F(FftxTest, WindowFaultLeavesExactlyTheElementsBeforeItWindowed) {
   fft.Window_Welch(True);
+  // Up to 65536 points the weights come from a table, beyond they are computed.
   for (WindowFault fault : {WindowFault{2, 1}, WindowFault{600, 1}, WindowFault{600, 1198},
-                            WindowFault{3000, 5999}}) {
+                            WindowFault{3000, 5999}, WindowFault{70001, 140000}}) {
     SCOPED_TRACE("n=" + std::to_string(fault.n) + " element " + std::to_string(fault.element));
     Values input = random_values(2 * fault.n, 5);
     input[fault.element] = std::numeric_limits<double>::infinity();
@@ -203,14 +220,26 @@ TEST_F(FftxTest, QuietNanAndInfinityPassThroughTheWindow) {
   EXPECT_TRUE(std::isnan(data[0]));
 }
 
+// The transforms overflow inside Kestrum: that counts neither against FFT nor
+// against ICFFT's division, and the host gets exactly its own flags back.
 TEST_F(FftxTest, FlagsRaisedInsideKestrumDoNotCountAndTheHostKeepsItsOwn) {
-  Values data{1e308, 1e308, 1e308, 1e308};
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::feraiseexcept(FE_UNDERFLOW);
-  EXPECT_EQ(fft.FFT(data[0], 2), 0);
-  EXPECT_TRUE(std::isinf(data[0]));
-  EXPECT_TRUE(std::fetestexcept(FE_UNDERFLOW));
-  EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW));
+  for (int host_flags : {0, FE_UNDERFLOW, FE_DIVBYZERO | FE_INEXACT}) {
+    SCOPED_TRACE("host flags " + std::to_string(host_flags));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (host_flags != 0) std::feraiseexcept(host_flags);
+    Values data{1e308, 1e308, 1e308, 1e308};
+    EXPECT_EQ(fft.FFT(data[0], 2), 0);
+    EXPECT_TRUE(std::isinf(data[0]));
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), host_flags);
+    Values real{1e308, 1e308}, imaginary{1e308, -1e308};
+    EXPECT_EQ(fft.ICFFT(real[0], imaginary[0], 2), 0);
+    EXPECT_TRUE(std::isinf(real[0]));
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), host_flags);
+    fft.Window_Welch(True);
+    expect_error(err::overflow, [&] { fft.FFT(data[0], 1); });
+    fft.Window_Welch(False);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), host_flags);
+  }
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
