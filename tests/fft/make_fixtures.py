@@ -1,7 +1,7 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes fixtures/numpy_fft.txt: numpy's FFT of a few inputs, the reference for FFTX.
 
-Run from anywhere: /usr/bin/python3 tests/fft/make_fixtures.py
+Run from anywhere with Debian's python3 and python3-numpy: python3 tests/fft/make_fixtures.py
 
 Format, one record per line, numbers in shortest round-trip form:
   full <n>                      a case with every value stored; then
