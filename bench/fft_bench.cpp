@@ -3,6 +3,7 @@
 #include <fftw3.h>
 #include <kestrum.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,26 @@ std::vector<double> random_values(std::size_t count, unsigned seed) {
   return values;
 }
 
+/// Every benchmark's data in memory aligned alike (FFTW's allocator), so
+/// that no transform is favoured by the placement of its buffer.
+class Buffer {
+ public:
+  explicit Buffer(const std::vector<double>& values)
+      : data_(static_cast<double*>(fftw_malloc(sizeof(double) * values.size()))), source_(&values) {
+    restore();
+  }
+  ~Buffer() { fftw_free(data_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  double* data() const { return data_; }
+  void restore() { std::copy(source_->begin(), source_->end(), data_); }
+
+ private:
+  double* data_;
+  const std::vector<double>* source_;
+};
+
 /// Runs transform once per iteration on buffers that refresh() restores now and then.
 template <class Transform, class Refresh>
 void time_transform(benchmark::State& state, Long n, Transform transform, Refresh refresh) {
@@ -52,41 +73,40 @@ void time_transform(benchmark::State& state, Long n, Transform transform, Refres
 
 void fftw_execute_measured(benchmark::State& state, Long n) {
   const std::vector<double> input = random_values(2 * n, 1);
-  std::vector<double> data(2 * n);
+  Buffer data(input);
   auto* points = reinterpret_cast<fftw_complex*>(data.data());
   fftw_plan plan = fftw_plan_dft_1d(n, points, points, FFTW_FORWARD, FFTW_MEASURE);
-  time_transform(state, n, [&] { fftw_execute_dft(plan, points, points); },
-                 [&] { data = input; });
+  time_transform(state, n, [&] { fftw_execute_dft(plan, points, points); }, [&] { data.restore(); });
   fftw_destroy_plan(plan);
 }
 
 void kestrum_realft(benchmark::State& state, Long n) {
   const std::vector<double> input = random_values(2 * n, 1);
-  std::vector<double> data(2 * n);
+  Buffer data(input);
   time_transform(state, n, [&] { benchmark::DoNotOptimize(realft(data.data(), 2 * n, 2)); },
-                 [&] { data = input; });
+                 [&] { data.restore(); });
 }
 
 template <Boolean kWindow>
 void fftx_fft(benchmark::State& state, Long n) {
   const std::vector<double> input = random_values(2 * n, 1);
-  std::vector<double> data(2 * n);
+  Buffer data(input);
   FFTX fft;
   fft.InitNew();
   fft.Window_Welch(kWindow);
-  time_transform(state, n, [&] { benchmark::DoNotOptimize(fft.FFT(data[0], n)); },
-                 [&] { data = input; });
+  time_transform(state, n, [&] { benchmark::DoNotOptimize(fft.FFT(*data.data(), n)); },
+                 [&] { data.restore(); });
 }
 
 void fftx_cfft(benchmark::State& state, Long n) {
   const std::vector<double> real_input = random_values(n, 1), imaginary_input = random_values(n, 2);
-  std::vector<double> real(n), imaginary(n);
+  Buffer real(real_input), imaginary(imaginary_input);
   FFTX fft;
   fft.InitNew();
-  time_transform(state, n, [&] { benchmark::DoNotOptimize(fft.CFFT(real[0], imaginary[0], n)); },
+  time_transform(state, n, [&] { benchmark::DoNotOptimize(fft.CFFT(*real.data(), *imaginary.data(), n)); },
                  [&] {
-                   real = real_input;
-                   imaginary = imaginary_input;
+                   real.restore();
+                   imaginary.restore();
                  });
 }
 

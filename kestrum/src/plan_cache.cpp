@@ -80,7 +80,8 @@ class AlignedScratch {
  public:
   AlignedScratch(int32_t points, int alignment) {
     std::size_t bytes = std::size_t(points) * sizeof(fftw_complex);
-    raw_.reset(new (std::nothrow) unsigned char[bytes + kSlack]);
+    raw_.reset(static_cast<unsigned char*>(
+        ::operator new[](bytes + kSlack, std::align_val_t{kSlack}, std::nothrow)));
     if (raw_ == nullptr) return;
     for (std::size_t shift = 0; shift < kSlack; ++shift) {
       auto* candidate = reinterpret_cast<double*>(raw_.get() + shift);
@@ -94,8 +95,12 @@ class AlignedScratch {
   fftw_complex* data() const { return data_; }
 
  private:
-  static constexpr std::size_t kSlack = 64;  // covers every SIMD alignment FFTW uses
-  std::unique_ptr<unsigned char[]> raw_;
+  // The base is aligned for every SIMD width FFTW uses, and the shifts reach every alignment.
+  static constexpr std::size_t kSlack = 64;
+  struct Release {
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{kSlack}); }
+  };
+  std::unique_ptr<unsigned char[], Release> raw_;
   fftw_complex* data_ = nullptr;
 };
 
