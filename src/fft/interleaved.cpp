@@ -2,7 +2,6 @@
 #include "fft/interleaved.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "fft/welch_window.hpp"
 #include "frame/float_check.hpp"
@@ -65,8 +64,11 @@ void split_scaled(const Double* t, Double* real, Double* imaginary, Long n) {
         imaginary[first + k] = checked(source[2 * k + 1] / divisor);
       }
     }
-    std::memcpy(real + first, real_block, sizeof(Double) * static_cast<std::size_t>(count));
-    std::memcpy(imaginary + first, imaginary_block, sizeof(Double) * static_cast<std::size_t>(count));
+    // Stored in the order of the loop above, so overlapping arrays end alike.
+    for (Long k = 0; k < count; ++k) {
+      real[first + k] = real_block[k];
+      imaginary[first + k] = imaginary_block[k];
+    }
   }
 }
 

@@ -178,6 +178,24 @@ TEST_F(FftxTest, IcfftDividesTheInverseByTheCountExactly) {
   }
 }
 
+// The imaginary array starts one element into the real one: the results are
+// stored point by point, real part then imaginary part, so the last store wins.
+TEST_F(FftxTest, OverlappingArraysEndAsStoredPointByPoint) {
+  constexpr Long n = 300;
+  for (bool inverse : {false, true}) {
+    Values buffer = random_values(n + 1, 12), interleaved(2 * n);
+    for (Long i = 0; i < n; ++i) interleaved[2 * i] = buffer[i], interleaved[2 * i + 1] = buffer[i + 1];
+    ASSERT_EQ(inverse ? fft.IFFT(interleaved[0], n) : fft.FFT(interleaved[0], n), 0);
+    Values want(n + 1);
+    for (Long i = 0; i < n; ++i) {
+      want[i] = inverse ? interleaved[2 * i] / n : interleaved[2 * i];
+      want[i + 1] = inverse ? interleaved[2 * i + 1] / n : interleaved[2 * i + 1];
+    }
+    ASSERT_EQ(inverse ? fft.ICFFT(buffer[0], buffer[1], n) : fft.CFFT(buffer[0], buffer[1], n), 0);
+    EXPECT_EQ(buffer, want) << "inverse " << inverse;
+  }
+}
+
 // A fault in the window: the elements before it are windowed, it and the rest are not.
 struct WindowFault {
   Long n;
