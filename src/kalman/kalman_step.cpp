@@ -20,8 +20,11 @@ class WorkingMatrices {
  public:
   WorkingMatrices(Long ns, Long nm) {
     if (ns < 0 || nm < 0) raise_error(err::subscript);
-    // Counts this large could never be allocated, and their sizes would not fit a size_t.
-    if (ns > kMaxCount || nm > kMaxCount) raise_error(err::out_of_memory);
+    // State counts this large could never be allocated, and their sizes would
+    // not fit a size_t; measurement counts this large fail as every count
+    // above 20 does, in the inversion.
+    if (nm > kMaxCount) raise_error(err::subscript);
+    if (ns > kMaxCount) raise_error(err::out_of_memory);
     const std::size_t states = static_cast<std::size_t>(ns), measurements = static_cast<std::size_t>(nm);
     // P, Q, Phi, T, I, D, E, F; H, K, A; R, B, C; x, t, w, s; z, u, v.
     memory_ = uninitialized_buffer<Double>(8 * states * states + 3 * states * measurements +

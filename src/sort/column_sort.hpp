@@ -28,9 +28,10 @@ template <class T>
 Long column_sort(T& data, Long numrows, Long numcol, Long sort_col, Long sort_order) {
   return run_trapped(Long{-1}, [&]() -> Long {
     if (numcol <= 0 || sort_col < 0 || sort_col >= numcol) return -1;
-    IndexSort<T> engine(numrows);
-    WorkArray<Long> index(0, numrows);
+    checked_count(numrows);
     if (numrows == 0) return 1;
+    // The table's offsets come first: a table whose last offset leaves 32
+    // bits fails before any working storage is made for its rows.
     cpointer<T> view;
     view.setpointer_2d(data, numrows, numcol);
     const TableShape shape{static_cast<std::size_t>(numrows), static_cast<std::size_t>(numcol),
@@ -39,6 +40,8 @@ Long column_sort(T& data, Long numrows, Long numcol, Long sort_col, Long sort_or
     Long last = shape.row_major ? checked_offset(numcol, numrows - 1, numcol - 1)
                                 : checked_offset(numrows + 1, numcol - 1, numrows - 1);
     T* table = view.range(0, last + 1);
+    IndexSort<T> engine(numrows);
+    WorkArray<Long> index(0, numrows);
 
     // Copy the table in its own layout (streaming), and the key column.
     const std::size_t rows = shape.rows, cols = shape.cols;
