@@ -128,7 +128,8 @@ TEST(KalmanHostile, CountsAndValues) {
       SCOPED_TRACE(::testing::Message() << row.what << " layout " << layout);
       KalmanFtX kalman;
       kalman.is_c_code(layout);
-      Guarded<Double> z(4, 1.0), r(64, 1.0), x(4, 1.0), p(64, 1.0), h(64, 1.0), q(64, 1.0), phi(64, 1.0);
+      // Enough for the 21-measurement row, which reads Z, r and H before the inversion refuses it.
+      Guarded<Double> z(22, 1.0), r(22 * 22, 1.0), x(4, 1.0), p(64, 1.0), h(22 * 22, 1.0), q(64, 1.0), phi(64, 1.0);
       const auto xb = x.bytes(), pb = p.bytes();
       EXPECT_EQ(error_number([&] {
                   kalman.Kalman(z.first(), r.first(), x.first(), p.first(), h.first(), q.first(), phi.first(),

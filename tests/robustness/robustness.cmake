@@ -16,3 +16,10 @@ foreach(variant IN ITEMS Missing NoFunctions)
   set_tests_properties(KestrumUnavailable${variant} PROPERTIES ENVIRONMENT
                        "ORVALISX_KESTRUM=${library};ORVALISX_KESTRUM_EXPECTED=${expected}")
 endforeach()
+
+# The thread-stress test alone, for the ThreadSanitizer build (which runs nothing else).
+if(ORVALISX_TSAN)
+  add_executable(orvalisx_thread_stress ${CMAKE_CURRENT_LIST_DIR}/thread_stress_test.cpp)
+  target_link_libraries(orvalisx_thread_stress PRIVATE orvalisx GTest::gtest GTest::gtest_main orvalisx_warnings)
+  add_dependencies(orvalisx_thread_stress kestrum)
+endif()

@@ -98,6 +98,8 @@ void run_column_rows(ColumnSortMember<T> member) {
       // rows x columns elements leave 32 bits in both layouts: an overflow, trapped.
       {"rows times columns past 32 bits", 65536, 65536, 0, 8, -1},
       {"largest counts", robustness::kLongMax, robustness::kLongMax, 0, 8, -1},
+      // Refused before any working storage for 2^31-1 rows is made.
+      {"2^31-1 rows of one column", robustness::kLongMax, 1, 0, 8, -1},
   };
   for (Boolean layout : {False, True}) {
     for (const ColumnRow& row : rows) {
