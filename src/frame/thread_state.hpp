@@ -2,6 +2,8 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include <string>
+
 #include "frame/repeatable_random.hpp"
 #include "orvalisx/types.hpp"
 
@@ -18,6 +20,11 @@ struct ThreadState {
   /// The generator EncryptX draws its shifts from; each encrypt call restarts
   /// it from the key, and it continues from where the last call left it.
   RepeatableRandom cipher_random;
+  /// The C interface: the number a host function passed to ox_raise, the
+  /// description of the last failed call, and the last String it handed out.
+  Long capi_raised = 0;
+  std::string capi_error;
+  std::string capi_text;
 };
 
 ThreadState& thread_state() noexcept;

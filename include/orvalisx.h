@@ -1,0 +1,235 @@
+/* The C interface of OrvalisX, for C hosts and for any language with a C FFI. */
+#ifndef ORVALISX_H_
+#define ORVALISX_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define OX_API __attribute__((visibility("default")))
+#else
+#define OX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Conventions
+ *
+ * - Every function returns the number of the run-time error that stopped it,
+ *   or 0 when there was none; ox_last_error_description() then describes it.
+ * - A member's own result comes back through its last argument, `result`,
+ *   which may be NULL when the caller does not want it. Variant results (the
+ *   vector sorts, FIR_Filter) come back as their Integer value.
+ * - Long is int32_t, Integer is int16_t, Boolean is int16_t with True = -1
+ *   (OX_TRUE) and False = 0, Double is double, Single is float, String is
+ *   NUL-terminated UTF-8.
+ * - Arrays are pointers to their first element, with the member's counts; no
+ *   member checks an array's length against its counts. Two-dimensional
+ *   arrays follow the thread's layout switch, set with any
+ *   ox_<class>_set_is_c_code: OX_TRUE for row-major arrays whose dimensions
+ *   are counts (C), anything else for column-major arrays whose dimensions
+ *   are upper bounds.
+ * - A NULL handle, array or written argument is error 5 ("Invalid procedure
+ *   call or argument"), raised before anything is read or written.
+ * - Handles belong to the thread that created them; the container given to a
+ *   control must outlive it.
+ */
+
+#define OX_TRUE (-1)
+#define OX_FALSE 0
+
+/* Error numbers a C host is likely to test for. */
+#define OX_ERR_INVALID_CALL 5
+#define OX_ERR_OVERFLOW 6
+#define OX_ERR_OUT_OF_MEMORY 7
+#define OX_ERR_SUBSCRIPT 9
+#define OX_ERR_DIVISION_BY_ZERO 11
+#define OX_ERR_TYPE_MISMATCH 13
+#define OX_ERR_FILE_NOT_FOUND 53
+#define OX_ERR_PATH_FILE_ACCESS 75
+#define OX_ERR_INVALID_FILE_FORMAT 321
+#define OX_ERR_SET_REFUSED_DESIGN_MODE 382
+#define OX_ERR_GET_REFUSED_RUN_MODE 393
+
+/* ---------------------------------------------------------------- errors -- */
+
+/* The description of the last failure on this thread ("Overflow", "Subscript
+ * out of range", with a detail for some numbers), or "" when the last call
+ * succeeded. Valid until the next call into the library on this thread. */
+OX_API const char* ox_last_error_description(void);
+
+/* Called from inside a host function (or a container callback): when it
+ * returns, the member treats the call as having failed with run-time error
+ * `number`, exactly as if the library had raised it. 0 withdraws a raise. */
+OX_API void ox_raise(int32_t number);
+
+/* A host function: a model for ox_leastsqx_FitData, a function for the
+ * searches of RootX. It takes no arguments besides its context: it reads its
+ * abscissa through xx and reports its value by setting yy. */
+typedef void (*ox_host_function)(void* ctx);
+
+/* -------------------------------------------------------------- variants -- */
+
+typedef enum ox_variant_type {
+  OX_VARIANT_EMPTY = 0,
+  OX_VARIANT_INTEGER = 1,
+  OX_VARIANT_LONG = 2,
+  OX_VARIANT_DOUBLE = 3,
+  OX_VARIANT_STRING = 4,
+  OX_VARIANT_BOOLEAN = 5
+} ox_variant_type;
+
+/* A tagged value, as properties are stored. */
+typedef struct ox_variant {
+  int32_t type;     /* an ox_variant_type */
+  double number;    /* the value of an Integer, Long, Double or Boolean */
+  const char* text; /* the value of a String (UTF-8); NULL otherwise */
+} ox_variant;
+
+/* ------------------------------------------------------------ containers -- */
+
+/* The services a control asks of its host. Each callback may be NULL: reads
+ * then give the default, writes and change notices are dropped, the mode is
+ * run mode and messages go to stderr. A callback reports a failure with
+ * ox_raise. */
+typedef struct ox_container_callbacks {
+  void* ctx;
+  /* Stores the named property's value in *value, which arrives holding the
+   * default. A text given back must stay valid until the callback's next call. */
+  void (*read_property)(void* ctx, const char* name, const ox_variant* default_value,
+                        ox_variant* value);
+  /* Stores a property; default_value is what a later read without it would give. */
+  void (*write_property)(void* ctx, const char* name, const ox_variant* value,
+                         const ox_variant* default_value);
+  /* Told after a persisted property's setter has stored a new value. */
+  void (*property_changed)(void* ctx, const char* name);
+  /* Non-zero in run mode, 0 in design mode. */
+  int (*user_mode)(void* ctx);
+  /* A modal message with one OK button; returns when it is closed. */
+  void (*message_box)(void* ctx, const char* text);
+} ox_container_callbacks;
+
+typedef struct ox_container ox_container;
+
+/* A container that forwards to the host's callbacks (copied). */
+OX_API int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_container** out);
+/* A container with the built-in property bag, in run mode, showing messages
+ * on stderr. */
+OX_API int32_t ox_container_create_standalone(ox_container** out);
+/* The thread's own standalone container, used by controls created with a
+ * NULL container. It lives as long as the thread; destroying it does nothing. */
+OX_API ox_container* ox_thread_container(void);
+OX_API void ox_container_destroy(ox_container* container);
+
+/* Reads or writes a property through the container's services. A String
+ * read back is valid until the next call into the library on this thread. */
+OX_API int32_t ox_container_read_property(ox_container* container, const char* name,
+                                          const ox_variant* default_value, ox_variant* value);
+OX_API int32_t ox_container_write_property(ox_container* container, const char* name,
+                                           const ox_variant* value,
+                                           const ox_variant* default_value);
+
+/* The rest serves standalone containers only (error 5 for the others). */
+
+/* Run mode (non-zero, the default) or design mode (0). */
+OX_API int32_t ox_container_set_user_mode(ox_container* container, int run_mode);
+/* Where message-box texts go; NULL drops them. */
+OX_API int32_t ox_container_set_message_box(ox_container* container,
+                                            void (*message_box)(void* ctx, const char* text),
+                                            void* ctx);
+/* Empties the property bag. */
+OX_API int32_t ox_container_clear_properties(ox_container* container);
+
+/* The property bag as a file: save replaces the file (error 75 when it cannot
+ * be written), load replaces the bag's contents (error 53 when the file cannot
+ * be opened, 321 naming the line when it is malformed, the bag unchanged). */
+OX_API int32_t ox_container_save_file(ox_container* container, const char* path);
+OX_API int32_t ox_container_load_file(ox_container* container, const char* path);
+/* The property bag as text in memory. save writes the text and a NUL when
+ * both fit in capacity bytes, and always sets *length to the text's length
+ * without the NUL; with buffer NULL it only measures, and a buffer too small
+ * is error 9 with nothing written. load reads length bytes of text. */
+OX_API int32_t ox_container_save_buffer(ox_container* container, char* buffer, size_t capacity,
+                                        size_t* length);
+OX_API int32_t ox_container_load_buffer(ox_container* container, const char* text,
+                                        size_t length);
+
+/* -------------------------------------------------------------- controls -- */
+
+/*
+ * Every control has the same life cycle:
+ *   ox_<class>_create(container, &handle)   created and new-instance events;
+ *                                           container NULL is the thread's own
+ *   ox_<class>_load(handle)                 load event: reads its properties
+ *   ox_<class>_save(handle)                 save event: writes its properties
+ *   ox_<class>_destroy(handle)              destroyed (NULL is ignored)
+ * A failed create leaves *out NULL.
+ */
+/* ----------------------------------------------------------------- SortX -- */
+
+/* Sorts ascending, or descending when SortOrder is 1. Sorts are stable; NaN
+ * keys keep their places and the stretches between them are sorted each by
+ * itself. Persists "SortOrder". */
+typedef struct ox_sortx ox_sortx;
+OX_API int32_t ox_sortx_create(ox_container* container, ox_sortx** out);
+OX_API int32_t ox_sortx_load(ox_sortx* handle);
+OX_API int32_t ox_sortx_save(ox_sortx* handle);
+OX_API void ox_sortx_destroy(ox_sortx* handle);
+
+/* Sorts num contiguous elements in place; *result is 1, or -1 when the call
+ * failed. The Single and Long forms fail with error 9 for a negative num. */
+OX_API int32_t ox_sortx_VectorSort_Double(ox_sortx* handle, double* Data, int32_t num,
+                                          int16_t* result);
+OX_API int32_t ox_sortx_VectorSort_Single(ox_sortx* handle, float* Datad, int32_t num,
+                                          int16_t* result);
+OX_API int32_t ox_sortx_VectorSort_Long(ox_sortx* handle, int32_t* Data, int32_t num,
+                                        int16_t* result);
+OX_API int32_t ox_sortx_VectorSort_Integer(ox_sortx* handle, int16_t* Data, int32_t num,
+                                           int16_t* result);
+/* Sorts the rows of a numrows x numcol table by column SortCol (0-based), in
+ * the thread's layout; *result is 1, or -1 (table untouched) when numrows is
+ * negative, SortCol lies outside 0..numcol-1 or memory is exhausted. */
+OX_API int32_t ox_sortx_ColumnSort_Double(ox_sortx* handle, double* Data, int32_t numrows,
+                                          int32_t numcol, int32_t SortCol, int32_t* result);
+OX_API int32_t ox_sortx_ColumnSort_Single(ox_sortx* handle, float* Data, int32_t numrows,
+                                          int32_t numcol, int32_t SortCol, int32_t* result);
+OX_API int32_t ox_sortx_ColumnSort_Long(ox_sortx* handle, int32_t* Data, int32_t numrows,
+                                        int32_t numcol, int32_t SortCol, int32_t* result);
+OX_API int32_t ox_sortx_ColumnSort_Integer(ox_sortx* handle, int16_t* Data, int32_t numrows,
+                                           int32_t numcol, int32_t SortCol, int32_t* result);
+OX_API int32_t ox_sortx_get_SortOrder(ox_sortx* handle, int32_t* result);
+OX_API int32_t ox_sortx_set_SortOrder(ox_sortx* handle, int32_t value);
+OX_API int32_t ox_sortx_set_is_c_code(ox_sortx* handle, int16_t value);
+
+/* -------------------------------------------------------------- EncryptX -- */
+
+/* A password-keyed text cipher; obfuscation for casual text, not encryption.
+ * Persists nothing. */
+typedef struct ox_encryptx ox_encryptx;
+OX_API int32_t ox_encryptx_create(ox_container* container, ox_encryptx** out);
+OX_API int32_t ox_encryptx_load(ox_encryptx* handle);
+OX_API int32_t ox_encryptx_save(ox_encryptx* handle);
+OX_API void ox_encryptx_destroy(ox_encryptx* handle);
+
+/* Room that always suffices for the text after ox_encryptx_encrypt, in bytes,
+ * for a Password and a stringdata of the given lengths in bytes. */
+#define OX_ENCRYPT_CAPACITY(password_length, text_length) \
+  (3 * ((size_t)(password_length) + (size_t)(text_length)) + 1)
+
+/* Enciphers the NUL-terminated text in stringdata with Password when forward
+ * is non-zero, deciphers it when forward is 0, in place. *result is OX_TRUE
+ * when the text was replaced, OX_FALSE (text unchanged) when the key check
+ * fails, the text is shorter than the key, the key's code sum is too large,
+ * or a character lies outside code page 1252 or is invalid UTF-8. Error 9,
+ * text unchanged, when the new text and its NUL do not fit in capacity bytes. */
+OX_API int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, char* stringdata,
+                                   size_t capacity, int16_t forward, int16_t* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVALISX_H_ */
