@@ -228,6 +228,41 @@ OX_API void ox_encryptx_destroy(ox_encryptx* handle);
 OX_API int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, char* stringdata,
                                    size_t capacity, int16_t forward, int16_t* result);
 
+/* ----------------------------------------------------------------- RootX -- */
+
+/* Root and extremum search over a host function, which reads its abscissa
+ * with ox_rootx_get_xx (or ox_leastsqx_get_xx) and reports its value with
+ * ox_rootx_set_yy, on any RootX or LeastSqX of the thread. Persists "xx"
+ * and "yy". */
+typedef struct ox_rootx ox_rootx;
+OX_API int32_t ox_rootx_create(ox_container* container, ox_rootx** out);
+OX_API int32_t ox_rootx_load(ox_rootx* handle);
+OX_API int32_t ox_rootx_save(ox_rootx* handle);
+OX_API void ox_rootx_destroy(ox_rootx* handle);
+
+/* The thread's abscissa and value cells. The setters fail with error 382 in
+ * design mode; set_xx keeps the value in the instance only, set_yy stores it
+ * in the value cell too. */
+OX_API int32_t ox_rootx_get_xx(ox_rootx* handle, double* result);
+OX_API int32_t ox_rootx_set_xx(ox_rootx* handle, double value);
+OX_API int32_t ox_rootx_get_yy(ox_rootx* handle, double* result);
+OX_API int32_t ox_rootx_set_yy(ox_rootx* handle, double value);
+/* A root of userfunc(userfunc_ctx) between initX1 and initX2, to xacc in x;
+ * Xfinal and Yfinal receive the cells after the search. *result is the
+ * search's status: 0 found; -1 no sign change, -2 evaluation limit, -3 bad
+ * arguments (a NULL userfunc among them), -4 stopped, -5 a NaN value. A
+ * number the host function raises comes back as the error, Xfinal and
+ * Yfinal unwritten. */
+OX_API int32_t ox_rootx_rootfind(ox_rootx* handle, double initX1, double initX2, double xacc,
+                                 double* Xfinal, double* Yfinal, ox_host_function userfunc,
+                                 void* userfunc_ctx, int32_t* result);
+/* An extremum strictly between initX1 and initX2, as rootfind does it:
+ * *result is 1 for a minimum, 2 for a maximum, -1 for none inside (the
+ * cells hold the end where the function is smaller), -2 to -5 as above. */
+OX_API int32_t ox_rootx_minmaxfind(ox_rootx* handle, double initX1, double initX2, double xacc,
+                                   double* Xfinal, double* Yfinal, ox_host_function userfunc,
+                                   void* userfunc_ctx, int32_t* result);
+
 #ifdef __cplusplus
 }
 #endif
