@@ -2,6 +2,7 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include <array>
 #include <string>
 
 #include "frame/repeatable_random.hpp"
@@ -20,6 +21,16 @@ struct ThreadState {
   /// The generator EncryptX draws its shifts from; each encrypt call restarts
   /// it from the key, and it continues from where the last call left it.
   RepeatableRandom cipher_random;
+  /// SigProcX.Data's three-band split, shared by every SigProcX of the
+  /// thread: the slow and fast levels, and the flag that makes the next
+  /// Data call restart them (set by a new SigProcX and by Init_Filter).
+  Double band_split_low = 0.0;
+  Double band_split_high = 0.0;
+  Boolean band_split_restart = False;
+  /// The scratch matrix KalmanFtX hands to Kestrum's matrix_invert: 20 x 20,
+  /// element (i, j) at i + 20 * j. Positions outside the block inverted last
+  /// keep what earlier inversions left.
+  std::array<Double, 400> invert_scratch{};
   /// The C interface: the number a host function passed to ox_raise, the
   /// description of the last failed call, and the last String it handed out.
   Long capi_raised = 0;
