@@ -263,6 +263,84 @@ OX_API int32_t ox_rootx_minmaxfind(ox_rootx* handle, double initX1, double initX
                                    double* Xfinal, double* Yfinal, ox_host_function userfunc,
                                    void* userfunc_ctx, int32_t* result);
 
+/* -------------------------------------------------------------- SigProcX -- */
+
+/* Streaming filters one sample per call, interpolation and an alpha-beta
+ * tracker. Persists "Low_pass_kernal", "High_pass_kernal", "Init_Filter",
+ * "Alpha_Gain" and "Beta_Gain". */
+typedef struct ox_sigprocx ox_sigprocx;
+OX_API int32_t ox_sigprocx_create(ox_container* container, ox_sigprocx** out);
+OX_API int32_t ox_sigprocx_load(ox_sigprocx* handle);
+OX_API int32_t ox_sigprocx_save(ox_sigprocx* handle);
+OX_API void ox_sigprocx_destroy(ox_sigprocx* handle);
+
+OX_API int32_t ox_sigprocx_set_is_c_code(ox_sigprocx* handle, int16_t value);
+/* Smoothing lengths of the slow and the fast band of Data. */
+OX_API int32_t ox_sigprocx_get_Low_pass_kernal(ox_sigprocx* handle, int32_t* result);
+OX_API int32_t ox_sigprocx_set_Low_pass_kernal(ox_sigprocx* handle, int32_t value);
+OX_API int32_t ox_sigprocx_get_High_pass_kernal(ox_sigprocx* handle, int32_t* result);
+OX_API int32_t ox_sigprocx_set_High_pass_kernal(ox_sigprocx* handle, int32_t value);
+/* Three bands of x that add up to x, from the thread's two exponential
+ * smoothers; *result is 0. A float fault (a length of -1) is the error. */
+OX_API int32_t ox_sigprocx_Data(ox_sigprocx* handle, double x, double* lowpass, double* midpass,
+                                double* highpass, int32_t* result);
+/* The line through two points or the parabola through three neighbouring
+ * points at xwant; 0 for every run-time error. */
+OX_API int32_t ox_sigprocx_interpolate(ox_sigprocx* handle, int32_t numpoints, const double* x,
+                                       const double* y, double xwant, double* result);
+/* The get fails with error 393 in run mode; any set restarts the band split. */
+OX_API int32_t ox_sigprocx_get_Init_Filter(ox_sigprocx* handle, int16_t* result);
+OX_API int32_t ox_sigprocx_set_Init_Filter(ox_sigprocx* handle, int16_t value);
+/* One tracker step on the measurement x: alpha receives the estimate, beta
+ * the rate; *result is 0. A float fault is the error. */
+OX_API int32_t ox_sigprocx_alpha_beta(ox_sigprocx* handle, double x, double* alpha, double* beta,
+                                      int32_t* result);
+OX_API int32_t ox_sigprocx_get_Alpha_Gain(ox_sigprocx* handle, double* result);
+OX_API int32_t ox_sigprocx_set_Alpha_Gain(ox_sigprocx* handle, double value);
+OX_API int32_t ox_sigprocx_get_Beta_Gain(ox_sigprocx* handle, double* result);
+OX_API int32_t ox_sigprocx_set_Beta_Gain(ox_sigprocx* handle, double value);
+/* The natural cubic spline through the points at xwant; initialize exactly
+ * OX_TRUE with numpoints > 2 computes the second derivatives first. A
+ * negative numpoints is error 9; every later run-time error gives 0. */
+OX_API int32_t ox_sigprocx_Spline_interpolate(ox_sigprocx* handle, int16_t initialize,
+                                              int32_t numpoints, const double* x, const double* y,
+                                              double xwant, double* result);
+/* First-order low-pass and its high-pass complement; init exactly OX_TRUE
+ * designs the filter and passes x through. *result is 0, or the number of
+ * the run-time error that stopped the step. */
+OX_API int32_t ox_sigprocx_IIR_Filter(ox_sigprocx* handle, int16_t init, double x,
+                                      double frequency_cutoff, double frequency_sample,
+                                      double* lowpass, double* highpass, int32_t* result);
+/* Symmetric FIR filter over a ring of 2n samples: a non-zero init builds the
+ * taps from n frequency weights (n a power of 2 below 512; other lengths
+ * show a message box), otherwise x enters the ring and filter_data receives
+ * the output. *result is always 0. */
+OX_API int32_t ox_sigprocx_FIR_Filter(ox_sigprocx* handle, int16_t init, double x,
+                                      int32_t num_filter_weights, const double* filter_weights,
+                                      double* filter_data, int16_t* result);
+
+/* ------------------------------------------------------------- KalmanFtX -- */
+
+/* One predict-and-update step of a linear Kalman filter over the caller's
+ * state x and covariance P. Persists nothing. */
+typedef struct ox_kalmanftx ox_kalmanftx;
+OX_API int32_t ox_kalmanftx_create(ox_container* container, ox_kalmanftx** out);
+OX_API int32_t ox_kalmanftx_load(ox_kalmanftx* handle);
+OX_API int32_t ox_kalmanftx_save(ox_kalmanftx* handle);
+OX_API void ox_kalmanftx_destroy(ox_kalmanftx* handle);
+
+/* With Ns = Num_states and Nm = Num_measurements: x := Phi.x,
+ * P := Phi.P.Phi' + Q, K := P.H'.(H.P.H' + r)^-1, P := (I - K.H).P and
+ * x := x + K.(Z - H.x). Z has Nm elements, x has Ns; r is Nm x Nm, H is
+ * Nm x Ns, P, Q and Phi are Ns x Ns, in the thread's layout. *result is 0.
+ * On failure x and P are unchanged: error 9 for a negative count or Nm above
+ * 20, 6 or 11 for a float fault, 11 when H.P.H' + r is singular. */
+OX_API int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double* r,
+                                   double* x, double* P, const double* H, const double* Q,
+                                   const double* Phi, int32_t Num_states,
+                                   int32_t Num_measurements, int32_t* result);
+OX_API int32_t ox_kalmanftx_set_is_c_code(ox_kalmanftx* handle, int16_t value);
+
 #ifdef __cplusplus
 }
 #endif
