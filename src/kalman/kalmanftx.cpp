@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "kalman/kalman_step.hpp"
 
@@ -11,24 +12,8 @@ namespace orvalisx {
 
 namespace {
 
-/// The first element of a span, or a stand-in when the step reaches none.
-template <class T>
-T& first_of(std::span<T> data, T& stand_in) {
-  return data.empty() ? stand_in : data.front();
-}
-
-/// Raises the subscript error when data holds fewer than needed elements.
-void require(std::size_t size, std::int64_t needed) {
-  if (needed > 0 && size < static_cast<std::uint64_t>(needed)) raise_error(err::subscript);
-}
-
-/// Elements a rows x cols matrix view reaches: the block row-major, or cols
-/// columns of rows + 1 elements column-major (the last one's spare aside).
-std::int64_t matrix_elements(Long rows, Long cols) {
-  if (rows <= 0 || cols <= 0) return 0;
-  if (detail::thread_state().is_c_code == True) return std::int64_t{rows} * cols;
-  return (std::int64_t{rows} + 1) * (cols - 1) + rows;
-}
+using detail::first_of;
+using detail::require_elements;
 
 }  // namespace
 
@@ -46,13 +31,13 @@ Long KalmanFtX::Kalman(std::span<const Double> Z, std::span<const Double> r, std
                        std::span<Double> P, std::span<const Double> H, std::span<const Double> Q,
                        std::span<const Double> Phi, Long Num_states, Long Num_measurements) {
   const Long ns = Num_states, nm = Num_measurements;
-  require(Z.size(), nm);
-  require(r.size(), matrix_elements(nm, nm));
-  require(x.size(), ns);
-  require(P.size(), matrix_elements(ns, ns));
-  require(H.size(), matrix_elements(nm, ns));
-  require(Q.size(), matrix_elements(ns, ns));
-  require(Phi.size(), matrix_elements(ns, ns));
+  require_elements(Z.size(), nm);
+  require_elements(r.size(), detail::table_elements(nm, nm));
+  require_elements(x.size(), ns);
+  require_elements(P.size(), detail::table_elements(ns, ns));
+  require_elements(H.size(), detail::table_elements(nm, ns));
+  require_elements(Q.size(), detail::table_elements(ns, ns));
+  require_elements(Phi.size(), detail::table_elements(ns, ns));
   const Double stand_in_read = 0.0;
   Double stand_in_x = 0.0, stand_in_p = 0.0;
   return Kalman(first_of(Z, stand_in_read), first_of(r, stand_in_read), first_of(x, stand_in_x),
