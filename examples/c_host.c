@@ -1,4 +1,5 @@
-/* A C host: sorts a table of rows held row-major, through the C interface. */
+/* A C host: fits a polynomial and sorts a table of rows held row-major, through the C interface. */
+#include <math.h>
 #include <orvalisx.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,29 @@ static void require(int32_t error, const char* what) {
     fprintf(stderr, "%s failed with error %d: %s\n", what, (int)error, ox_last_error_description());
     exit(EXIT_FAILURE);
   }
+}
+
+/* Fits a quadratic to exact samples with the built-in polynomial model. */
+static void fit_polynomial(void) {
+  ox_leastsqx* fit = NULL;
+  require(ox_leastsqx_create(NULL, &fit), "ox_leastsqx_create");
+  double x[6], y[6], sig[6];
+  for (int i = 0; i < 6; ++i) {
+    x[i] = i;
+    y[i] = 0.5 - 1.5 * x[i] + 0.25 * x[i] * x[i];
+    sig[i] = 1.0;
+  }
+  double co[3] = {0.0, 0.0, 0.0}, stddev[3], chi_square = 0.0;
+  int32_t status = 0;
+  require(ox_leastsqx_FitData(fit, 6, 3, x, y, sig, NULL, NULL, co, stddev, &chi_square, &status),
+          "ox_leastsqx_FitData");
+  printf("fit status %d: y = %.6g %+.6g x %+.6g x^2, chi-square %.3g\n", (int)status, co[0], co[1], co[2],
+         chi_square);
+  if (status != 0 || fabs(co[0] - 0.5) > 1e-9 || fabs(co[1] + 1.5) > 1e-9 || fabs(co[2] - 0.25) > 1e-9) {
+    fprintf(stderr, "the fit is wrong\n");
+    exit(EXIT_FAILURE);
+  }
+  ox_leastsqx_destroy(fit);
 }
 
 /* Sorts (id, score) rows by score, highest first. */
@@ -34,6 +58,7 @@ static void sort_table(void) {
 }
 
 int main(void) {
+  fit_polynomial();
   sort_table();
   return EXIT_SUCCESS;
 }

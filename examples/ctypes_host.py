@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A Python host: uses liborvalisx through ctypes on numpy arrays.
+"""A Python host: uses liborvalisx through ctypes on numpy arrays, checked against numpy.
 
 Usage: ctypes_host.py [path to liborvalisx.so]
 Exits 77 (skipped) when numpy is not installed.
@@ -59,8 +59,40 @@ def sort_vector():
     print(f"VectorSort_Double of {values.size} values: same as numpy.sort")
 
 
+def polynomial_fit():
+    create = declare("ox_leastsqx_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    fit_data = declare("ox_leastsqx_FitData", handle, ctypes.c_int32, ctypes.c_int32, c_double_p, c_double_p,
+                       c_double_p, ctypes.c_void_p, ctypes.c_void_p, c_double_p, c_double_p, c_double_p,
+                       c_int32_p)
+    lib.ox_leastsqx_destroy.argtypes = [handle]
+    lib.ox_leastsqx_destroy.restype = None
+
+    fitter = handle()
+    check(create(None, ctypes.byref(fitter)), "ox_leastsqx_create")
+    rng = np.random.default_rng(5)
+    x = np.linspace(-2.0, 3.0, 40)
+    y = 1.5 - 0.5 * x + 0.75 * x**2 - 0.125 * x**3 + rng.normal(scale=0.05, size=x.size)
+    sig = np.ones_like(x)
+    degree = 3
+    co = np.zeros(degree + 1)
+    stddev = np.zeros(degree + 1)
+    chi_square = ctypes.c_double()
+    status = ctypes.c_int32(-1)
+    check(fit_data(fitter, x.size, degree + 1, doubles(x), doubles(y), doubles(sig), None, None, doubles(co),
+                   doubles(stddev), ctypes.byref(chi_square), ctypes.byref(status)), "FitData")
+    lib.ox_leastsqx_destroy(fitter)
+    assert status.value == 0, status.value
+    # numpy.polyfit lists the highest power first; FitData the constant first.
+    expected = np.polyfit(x, y, degree)[::-1]
+    assert np.allclose(co, expected, rtol=1e-10, atol=1e-12), (co, expected)
+    residual = y - np.polyval(expected[::-1], x)
+    assert np.isclose(chi_square.value, np.sum(residual**2), rtol=1e-9)
+    print(f"FitData of a cubic to {x.size} points: same as numpy.polyfit, chi-square {chi_square.value:.4g}")
+
+
 def main():
     sort_vector()
+    polynomial_fit()
     return 0
 
 

@@ -228,6 +228,41 @@ OX_API void ox_encryptx_destroy(ox_encryptx* handle);
 OX_API int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, char* stringdata,
                                    size_t capacity, int16_t forward, int16_t* result);
 
+/* -------------------------------------------------------------- LeastSqX -- */
+
+/* Least-squares fits of a polynomial or of a host model to data with
+ * standard deviations. Loads "numpoints", "numcoeff", "xx" and "yy"; saves
+ * "xx" and "yy". */
+typedef struct ox_leastsqx ox_leastsqx;
+OX_API int32_t ox_leastsqx_create(ox_container* container, ox_leastsqx** out);
+OX_API int32_t ox_leastsqx_load(ox_leastsqx* handle);
+OX_API int32_t ox_leastsqx_save(ox_leastsqx* handle);
+OX_API void ox_leastsqx_destroy(ox_leastsqx* handle);
+
+OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
+/* Fits numco coefficients to numpoints points (xd, yd, sigd; a sigma not
+ * above 0 counts as 1). userfunc(userfunc_ctx) is the model: it reads xx
+ * and getcoefficients and sets yy; NULL selects the polynomial
+ * co[0] + co[1] x + ... + co[numco-1] x^(numco-1). co holds the starting
+ * values and receives the fitted ones, stddev their standard deviations,
+ * ChiSquare the chi-square. *result is the library's status (0 converged),
+ * or -1 when a run-time error ended the fit (numco above 100, a number the
+ * model raised, the library missing), co, stddev and ChiSquare untouched.
+ * A negative count is error 9. */
+OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco,
+                                   const double* xd, const double* yd, const double* sigd,
+                                   ox_host_function userfunc, void* userfunc_ctx, double* co,
+                                   double* stddev, double* ChiSquare, int32_t* result);
+/* Coefficient i + 1 of the thread's last fit, counted from 0 (i = -1 gives
+ * slot 0); error 9 for i outside -1..99. */
+OX_API int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result);
+OX_API int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result);
+/* The thread's abscissa and value cells, as for RootX. */
+OX_API int32_t ox_leastsqx_get_xx(ox_leastsqx* handle, double* result);
+OX_API int32_t ox_leastsqx_set_xx(ox_leastsqx* handle, double value);
+OX_API int32_t ox_leastsqx_get_yy(ox_leastsqx* handle, double* result);
+OX_API int32_t ox_leastsqx_set_yy(ox_leastsqx* handle, double value);
+
 /* ----------------------------------------------------------------- RootX -- */
 
 /* Root and extremum search over a host function, which reads its abscissa
