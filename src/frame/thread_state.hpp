@@ -3,6 +3,7 @@
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
 #include <array>
+#include <vector>
 #include <string>
 
 #include "frame/repeatable_random.hpp"
@@ -45,6 +46,10 @@ struct ThreadState {
   std::array<Double, 400> invert_scratch{};
   /// The fitted model shared by every LeastSqX on the thread.
   FitWorkspace fit;
+  /// FFTX: the Welch weights of the last window length tabled on this thread
+  /// (they depend on the length only, so they are computed once per length).
+  Long welch_points = 0;
+  std::vector<Double> welch_weights;
   /// The C interface: the number a host function passed to ox_raise, the
   /// description of the last failed call, and the last String it handed out.
   Long capi_raised = 0;
