@@ -1,4 +1,4 @@
-/* A C host: fits a polynomial and sorts a table of rows held row-major, through the C interface. */
+/* A C host: fits a polynomial, runs an FFT and sorts a table of rows held row-major, through the C interface. */
 #include <math.h>
 #include <orvalisx.h>
 #include <stdio.h>
@@ -35,6 +35,27 @@ static void fit_polynomial(void) {
   ox_leastsqx_destroy(fit);
 }
 
+/* The spectrum of a cosine of 8 points at frequency 1: bins 1 and 7 hold 4. */
+static void transform(void) {
+  ox_fftx* fft = NULL;
+  require(ox_fftx_create(NULL, &fft), "ox_fftx_create");
+  double data[16];
+  for (int i = 0; i < 8; ++i) {
+    data[2 * i] = cos(2.0 * 3.14159265358979323846 * i / 8.0);
+    data[2 * i + 1] = 0.0;
+  }
+  int32_t status = 0;
+  require(ox_fftx_FFT(fft, data, 8, &status), "ox_fftx_FFT");
+  printf("spectrum of cos(2 pi i / 8):");
+  for (int k = 0; k < 8; ++k) printf(" %.3g", hypot(data[2 * k], data[2 * k + 1]));
+  printf("\n");
+  if (status != 0 || fabs(data[2] - 4.0) > 1e-12 || fabs(data[14] - 4.0) > 1e-12 || fabs(data[0]) > 1e-12) {
+    fprintf(stderr, "the spectrum is wrong\n");
+    exit(EXIT_FAILURE);
+  }
+  ox_fftx_destroy(fft);
+}
+
 /* Sorts (id, score) rows by score, highest first. */
 static void sort_table(void) {
   ox_sortx* sorter = NULL;
@@ -59,6 +80,7 @@ static void sort_table(void) {
 
 int main(void) {
   fit_polynomial();
+  transform();
   sort_table();
   return EXIT_SUCCESS;
 }

@@ -59,6 +59,30 @@ def sort_vector():
     print(f"VectorSort_Double of {values.size} values: same as numpy.sort")
 
 
+def transform():
+    create = declare("ox_fftx_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    fft = declare("ox_fftx_FFT", handle, c_double_p, ctypes.c_int32, c_int32_p)
+    lib.ox_fftx_destroy.argtypes = [handle]
+    lib.ox_fftx_destroy.restype = None
+
+    transformer = handle()
+    check(create(None, ctypes.byref(transformer)), "ox_fftx_create")
+    rng = np.random.default_rng(11)
+    for n in (1, 7, 64, 1000):
+        signal = rng.normal(size=n) + 1j * rng.normal(size=n)
+        # A complex128 array is the interleaved layout FFT works on.
+        data = np.ascontiguousarray(signal).view(np.float64).copy()
+        status = ctypes.c_int32(-1)
+        check(fft(transformer, doubles(data), n, ctypes.byref(status)), "FFT")
+        assert status.value == 0, status.value
+        spectrum = data.view(np.complex128)
+        expected = np.fft.fft(signal)
+        error = np.max(np.abs(spectrum - expected)) / max(1.0, np.max(np.abs(expected)))
+        assert error < 1e-12, f"FFT of {n} points differs from numpy.fft.fft by {error}"
+        print(f"FFT of {n} points: relative difference from numpy.fft.fft {error:.2e}")
+    lib.ox_fftx_destroy(transformer)
+
+
 def polynomial_fit():
     create = declare("ox_leastsqx_create", ctypes.c_void_p, ctypes.POINTER(handle))
     fit_data = declare("ox_leastsqx_FitData", handle, ctypes.c_int32, ctypes.c_int32, c_double_p, c_double_p,
@@ -92,6 +116,7 @@ def polynomial_fit():
 
 def main():
     sort_vector()
+    transform()
     polynomial_fit()
     return 0
 

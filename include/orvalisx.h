@@ -168,6 +168,34 @@ OX_API int32_t ox_container_load_buffer(ox_container* container, const char* tex
  *   ox_<class>_destroy(handle)              destroyed (NULL is ignored)
  * A failed create leaves *out NULL.
  */
+/* ------------------------------------------------------------------ FFTX -- */
+
+/* Fourier transforms in place, forward exp(-2 pi i jk/n) as numpy's, with an
+ * optional Welch window. Persists nothing. */
+typedef struct ox_fftx ox_fftx;
+OX_API int32_t ox_fftx_create(ox_container* container, ox_fftx** out);
+OX_API int32_t ox_fftx_load(ox_fftx* handle);
+OX_API int32_t ox_fftx_save(ox_fftx* handle);
+OX_API void ox_fftx_destroy(ox_fftx* handle);
+
+OX_API int32_t ox_fftx_set_is_c_code(ox_fftx* handle, int16_t value);
+/* Forward transform of number_of_data points, point i's real part at
+ * Data[2i] and imaginary part at Data[2i+1]; windowed first when
+ * Window_Welch is OX_TRUE. *result is the transform's status (0 done). */
+OX_API int32_t ox_fftx_FFT(ox_fftx* handle, double* Data, int32_t number_of_data, int32_t* result);
+/* Inverse transform, unscaled: FFT then IFFT gives number_of_data times the
+ * input. No window. */
+OX_API int32_t ox_fftx_IFFT(ox_fftx* handle, double* Data, int32_t number_of_data, int32_t* result);
+OX_API int32_t ox_fftx_get_Window_Welch(ox_fftx* handle, int16_t* result);
+OX_API int32_t ox_fftx_set_Window_Welch(ox_fftx* handle, int16_t value);
+/* The transforms over separate arrays of real and imaginary parts, each of
+ * number_of_data elements; ICFFT divides by number_of_data, so CFFT then
+ * ICFFT restores the input. A negative count is error 9. */
+OX_API int32_t ox_fftx_CFFT(ox_fftx* handle, double* Datareal, double* Dataimaginary,
+                            int32_t number_of_data, int32_t* result);
+OX_API int32_t ox_fftx_ICFFT(ox_fftx* handle, double* Datareal, double* Dataimaginary,
+                             int32_t number_of_data, int32_t* result);
+
 /* ----------------------------------------------------------------- SortX -- */
 
 /* Sorts ascending, or descending when SortOrder is 1. Sorts are stable; NaN

@@ -3,8 +3,8 @@
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
 #include <array>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "frame/repeatable_random.hpp"
 #include "orvalisx/types.hpp"
