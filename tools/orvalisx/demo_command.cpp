@@ -1,0 +1,132 @@
+// orvalisx demo: runs each subcommand on the sample data and shows command lines and output.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "command_line.hpp"
+
+namespace orvalisx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo's key, set in ORVALISX_KEY for the cipher steps when the caller has none.
+constexpr const char* kDemoKey = "Orvalis";
+
+// One command line of the demo: its arguments (data files named relative to the
+// data directory, marked by a leading '@'), and a data file for standard input.
+struct DemoStep {
+  std::vector<std::string> args;
+  std::string standard_input_file;
+  std::string comment;
+};
+
+struct DemoSection {
+  std::string title;
+  std::vector<DemoStep> steps;
+};
+
+std::vector<DemoSection> demo_sections() {
+  return {
+      {"SortX: sort a vector, and the rows of a table by a column",
+       {{{"sort", "@numbers.txt"}, "", "ascending"},
+        {{"sort", "--desc", "@numbers.txt"}, "", "descending"},
+        {{"sort", "--column", "3", "--desc", "@planets.csv"}, "", "planets by mass (column 3), heaviest first"}}},
+      {"EncryptX: encipher and decipher a text (obfuscation, not encryption)",
+       {{{"encrypt", "@message.txt"}, "", "key from ORVALISX_KEY"}, {{"decrypt"}, "<cipher>", "back again"}}},
+  };
+}
+
+fs::path default_data_directory() {
+  std::error_code ignored;
+  fs::path program = fs::read_symlink("/proc/self/exe", ignored);
+  if (!program.empty()) {
+    fs::path installed = program.parent_path() / ORVALISX_SAMPLE_DATA_INSTALLED;
+    if (fs::is_directory(installed, ignored)) return installed.lexically_normal();
+  }
+  return ORVALISX_SAMPLE_DATA_SOURCE;
+}
+
+std::string shown_path(const fs::path& path) {
+  std::error_code ignored;
+  fs::path near = fs::proximate(path, fs::current_path(ignored), ignored);
+  return (near.empty() ? path : near).string();
+}
+
+// Shows cipher text on a terminal: control characters become '.'.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '.' : c;
+  return shown;
+}
+
+std::string indented(const std::string& text) {
+  std::string shown;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) shown += "    " + line + "\n";
+  return shown;
+}
+
+int run_demo(const fs::path& data, Streams& streams) {
+  if (!fs::is_directory(data)) throw InputError("no sample data in '" + data.string() + "' (name it with --data)");
+  if (!std::getenv("ORVALISX_KEY")) setenv("ORVALISX_KEY", kDemoKey, 1);
+  streams.out << "OrvalisX demo: each subcommand on the sample data in " << shown_path(data) << "\n";
+  int failures = 0;
+  std::string cipher;
+  for (const DemoSection& section : demo_sections()) {
+    streams.out << "\n== " << section.title << " ==\n";
+    for (const DemoStep& step : section.steps) {
+      std::vector<std::string> args;
+      std::string shown = "$ orvalisx";
+      for (const std::string& arg : step.args) {
+        args.push_back(arg.front() == '@' ? (data / arg.substr(1)).string() : arg);
+        shown += " " + (arg.front() == '@' ? shown_path(args.back()) : arg);
+      }
+      std::istringstream given_input(step.standard_input_file == "<cipher>" ? cipher : "");
+      std::ifstream file_input;
+      std::istream* input = &given_input;
+      if (step.standard_input_file == "<cipher>") {
+        shown += " < (the cipher text above)";
+      } else if (!step.standard_input_file.empty()) {
+        file_input.open(data / step.standard_input_file);
+        input = &file_input;
+        shown += " < " + shown_path(data / step.standard_input_file);
+      }
+      std::ostringstream output;
+      std::ostringstream errors;
+      int status = run_orvalisx(args, {*input, output, errors});
+      streams.out << shown << (step.comment.empty() ? "" : "    # " + step.comment) << "\n";
+      if (step.args.front() == "encrypt") {
+        cipher = output.str();
+        streams.out << indented(printable(cipher));
+      } else {
+        streams.out << indented(output.str());
+      }
+      if (status != 0) {
+        ++failures;
+        streams.out << indented(errors.str()) << "    (exit status " << status << ")\n";
+      }
+    }
+  }
+  streams.out << "\n" << (failures == 0 ? "Every step succeeded." : std::to_string(failures) + " step(s) failed.")
+              << "\n" << std::flush;
+  return failures;
+}
+
+}  // namespace
+
+void add_demo_command(CLI::App& app, Streams& streams) {
+  auto data = std::make_shared<std::string>();
+  CLI::App* demo = app.add_subcommand("demo", "Run each subcommand on the bundled sample data and show the results.");
+  demo->add_option("--data", *data, "Directory of the sample data (default: the installed or source copy)");
+  demo->callback([data, &streams] {
+    if (run_demo(data->empty() ? default_data_directory() : fs::path(*data), streams) != 0) {
+      throw ComponentFailure("demo: some steps failed");
+    }
+  });
+}
+
+}  // namespace orvalisx::cli
