@@ -79,7 +79,9 @@ class ORVALISX_API StandaloneContainer : public Container {
   const PropertyBag& properties() const { return bag_; }
   /// Where message-box texts go; the default writes them to stderr.
   void set_message_sink(std::function<void(std::string_view)> sink);
-  /// Every name reported by PropertyChanged, in order.
+  /// The names reported by PropertyChanged since the last clear, each once,
+  /// in the order of their first report (so a host function that sets yy
+  /// at every evaluation does not make the record grow).
   const std::vector<std::string>& changed_properties() const { return changed_; }
   void clear_changed_properties() { changed_.clear(); }
 

@@ -6,6 +6,7 @@
 #include "orvalisx/control.hpp"
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/rootx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"

@@ -37,6 +37,40 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
+/* c_rootfind: a root of f between x1 and x2 (either order), found to
+   xacc + 4 eps |x| in x by a bracketing search whose evaluation count never
+   exceeds bisection's by more than a few. Each evaluation stores the abscissa
+   in *eval_x, calls f and reads *eval_y. An end where f is exactly 0 is
+   returned at once. On return the cells hold the answer and f there (after a
+   failure: the best point so far, or the point being evaluated). */
+#define KESTRUM_ROOTFIND_FOUND 0
+#define KESTRUM_ROOTFIND_NOT_BRACKETED (-1) /* f has the same sign at both ends, neither 0 */
+#define KESTRUM_ROOTFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */
+#define KESTRUM_ROOTFIND_BAD_ARGUMENT (-3) /* an end not finite, xacc NaN or < 0, no f, no cell */
+#define KESTRUM_ROOTFIND_ABORTED (-4)      /* f returned non-zero: stop now */
+#define KESTRUM_ROOTFIND_NAN_VALUE (-5)    /* f reported NaN */
+KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc,
+                               double* eval_x, double* eval_y);
+
+/* c_minmaxfind: an extremum of f strictly between x1 and x2 (either order),
+   located to xacc + 4 eps |x| in x by Brent's parabolic and golden-section
+   search. The search probes for an interior point below both ends (a
+   minimum inside) or above both (a maximum inside): at the midpoint, then
+   towards each end; the first found is refined. On return the cells hold the extremum and f there;
+   when f is monotonic on the interval they hold the end where f is smaller. */
+#define KESTRUM_MINMAXFIND_MINIMUM 1
+#define KESTRUM_MINMAXFIND_MAXIMUM 2
+#define KESTRUM_MINMAXFIND_NO_EXTREMUM (-1)    /* no interior point below or above both ends */
+#define KESTRUM_MINMAXFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */
+#define KESTRUM_MINMAXFIND_BAD_ARGUMENT (-3)   /* an end not finite, xacc NaN or < 0, no f, no cell */
+#define KESTRUM_MINMAXFIND_ABORTED (-4)        /* f returned non-zero: stop now */
+#define KESTRUM_MINMAXFIND_NAN_VALUE (-5)      /* f reported NaN */
+KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2, double xacc,
+                                 double* eval_x, double* eval_y);
+
+/* The evaluation limit of c_rootfind and c_minmaxfind, the ends included. */
+#define KESTRUM_SEARCH_MAX_EVALUATIONS 500
+
 #ifdef __cplusplus
 }
 #endif

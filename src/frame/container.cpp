@@ -1,4 +1,5 @@
 // The standalone container of hosts that have none.
+#include <algorithm>
 #include <iostream>
 
 #include "orvalisx/container.hpp"
@@ -26,7 +27,9 @@ void StandaloneContainer::WriteProperty(std::string_view name, const Variant& va
   bag_.write(name, value, default_value);
 }
 
-void StandaloneContainer::PropertyChanged(std::string_view name) { changed_.emplace_back(name); }
+void StandaloneContainer::PropertyChanged(std::string_view name) {
+  if (std::find(changed_.begin(), changed_.end(), name) == changed_.end()) changed_.emplace_back(name);
+}
 
 void StandaloneContainer::MessageBox(std::string_view text) {
   if (sink_) sink_(text);

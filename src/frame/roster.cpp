@@ -4,6 +4,7 @@
 #include "orvalisx/control.hpp"
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/rootx.hpp"
 #include "orvalisx/sortx.hpp"
 
 namespace orvalisx {
@@ -36,7 +37,7 @@ constexpr std::array kRoster = {
     RosterRow{{"EncryptX", "OrvalisX.EncryptX", "6031FFD2-D46C-4CEE-AECC-7B86F7C0DE0F",
                "D2E2598C-8F7C-4087-8021-049F973DE2B7"}, &make<EncryptX>},
     RosterRow{{"RootX", "OrvalisX.RootX", "50024C94-C250-494F-99EA-1F63CAAB130A",
-               "63ADCAF5-7DC0-445A-9A5A-AE4247C3F469"}, nullptr},
+               "63ADCAF5-7DC0-445A-9A5A-AE4247C3F469"}, &make<RootX>},
     RosterRow{{"cpointer_double", "OrvalisX.cpointer_double", "92D01950-ABB3-4468-A4C9-BDAD84F0B066",
                "2807DF29-7B61-4D58-85E3-A53C34BBDF2F"}, nullptr},
     RosterRow{{"cpointer_integer", "OrvalisX.cpointer_integer", "E831B0F3-2624-4D67-BA01-1073A8198889",

@@ -23,6 +23,18 @@ inline int32_t realft(double* data, int32_t count, int32_t direction) {
   return call(entry, data, count, direction);
 }
 
+inline int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc, double* eval_x,
+                          double* eval_y) {
+  static Entry<decltype(::c_rootfind)> entry("c_rootfind");
+  return call(entry, f, x1, x2, xacc, eval_x, eval_y);
+}
+
+inline int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2, double xacc, double* eval_x,
+                            double* eval_y) {
+  static Entry<decltype(::c_minmaxfind)> entry("c_minmaxfind");
+  return call(entry, f, x1, x2, xacc, eval_x, eval_y);
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_

@@ -23,7 +23,11 @@ TEST(StandaloneContainer, ModesMessagesAndChangeNotices) {
   EXPECT_EQ(shown, "hello");
   container.PropertyChanged("SortOrder");
   container.PropertyChanged("xx");
+  container.PropertyChanged("SortOrder");
   EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"SortOrder", "xx"}));
+  container.clear_changed_properties();
+  container.PropertyChanged("xx");
+  EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"xx"}));
 }
 
 TEST(StandaloneContainer, EachThreadHasItsOwn) {

@@ -44,7 +44,7 @@ std::vector<T> reference_vector_sort(const std::vector<T>& data, bool descending
 /// Bitwise equality, so that -0.0 / +0.0 and NaNs are told apart.
 template <class T>
 bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 /// Random values of T drawn from a few patterns that stress a sort: few

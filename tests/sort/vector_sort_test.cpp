@@ -121,7 +121,7 @@ TEST(SortOrderProperty, NotifiesPersistsAndReloads) {
   EXPECT_EQ(s.SortOrder(), 0);
   s.SortOrder(-12345);
   s.SortOrder(1);
-  EXPECT_EQ(form.changed_properties(), (std::vector<std::string>{"SortOrder", "SortOrder"}));
+  EXPECT_EQ(form.changed_properties(), (std::vector<std::string>{"SortOrder"}));
   s.WriteProperties();
   std::stringstream file;
   form.properties().save(file);

@@ -1,0 +1,137 @@
+// c_minmaxfind: the argument checks, the search for a bracket, and the hand-over to Brent's method.
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "kestrum.h"
+#include "minmaxfind_method.hpp"
+#include "search_function.hpp"
+
+namespace {
+
+using kestrum_detail::Extremum;
+using kestrum_detail::ExtremumBracket;
+using kestrum_detail::Outcome;
+using kestrum_detail::Point;
+using kestrum_detail::kGoldenShare;
+
+int32_t status_of(Outcome outcome, Extremum kind) {
+  switch (outcome) {
+    case Outcome::done:
+      return kind == Extremum::minimum ? KESTRUM_MINMAXFIND_MINIMUM : KESTRUM_MINMAXFIND_MAXIMUM;
+    case Outcome::limit: return KESTRUM_MINMAXFIND_MAX_ITERATIONS;
+    case Outcome::aborted: return KESTRUM_MINMAXFIND_ABORTED;
+    case Outcome::nan: return KESTRUM_MINMAXFIND_NAN_VALUE;
+  }
+  return KESTRUM_MINMAXFIND_ABORTED;
+}
+
+/// A bracket found, or the search's end without one.
+struct Located {
+  Outcome outcome = Outcome::done;
+  std::optional<ExtremumBracket> bracket;
+  Extremum kind = Extremum::minimum;
+};
+
+/// The point share of the way from p to q, without overflow on wide intervals.
+double between(double p, double q, double share) { return (1.0 - share) * p + share * q; }
+
+/// The next probe of a walk towards end: the vertex of the parabola through
+/// end, inner and outer when it lies between end and inner, else the golden
+/// point between them.
+double walk_step(const Point& end, const Point& inner, const Point& outer) {
+  const double r = (inner.x - end.x) * (inner.f - outer.f);
+  const double q = (inner.x - outer.x) * (inner.f - end.f);
+  const double p = (inner.x - outer.x) * q - (inner.x - end.x) * r;
+  const double vertex = inner.x - p / (2.0 * (q - r));
+  const bool inside = end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
+  return inside ? vertex : between(end.x, inner.x, kGoldenShare);
+}
+
+ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
+  return p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p};
+}
+
+/// Looks for an interior point below both ends (a minimum inside) or above
+/// both (a maximum inside): first at the midpoint (where a point above both
+/// ends is followed by one probe for a minimum on the lower end's side),
+/// then by golden steps towards the lower end, where a minimum must show,
+/// and towards the higher end, where a maximum must show, the end the
+/// curvature favours first; each walk stops within the accuracy of its end.
+Located locate(kestrum_detail::SearchFunction& function, const Point& low, const Point& high, double xacc) {
+  auto classify = [&](const Point& p, const Point& side_a, const Point& side_b) -> std::optional<Located> {
+    if (p.f < low.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::minimum};
+    if (p.f > high.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::maximum};
+    return std::nullopt;
+  };
+  Point first;
+  if (Outcome outcome = function.evaluate(between(low.x, high.x, 0.5), first); outcome != Outcome::done)
+    return Located{outcome, std::nullopt, Extremum::minimum};
+  if (first.f > high.f) {
+    // A maximum is inside; a minimum, preferred, shows most likely between
+    // the lower end and the midpoint.
+    Point probe;
+    if (Outcome outcome = function.evaluate(between(low.x, first.x, kGoldenShare), probe);
+        outcome != Outcome::done)
+      return Located{outcome, std::nullopt, Extremum::minimum};
+    if (probe.f < low.f) return Located{Outcome::done, ordered(low, probe, first), Extremum::minimum};
+    return Located{Outcome::done, ordered(low, first, high), Extremum::maximum};
+  }
+  if (auto found = classify(first, low, high)) return *found;
+
+  // Walk first towards the end the curvature points at: where a concave
+  // f would have its maximum, or a convex f its minimum.
+  const double slope_low = (first.f - low.f) / (first.x - low.x);
+  const double slope_high = (high.f - first.f) / (high.x - first.x);
+  const bool concave = (high.x > low.x) ? slope_high < slope_low : slope_high > slope_low;
+  const Point ends[2] = {concave ? high : low, concave ? low : high};
+  for (const Point& end : ends) {
+    Point inner = first;
+    Point outer = &end == &ends[0] ? ends[1] : ends[0];
+    while (std::fabs(inner.x - end.x) > kestrum_detail::accuracy_at(xacc, end.x)) {
+      Point probe;
+      if (Outcome outcome = function.evaluate(walk_step(end, inner, outer), probe); outcome != Outcome::done)
+        return Located{outcome, std::nullopt, Extremum::minimum};
+      if (auto found = classify(probe, end, inner)) return *found;
+      outer = inner;
+      inner = probe;
+    }
+  }
+  return {};
+}
+
+int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc, double* eval_x,
+                   double* eval_y) {
+  kestrum_detail::SearchFunction function(f, eval_x, eval_y);
+  Point a, b;
+  if (Outcome outcome = function.evaluate(x1, a); outcome != Outcome::done)
+    return status_of(outcome, Extremum::minimum);
+  if (x2 == x1) return KESTRUM_MINMAXFIND_NO_EXTREMUM;
+  if (Outcome outcome = function.evaluate(x2, b); outcome != Outcome::done)
+    return status_of(outcome, Extremum::minimum);
+  if (b.f < a.f) std::swap(a, b);
+
+  Located located = locate(function, a, b, xacc);
+  if (located.outcome != Outcome::done) return status_of(located.outcome, located.kind);
+  if (!located.bracket) {
+    function.leave(a);
+    return KESTRUM_MINMAXFIND_NO_EXTREMUM;
+  }
+  Point best{};
+  Outcome outcome = kestrum_detail::brent_extremum(function, *located.bracket, located.kind, xacc, best);
+  if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best);
+  return status_of(outcome, located.kind);
+}
+
+}  // namespace
+
+extern "C" KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2, double xacc,
+                                            double* eval_x, double* eval_y) {
+  if (!kestrum_detail::valid_search(f, x1, x2, xacc, eval_x, eval_y)) return KESTRUM_MINMAXFIND_BAD_ARGUMENT;
+  try {
+    return minmaxfind(*f, x1, x2, xacc, eval_x, eval_y);
+  } catch (...) {
+    // A host function that throws through the C ABI has asked to stop.
+    return KESTRUM_MINMAXFIND_ABORTED;
+  }
+}

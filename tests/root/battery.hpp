@@ -1,0 +1,158 @@
+// The battery of root and extremum problems shared by the RootX tests and benchmark.
+#ifndef ORVALISX_TESTS_ROOT_BATTERY_HPP_
+#define ORVALISX_TESTS_ROOT_BATTERY_HPP_
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace orvalisx::test::root {
+
+using RealFunction = double (*)(double);
+
+/// f changes sign once inside [a, b] (or is 0 at an end).
+struct RootProblem {
+  const char* name;
+  RealFunction f;
+  double a, b;
+};
+
+/// f has one extremum strictly inside [a, b], at x_star.
+struct ExtremumProblem {
+  const char* name;
+  RealFunction f;
+  double a, b;
+  double x_star;
+  bool maximum;
+};
+
+namespace detail {
+inline double sum_of_poles(double x) {
+  double s = 0.0;
+  for (int i = 1; i <= 20; ++i) s += std::pow(2.0 * i - 5.0, 2) / std::pow(x - i * i, 3);
+  return -2.0 * s;
+}
+inline double wilkinson10(double x) {
+  double p = 1.0;
+  for (int i = 1; i <= 10; ++i) p *= x - i;
+  return p;
+}
+}  // namespace detail
+
+// Roots: polynomials with close and multiple roots, exponentials, flat
+// regions, roots at or next to an end, discontinuities with a sign change,
+// and the classic Alefeld-Potra-Shi test functions.
+inline constexpr RootProblem kRootProblems[] = {
+    {"x^2-2", [](double x) { return x * x - 2.0; }, 0.0, 2.0},
+    {"wallis x^3-2x-5", [](double x) { return (x * x - 2.0) * x - 5.0; }, 2.0, 3.0},
+    {"cos x - x", [](double x) { return std::cos(x) - x; }, 0.0, 1.0},
+    {"exp x - 2", [](double x) { return std::exp(x) - 2.0; }, -4.0, 4.0},
+    {"kepler", [](double x) { return x - 0.5 * std::sin(x) - 1.0; }, 0.0, 2.0},
+    {"triple root (x-1)^3", [](double x) { return std::pow(x - 1.0, 3); }, 0.0, 3.0},
+    {"fifth-order root (x-1)^5", [](double x) { return std::pow(x - 1.0, 5); }, -2.0, 1.5},
+    {"close roots 1 and 1+1e-9", [](double x) { return (x - 1.0) * (x - (1.0 + 1e-9)) * (x + 5.0); }, 0.0,
+     1.0 + 5e-10},
+    {"flat x^9", [](double x) { return std::pow(x, 9); }, -1.0, 4.0},
+    {"flat x^19", [](double x) { return std::pow(x, 19); }, -1.0, 1.5},
+    {"flat x exp(-1/x^2)", [](double x) { return x == 0.0 ? 0.0 : x / std::exp(1.0 / (x * x)); }, -1.0, 4.0},
+    {"sin x near pi", [](double x) { return std::sin(x); }, 3.0, 4.0},
+    {"log x", [](double x) { return std::log(x); }, 0.5, 5.0},
+    {"omega x e^x - 1", [](double x) { return x * std::exp(x) - 1.0; }, 0.0, 1.0},
+    {"pole 1/(x-0.7)", [](double x) { return 1.0 / (x - 0.7); }, 0.0, 1.0},
+    {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0},
+    {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0},
+    {"steep tanh 50(x-0.2)", [](double x) { return std::tanh(50.0 * (x - 0.2)); }, -1.0, 1.0},
+    {"root at end a", [](double x) { return x - 1.0; }, 1.0, 3.0},
+    {"root at end b", [](double x) { return std::sin(x); }, -1.0, 0.0},
+    {"root next to an end", [](double x) { return x - 1.0000000001; }, 1.0, 10.0},
+    {"sin x - x/2", [](double x) { return std::sin(x) - 0.5 * x; }, std::numbers::pi / 2, std::numbers::pi},
+    {"sum of poles", detail::sum_of_poles, 1.0 + 1e-9, 4.0 - 1e-9},
+    {"-40 x e^-x", [](double x) { return -40.0 * x * std::exp(-x); }, -9.0, 31.0},
+    {"x^4 - 0.2", [](double x) { return std::pow(x, 4) - 0.2; }, 0.0, 5.0},
+    {"x^12 - 1", [](double x) { return std::pow(x, 12) - 1.0; }, 0.0, 5.0},
+    {"sin x - 0.5", [](double x) { return std::sin(x) - 0.5; }, 0.0, 1.5},
+    {"2x e^-5 - 2e^-5x + 1", [](double x) { return 2.0 * x * std::exp(-5.0) - 2.0 * std::exp(-5.0 * x) + 1.0; },
+     0.0, 1.0},
+    {"17x - (1-5x)^2", [](double x) { return 17.0 * x - std::pow(1.0 - 5.0 * x, 2); }, 0.0, 1.0},
+    {"x^2 - (1-x)^5", [](double x) { return x * x - std::pow(1.0 - x, 5); }, 0.0, 1.0},
+    {"257x - (1-5x)^4", [](double x) { return 257.0 * x - std::pow(1.0 - 5.0 * x, 4); }, 0.0, 1.0},
+    {"e^-5x (x-1) + x^5", [](double x) { return std::exp(-5.0 * x) * (x - 1.0) + std::pow(x, 5); }, 0.0, 1.0},
+    {"(5x-1)/(4x)", [](double x) { return (5.0 * x - 1.0) / (4.0 * x); }, 0.01, 1.0},
+    {"cbrt x - cbrt 3", [](double x) { return std::cbrt(x) - std::cbrt(3.0); }, 1.0, 100.0},
+    {"x/1.5 + sin x - 1 wide", [](double x) { return x / 1.5 + std::sin(x) - 1.0; }, -1e4, std::numbers::pi / 2},
+    {"exp x - 1e10", [](double x) { return std::exp(x) - 1e10; }, 0.0, 50.0},
+    {"exp -x - 1e-300", [](double x) { return std::exp(-x) - 1e-300; }, 0.0, 800.0},
+    {"wilkinson 10 at 6", detail::wilkinson10, 5.5, 6.5},
+    {"tiny root 1e-20", [](double x) { return x - 1e-20; }, -1.0, 1.0},
+    {"far root atan", [](double x) { return std::atan(x - 1234567.891); }, 0.0, 2e6},
+    {"cube root wide", [](double x) { return std::cbrt(x - 1.0); }, -1e6, 1e6},
+};
+
+// Extrema whose value is exactly 0 or a kink, so that comparisons of f
+// resolve them to below 1e-14: minima, maxima, one next to an end, flat ones.
+inline constexpr ExtremumProblem kExtremumProblems[] = {
+    {"(x-0.3)^2", [](double x) { return (x - 0.3) * (x - 0.3); }, 0.0, 1.0, 0.3, false},
+    {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7, true},
+    {"sin^2(x-2)", [](double x) { return std::pow(std::sin(x - 2.0), 2); }, 1.0, 3.0, 2.0, false},
+    {"flat bottom (x-1)^4", [](double x) { return std::pow(x - 1.0, 4); }, -2.0, 3.0, 1.0, false},
+    {"kink |x-0.123|", [](double x) { return std::fabs(x - 0.123); }, -1.0, 1.0, 0.123, false},
+    {"minimum next to an end", [](double x) { return (x - 0.001) * (x - 0.001); }, 0.0, 10.0, 0.001, false},
+    {"maximum next to an end", [](double x) { return -(x - 9.999) * (x - 9.999); }, 0.0, 10.0, 9.999, true},
+    {"(x-2)^2 (x+1)", [](double x) { return (x - 2.0) * (x - 2.0) * (x + 1.0); }, 0.5, 3.0, 2.0, false},
+    {"(x-pi)^2/(1+(x-pi)^2)",
+     [](double x) { return (x - std::numbers::pi) * (x - std::numbers::pi) /
+                           (1.0 + (x - std::numbers::pi) * (x - std::numbers::pi)); },
+     0.0, 5.0, std::numbers::pi, false},
+    {"flat top max -(x+0.4)^6", [](double x) { return -std::pow(x + 0.4, 6); }, -2.0, 1.0, -0.4, true},
+    {"cusp max -sqrt|x-1.2|", [](double x) { return -std::sqrt(std::fabs(x - 1.2)); }, 0.0, 2.0, 1.2, true},
+    {"log1p((x-0.5)^2)", [](double x) { return std::log1p((x - 0.5) * (x - 0.5)); }, -3.0, 2.0, 0.5, false},
+};
+
+/// The accuracy a result must reach: xacc plus four ulps' worth of |x|.
+inline double allowed_error(double xacc, double x) {
+  return xacc + 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(x);
+}
+
+/// The sign change of f as evaluated, by plain bisection down to two
+/// adjacent doubles (or a point where f is 0, twice).
+inline std::pair<double, double> reference_root(const RootProblem& problem) {
+  double lo = std::min(problem.a, problem.b), hi = std::max(problem.a, problem.b);
+  double flo = problem.f(lo);
+  if (flo == 0.0) return {lo, lo};
+  if (problem.f(hi) == 0.0) return {hi, hi};
+  for (;;) {
+    const double mid = 0.5 * lo + 0.5 * hi;
+    if (mid <= lo || mid >= hi) return {lo, hi};
+    const double fmid = problem.f(mid);
+    if (fmid == 0.0) return {mid, mid};
+    if ((fmid < 0.0) == (flo < 0.0)) {
+      lo = mid;
+      flo = fmid;
+    } else {
+      hi = mid;
+    }
+  }
+}
+
+/// Whether x solves the problem: f is exactly 0 there, or x lies within the
+/// allowed error of the reference sign change.
+inline bool solves(const RootProblem& problem, double x, double xacc) {
+  if (problem.f(x) == 0.0) return true;
+  const auto [lo, hi] = reference_root(problem);
+  const double distance = x < lo ? lo - x : (x > hi ? x - hi : 0.0);
+  return distance <= allowed_error(xacc, x);
+}
+
+/// Evaluations bisection needs, the ends included, to narrow the problem's
+/// bracket to the accuracy.
+inline int bisection_evaluations(const RootProblem& problem, double xacc) {
+  const double lo = std::min(problem.a, problem.b), hi = std::max(problem.a, problem.b);
+  const double smallest = (lo < 0.0 && hi > 0.0) ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
+  return 2 + static_cast<int>(std::ceil(std::log2((hi - lo) / smallest)));
+}
+
+}  // namespace orvalisx::test::root
+
+#endif  // ORVALISX_TESTS_ROOT_BATTERY_HPP_
