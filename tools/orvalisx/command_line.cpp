@@ -30,6 +30,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   app.set_version_flag("--version", "orvalisx 0.1.0");
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
+  add_search_commands(app, streams);
   add_demo_command(app, streams);
 
   try {

@@ -35,6 +35,9 @@ std::vector<DemoSection> demo_sections() {
        {{{"sort", "@numbers.txt"}, "", "ascending"},
         {{"sort", "--desc", "@numbers.txt"}, "", "descending"},
         {{"sort", "--column", "3", "--desc", "@planets.csv"}, "", "planets by mass (column 3), heaviest first"}}},
+      {"RootX: a root and an extremum of a formula",
+       {{{"root", "--f", "cos(x) - x", "--from", "0", "--to", "1"}, "", "where cos x = x"},
+        {{"extremum", "--f", "x^3 - 3*x", "--from", "-2", "--to", "0", "--xacc", "1e-9"}, "", "a local maximum"}}},
       {"EncryptX: encipher and decipher a text (obfuscation, not encryption)",
        {{{"encrypt", "@message.txt"}, "", "key from ORVALISX_KEY"}, {{"decrypt"}, "<cipher>", "back again"}}},
   };
@@ -54,6 +57,16 @@ std::string shown_path(const fs::path& path) {
   std::error_code ignored;
   fs::path near = fs::proximate(path, fs::current_path(ignored), ignored);
   return (near.empty() ? path : near).string();
+}
+
+// An argument as a shell user would type it.
+std::string shell_quoted(const std::string& arg) {
+  bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                     "0123456789-_./=,+:@%") == std::string::npos;
+  if (plain) return arg;
+  std::string quoted(1, '\'');
+  quoted.append(arg).push_back('\'');
+  return quoted;
 }
 
 // Shows cipher text on a terminal: control characters become '.'.
@@ -83,7 +96,8 @@ int run_demo(const fs::path& data, Streams& streams) {
       std::string shown = "$ orvalisx";
       for (const std::string& arg : step.args) {
         args.push_back(arg.front() == '@' ? (data / arg.substr(1)).string() : arg);
-        shown += " " + (arg.front() == '@' ? shown_path(args.back()) : arg);
+        shown += ' ';
+        shown += shell_quoted(arg.front() == '@' ? shown_path(args.back()) : arg);
       }
       std::istringstream given_input(step.standard_input_file == "<cipher>" ? cipher : "");
       std::ifstream file_input;
