@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the orvalisx program: cli_cases.py PROGRAM CASE, or --list."""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = None
+
+
+def run(args, stdin="", env=None, files=None):
+    """Runs the program in a fresh directory holding files; returns (status, stdout, stderr)."""
+    environment = dict(os.environ)
+    environment.pop("ORVALISX_KEY", None)
+    environment.update(env or {})
+    with tempfile.TemporaryDirectory() as directory:
+        for name, text in (files or {}).items():
+            with open(os.path.join(directory, name), "w", encoding="utf-8", newline="") as file:
+                file.write(text)
+        done = subprocess.run([PROGRAM] + args, input=stdin.encode("utf-8"), capture_output=True,
+                              cwd=directory, env=environment, timeout=60)
+    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+
+def expect(condition, what, *shown):
+    if not condition:
+        raise AssertionError(what + "".join("\n--- " + repr(s) for s in shown))
+
+
+def expect_output(args, stdin, wanted, **kw):
+    status, out, err = run(args, stdin, **kw)
+    expect(status == 0, f"exit status {status}", err)
+    expect(out == wanted, "unexpected output", out, wanted)
+
+
+def expect_failure(args, stdin, status_wanted, message, **kw):
+    """A failure: the status, a message on stderr, and nothing on stdout."""
+    status, out, err = run(args, stdin, **kw)
+    expect(status == status_wanted, f"exit status {status}, wanted {status_wanted}", err)
+    expect(message in err, f"stderr lacks {message!r}", err)
+    expect(out == "", "output written before the error", out)
+
+
+def fields(out):
+    """The output's 'name value ...' lines as a dict of value lists."""
+    return {line.split()[0]: line.split()[1:] for line in out.splitlines() if line.strip()}
+
+
+# ---- sort -------------------------------------------------------------------------------------
+
+def sort_vectors():
+    # Vectors in a column or on one line, NaN keeping its place, ties and order of the four types.
+    table = [
+        (["sort"], "3\n1\n2\n", "1\n2\n3\n"),
+        (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1\n"),
+        (["sort"], "3, 1, 2\n", "1 2 3\n"),
+        (["sort"], "3\nnan\n2\n1\n", "3\nnan\n1\n2\n"),
+        (["sort", "--desc"], "3\nnan\n2\n1\n", "2\n1\nnan\n3\n"),
+        (["sort", "--type", "integer"], "-32768\n32767\n0\n", "-32768\n0\n32767\n"),
+        (["sort", "--type", "long", "--desc"], "+5\n-2147483648\n2147483647\n", "2147483647\n5\n-2147483648\n"),
+        (["sort", "--type", "single"], "0.1\n-1e30\n", "-1e+30\n0.1\n"),
+        (["sort"], "0.1\n1e-320\n-0\n", "-0\n1e-320\n0.1\n"),
+        (["sort"], "", ""),
+    ]
+    for args, stdin, wanted in table:
+        expect_output(args, stdin, wanted)
+
+
+def sort_tables():
+    rows = "2,10\n1,20\n2,30\n"
+    expect_output(["sort", "--type", "long"], rows, "1 20\n2 10\n2 30\n")
+    expect_output(["sort", "--type", "long", "--desc"], rows, "2 30\n2 10\n1 20\n")
+    expect_output(["sort", "--column", "2", "--desc"], rows, "2 30\n1 20\n2 10\n")
+    expect_output(["sort", "-k", "2", "table.csv"], "", "2 10\n1 20\n2 30\n", files={"table.csv": rows})
+
+
+def sort_bad_input():
+    expect_failure(["sort", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
+                   files={"data.txt": "# header\n1 2\n3 x1\n"})
+    expect_failure(["sort", "--type", "integer"], "1\n70000\n", 2,
+                   "standard input, line 2, column 1: '70000' is not an integer")
+    expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+    expect_failure(["sort", "--column", "3"], "1 2\n3 4\n", 2, "--column 3")
+    expect_failure(["sort", "missing.txt"], "", 2, "cannot open 'missing.txt'")
+    expect_failure(["sort", "--type", "complex"], "1\n", 2, "--type")
+    expect_failure(["sort", "--no-such-option"], "1\n", 2, "no-such-option")
+
+
+# ---- encrypt / decrypt ------------------------------------------------------------------------
+
+def cipher_round_trip():
+    text = "Meet me at the old mill, café at noon.\nSecond line\n"
+    key = {"ORVALISX_KEY": "Orvalis"}
+    status, cipher, err = run(["encrypt"], text, env=key)
+    expect(status == 0, "encrypt failed", err)
+    # The enciphered key stands in front: one character per key character, one per text character.
+    expect(len(cipher) == len("Orvalis") + len(text) and text not in cipher, "not a cipher text", cipher)
+    expect_output(["decrypt"], cipher, text, env=key)
+    # The same key from a file (first line only) gives the same cipher text.
+    expect_output(["encrypt", "--key-file", "key.txt"], text, cipher, files={"key.txt": "Orvalis\nignored\n"})
+
+
+def cipher_refusals():
+    status, cipher, _ = run(["encrypt"], "some text", env={"ORVALISX_KEY": "right"})
+    expect(status == 0, "encrypt failed")
+    expect_failure(["decrypt"], cipher, 1, "wrong key", env={"ORVALISX_KEY": "wrong"})
+    expect_failure(["encrypt"], "text", 2, "no key: set ORVALISX_KEY")
+    expect_failure(["encrypt"], "text", 2, "the key is empty", env={"ORVALISX_KEY": ""})
+    expect_failure(["encrypt"], "snow \u2603", 1, "outside code page 1252", env={"ORVALISX_KEY": "k"})
+    # The key is not an option: giving it on the command line is refused.
+    expect_failure(["encrypt", "--key", "secret"], "text", 2, "--key")
+
+
+# ---- root / extremum --------------------------------------------------------------------------
+
+def root_and_extremum():
+    status, out, err = run(["root", "--f", "x^2 - 2", "--from", "0", "--to", "2", "--xacc", "1e-13"])
+    expect(status == 0, "root failed", err)
+    found = fields(out)
+    expect(abs(float(found["x"][0]) - math.sqrt(2)) <= 1e-13 and found["status"][0] == "0", "wrong root", out)
+    expect(abs(float(found["f(x)"][0])) < 1e-12, "f(x) is not the value at x", out)
+
+    status, out, err = run(["extremum", "--f", "(x-1)^2 + 3", "--from", "-2", "--to", "5", "--xacc", "1e-9"])
+    found = fields(out)
+    expect(status == 0 and found["status"][0] == "1", "no minimum", out, err)
+    expect(abs(float(found["x"][0]) - 1) < 1e-6 and abs(float(found["f(x)"][0]) - 3) < 1e-12, "wrong minimum", out)
+
+    status, out, _ = run(["extremum", "--f", "-(x+0.5)^2", "--from", "-2", "--to", "5"])
+    expect(status == 0 and fields(out)["status"][0] == "2", "no maximum", out)
+
+
+def root_failures():
+    # A search that finds nothing prints its status and exits 1.
+    status, out, err = run(["root", "--f", "x^2 + 1", "--from", "0", "--to", "2"])
+    expect(status == 1 and fields(out)["status"][0] == "-1", "status -1 expected", out, err)
+    expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2, 'Unexpected token "y"')
+    expect_failure(["root", "--f", "x", "--from", "zero", "--to", "1"], "", 2, "--from")
+    expect_failure(["root", "--f", "x", "--to", "1"], "", 2, "--from is required")
+    # A component's run-time error: the companion library cannot be found.
+    expect_failure(["root", "--f", "x", "--from", "-1", "--to", "1"], "", 1, "error 53: File not found",
+                   env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
+
+
+# ---- demo -------------------------------------------------------------------------------------
+
+def demo():
+    status, out, err = run(["demo"])
+    expect(status == 0 and out.rstrip().endswith("Every step succeeded."), "demo failed", out, err)
+
+
+CASES = {f.__name__: f for f in [
+    sort_vectors, sort_tables, sort_bad_input, cipher_round_trip, cipher_refusals,
+    root_and_extremum, root_failures, demo,
+]}
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(CASES))
+        sys.exit(0)
+    PROGRAM = os.path.abspath(sys.argv[1])
+    try:
+        CASES[sys.argv[2]]()
+    except AssertionError as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
+    print("passed")
