@@ -7,6 +7,7 @@
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/rootx.hpp"
+#include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"

@@ -12,7 +12,8 @@ namespace {
 using PlanKey = std::tuple<int32_t, int32_t, int>;  // points, direction, alignment
 
 std::mutex planner_mutex;  // FFTW's planner is not thread-safe; execution is
-std::map<PlanKey, fftw_plan> plans;
+// Never destroyed: plans live as long as the process, and stay reachable for leak checkers.
+std::map<PlanKey, fftw_plan>& plans = *new std::map<PlanKey, fftw_plan>;
 
 fftw_plan plan_for(fftw_complex* data, int32_t points, int32_t direction) {
   PlanKey key{points, direction, fftw_alignment_of(reinterpret_cast<double*>(data))};

@@ -5,6 +5,7 @@
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/rootx.hpp"
+#include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
 
 namespace orvalisx {
@@ -31,7 +32,7 @@ constexpr std::array kRoster = {
     RosterRow{{"LeastSqX", "OrvalisX.LeastSqX", "D3D620EB-ED91-4629-8FEF-937EAB5A5A85",
                "4306754C-759D-4BBC-BB31-41A00F51AC6D"}, nullptr},
     RosterRow{{"SigProcX", "OrvalisX.SigProcX", "5EB9F830-384F-44AE-9E75-93E7942FDBED",
-               "9EBEBBC2-4EB3-4182-94CF-075FD1D56662"}, nullptr},
+               "9EBEBBC2-4EB3-4182-94CF-075FD1D56662"}, &make<SigProcX>},
     RosterRow{{"SortX", "OrvalisX.SortX", "880AB7EE-720F-49CD-93E1-0544F3A7EB15",
                "D992E8ED-7993-4E28-AE58-CFBDA01E3204"}, &make<SortX>},
     RosterRow{{"EncryptX", "OrvalisX.EncryptX", "6031FFD2-D46C-4CEE-AECC-7B86F7C0DE0F",

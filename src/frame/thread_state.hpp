@@ -18,6 +18,12 @@ struct ThreadState {
   /// The generator EncryptX draws its shifts from; each encrypt call restarts
   /// it from the key, and it continues from where the last call left it.
   RepeatableRandom cipher_random;
+  /// SigProcX.Data's three-band split, shared by every SigProcX of the
+  /// thread: the slow and fast levels, and the flag that makes the next
+  /// Data call restart them (set by a new SigProcX and by Init_Filter).
+  Double band_split_low = 0.0;
+  Double band_split_high = 0.0;
+  Boolean band_split_restart = False;
 };
 
 ThreadState& thread_state() noexcept;

@@ -1,0 +1,136 @@
+// SigProcX.FIR_Filter: taps from frequency weights by an inverse transform, and a ring of 2n samples.
+#include <cstdint>
+
+#include "frame/float_check.hpp"
+#include "frame/member.hpp"
+#include "frame/work_array.hpp"
+#include "kestrum/functions.hpp"
+#include "orvalisx/sigprocx.hpp"
+#include "orvalisx/views.hpp"
+#include "sigproc/fir_length.hpp"
+#include "sigproc/state.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+using detail::checked;
+using detail::sigproc::FirState;
+
+/// Element i of a FIR array; an index outside 0..512 is the subscript error.
+Double& at(FirState::Array& array, Long i) {
+  if (static_cast<std::uint32_t>(i) > static_cast<std::uint32_t>(detail::sigproc::kFirLastIndex))
+    raise_error(err::subscript);
+  return array[static_cast<std::size_t>(i)];
+}
+
+/// 2 * n and 2 * n - 1 as Longs; the overflow error when they do not fit.
+struct RingExtent {
+  Long size;
+  Long last;
+};
+RingExtent ring_extent(Long n) {
+  RingExtent extent;
+  if (__builtin_mul_overflow(n, 2, &extent.size) || __builtin_sub_overflow(extent.size, 1, &extent.last))
+    raise_error(err::overflow);
+  return extent;
+}
+
+/// Narrows a status to an Integer; the overflow error outside -32768..32767.
+Integer narrow_status(Long status) {
+  if (status < -32768 || status > 32767) raise_error(err::overflow);
+  return static_cast<Integer>(status);
+}
+
+/// The inverse complex transform of n points (kernel the real parts, scratch
+/// the imaginary ones), divided by n. Returns realft's status.
+Integer kernel_transform(FirState& fir, Long n) {
+  detail::WorkArray<Double> points(0, 2 * n);
+  for (Long i = 0; i < n; ++i) {
+    points[2 * i] = fir.kernel[i];
+    points[2 * i + 1] = fir.scratch[i];
+  }
+  const Long status = detail::kestrum::realft(points.data(), 2 * n, -2);
+  const auto count = static_cast<Double>(n);
+  for (Long j = 0; j < n; ++j) {
+    // Division by a power of two can only underflow, which is not checked,
+    // so one test after the loop is the same as one per element.
+    fir.kernel[j] = points[2 * j] / count;
+    fir.scratch[j] = points[2 * j + 1] / count;
+  }
+  detail::check_fp_flags();
+  return narrow_status(status);
+}
+
+/// Builds the taps from n weights and clears the ring. A length that fails
+/// a test is reported in a message box and changes nothing.
+void design(FirState& fir, Long n, const Double& filter_weights, Container& container) {
+  switch (detail::sigproc::fir_length_verdict(n)) {
+    case detail::sigproc::FirLength::NotPowerOfTwo:
+      container.MessageBox(detail::sigproc::kNotPowerOfTwoMessage);
+      return;
+    case detail::sigproc::FirLength::TooLong:
+      container.MessageBox(detail::sigproc::kTooLongMessage);
+      return;
+    case detail::sigproc::FirLength::Accepted:
+      break;
+  }
+  cpointer_double weights;
+  weights.setpointer(const_cast<Double&>(filter_weights));
+  for (Long i = 0; i < n; ++i) {
+    fir.kernel[i] = weights.ptr(i);
+    fir.scratch[i] = 0.0;
+  }
+  kernel_transform(fir, n);  // its status is not used
+  fir.weight_sum = 0.0;
+  for (Long i = 0; i < 2 * n; ++i) {
+    if (i < n) fir.weight_sum = checked(fir.weight_sum + fir.kernel[i]);
+    fir.scratch[i] = 0.0;
+    fir.ring[i] = 0.0;
+  }
+  fir.write_position = 0;
+  fir.ring_full = False;
+}
+
+/// Puts x into the ring; once the ring is full, the output of the taps over
+/// it, each tap weighing the two samples of the same distance from the
+/// oldest one, divided by the weight sum.
+void step(FirState& fir, Long n, Double x, Double& filter_data) {
+  const RingExtent ring = ring_extent(n);
+  at(fir.ring, fir.write_position) = x;
+  fir.write_position += 1;
+  if (fir.write_position > ring.last) {
+    fir.ring_full = True;
+    fir.write_position = 0;
+  }
+  if (fir.ring_full == False) return;
+  const Long oldest = fir.write_position;
+  Double y = 0.0;
+  for (Long i = 0; i < n; ++i) {
+    Long j = oldest + i;
+    if (j > ring.last) j -= ring.size;
+    Long k = oldest - i;
+    if (k < 0) k += ring.size;
+    const Double tap = at(fir.kernel, i);
+    y = (at(fir.ring, j) * tap + y) + at(fir.ring, k) * tap;
+  }
+  // y is a local: one test of the sum covers every partial sum.
+  filter_data = checked(y / fir.weight_sum);
+}
+
+}  // namespace
+
+Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
+                             const Double& filter_weights, Double& filter_data) {
+  filter_data = 0.0;
+  detail::run_trapped(0, [&] {
+    if (init != False)
+      design(state_->fir, num_filter_weights, filter_weights, container());
+    else
+      step(state_->fir, num_filter_weights, x, filter_data);
+    return 0;
+  });
+  return Variant::from_integer(0);
+}
+
+}  // namespace orvalisx

@@ -1,0 +1,131 @@
+// SigProcX: creation, its persisted properties, and the span forms of its array members.
+#include "orvalisx/sigprocx.hpp"
+
+#include <cstdint>
+
+#include "frame/float_check.hpp"
+#include "frame/thread_state.hpp"
+#include "orvalisx/error.hpp"
+#include "sigproc/fir_length.hpp"
+#include "sigproc/state.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+constexpr std::string_view kLowPassKernalKey = "Low_pass_kernal";
+constexpr std::string_view kHighPassKernalKey = "High_pass_kernal";
+constexpr std::string_view kInitFilterKey = "Init_Filter";
+constexpr std::string_view kAlphaGainKey = "Alpha_Gain";
+constexpr std::string_view kBetaGainKey = "Beta_Gain";
+
+void restart_band_split() { detail::thread_state().band_split_restart = True; }
+
+/// Raises the subscript error when data holds fewer than needed elements.
+void require(std::size_t size, Long needed) {
+  if (needed > 0 && size < static_cast<std::size_t>(needed)) raise_error(err::subscript);
+}
+
+/// The first element of a span, or a stand-in when the member reaches none.
+const Double& first_of(std::span<const Double> data) {
+  static constexpr Double stand_in = 0.0;
+  return data.empty() ? stand_in : data.front();
+}
+
+/// Elements of x and y that an interpolation over numpoints points reaches:
+/// one point reads only y[0]; more read every point.
+void require_points(Long numpoints, std::span<const Double> x, std::span<const Double> y) {
+  require(x.size(), numpoints >= 2 ? numpoints : 0);
+  require(y.size(), numpoints);
+}
+
+}  // namespace
+
+SigProcX::SigProcX(Container& container)
+    : Control("SigProcX", container), state_(std::make_unique<detail::sigproc::State>()) {}
+
+SigProcX::~SigProcX() = default;
+
+void SigProcX::InitNew() {
+  low_pass_kernal_ = 0;
+  high_pass_kernal_ = 0;
+  init_filter_ = False;
+  alpha_gain_ = 0.0;
+  beta_gain_ = 0.0;
+  restart_band_split();
+}
+
+void SigProcX::ReadProperties() {
+  low_pass_kernal_ = load_long(kLowPassKernalKey);
+  high_pass_kernal_ = load_long(kHighPassKernalKey);
+  init_filter_ = load_boolean(kInitFilterKey);
+  alpha_gain_ = load_double(kAlphaGainKey);
+  beta_gain_ = load_double(kBetaGainKey);
+}
+
+void SigProcX::WriteProperties() {
+  save(kLowPassKernalKey, Variant::from_long(low_pass_kernal_));
+  save(kHighPassKernalKey, Variant::from_long(high_pass_kernal_));
+  save(kInitFilterKey, Variant::from_boolean(init_filter_));
+  save(kAlphaGainKey, Variant::from_double(alpha_gain_));
+  save(kBetaGainKey, Variant::from_double(beta_gain_));
+}
+
+void SigProcX::is_c_code(Boolean value) { detail::thread_state().is_c_code = value; }
+
+void SigProcX::Low_pass_kernal(Long value) {
+  low_pass_kernal_ = value;
+  changed(kLowPassKernalKey);
+}
+
+void SigProcX::High_pass_kernal(Long value) {
+  high_pass_kernal_ = value;
+  changed(kHighPassKernalKey);
+}
+
+Boolean SigProcX::Init_Filter() const {
+  if (run_mode()) raise_error(err::get_refused_run_mode);
+  return init_filter_;
+}
+
+void SigProcX::Init_Filter(Boolean value) {
+  init_filter_ = value;
+  changed(kInitFilterKey);
+  restart_band_split();
+}
+
+void SigProcX::Alpha_Gain(Double value) {
+  alpha_gain_ = value;
+  changed(kAlphaGainKey);
+}
+
+void SigProcX::Beta_Gain(Double value) {
+  beta_gain_ = value;
+  changed(kBetaGainKey);
+}
+
+Double SigProcX::interpolate(Long numpoints, std::span<const Double> x, std::span<const Double> y,
+                             Double xwant) {
+  require_points(numpoints, x, y);
+  return interpolate(numpoints, first_of(x), first_of(y), xwant);
+}
+
+Double SigProcX::Spline_interpolate(Boolean initialize, Long numpoints, std::span<const Double> x,
+                                    std::span<const Double> y, Double xwant) {
+  require_points(numpoints, x, y);
+  return Spline_interpolate(initialize, numpoints, first_of(x), first_of(y), xwant);
+}
+
+Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
+                             std::span<const Double> filter_weights, Double& filter_data) {
+  {
+    detail::FpGuard guard;  // the length test is repeated by the member itself
+    const bool reads_weights = init != False && num_filter_weights > 0 &&
+                               detail::sigproc::fir_length_verdict(num_filter_weights) ==
+                                   detail::sigproc::FirLength::Accepted;
+    require(filter_weights.size(), reads_weights ? num_filter_weights : 0);
+  }
+  return FIR_Filter(init, x, num_filter_weights, first_of(filter_weights), filter_data);
+}
+
+}  // namespace orvalisx

@@ -1,0 +1,60 @@
+// Shared pieces of the SigProcX tests: the fixture record types and a quiet host.
+#ifndef ORVALISX_TESTS_SIGPROC_SIGPROC_TEST_SUPPORT_HPP_
+#define ORVALISX_TESTS_SIGPROC_SIGPROC_TEST_SUPPORT_HPP_
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "orvalisx/orvalisx.hpp"
+
+namespace sigproc_test {
+
+struct SplineFixture {
+  std::vector<double> x, y, queries, values;
+};
+
+struct IirFixture {
+  double cutoff, sample;
+  std::vector<double> lowpass;  // outputs for the signal's samples 1, 2, ...
+};
+
+/// A standalone host that records message-box texts instead of printing them.
+struct Host {
+  orvalisx::StandaloneContainer container;
+  std::vector<std::string> messages;
+  Host() {
+    container.set_message_sink([this](std::string_view text) { messages.emplace_back(text); });
+  }
+};
+
+/// A new-instance SigProcX on the given host.
+struct NewSigProcX : orvalisx::SigProcX {
+  explicit NewSigProcX(Host& host) : orvalisx::SigProcX(host.container) { InitNew(); }
+};
+
+inline ::testing::AssertionResult near_relative(double expected, double actual, double tolerance) {
+  if (std::fabs(actual - expected) <= tolerance * std::fabs(expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual
+                                       << " (relative error "
+                                       << std::fabs(actual - expected) / std::fabs(expected) << ")";
+}
+
+/// The number of the RuntimeError that body raises, or 0 when it raises none.
+template <class F>
+orvalisx::Long error_number(F&& body) {
+  try {
+    body();
+  } catch (const orvalisx::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+#include "sigproc/scipy_fixtures.inc"  // written by make_fixtures.py
+
+}  // namespace sigproc_test
+
+#endif  // ORVALISX_TESTS_SIGPROC_SIGPROC_TEST_SUPPORT_HPP_
