@@ -142,6 +142,80 @@ def root_failures():
                    env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
 
 
+# ---- filter / interp -------------------------------------------------------------------------
+
+def numbers(out):
+    return [[float(v) for v in line.split()] for line in out.splitlines()]
+
+
+def filters():
+    # The tracker's first steps from a new instance with gains 0.5 and 0.1: (5, 1), then (8, 0.9).
+    expect_output(["filter", "track", "--alpha", "0.5", "--beta", "0.1"], "10\n10\n", "5 1\n8 0.9\n")
+    # The band split restarts on a new instance: low 0, middle x, high 0; the bands add up to x.
+    status, out, _ = run(["filter", "bands", "--low-kernel", "3", "--high-kernel", "1"], "4\n8\n-2\n")
+    rows = numbers(out)
+    expect(status == 0 and rows[0] == [0, 4, 0], "band split did not restart", out)
+    expect(all(abs(sum(r) - x) < 1e-12 for r, x in zip(rows, [4, 8, -2])), "bands do not add up", out)
+    # The low-pass passes the first sample through and settles at a constant input.
+    status, out, _ = run(["filter", "iir", "--cutoff", "2", "--rate", "50"], "3\n" * 200)
+    rows = numbers(out)
+    expect(status == 0 and rows[0] == [3, 3] and abs(rows[-1][0] - 3) < 1e-9, "low-pass wrong", out[:200])
+    # An FIR filter of n = 4 weights is silent for 7 samples; unit weights give twice a constant input.
+    status, out, _ = run(["filter", "fir", "--weights", "w.txt"], "1.5\n" * 9, files={"w.txt": "1\n1\n1\n1\n"})
+    expect(status == 0 and out == "0\n" * 7 + "3\n3\n", "FIR output wrong", out)
+
+
+def filter_failures():
+    # A component's error: a sampling frequency of 0 divides by zero when the filter is designed.
+    status, out, err = run(["filter", "iir", "--cutoff", "1", "--rate", "0"], "1\n2\n")
+    expect(status == 1 and "error 11: Division by zero" in err and out == "", "error 11 expected", out, err)
+    expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2, "num_filter_weights must be a power of 2",
+                   files={"w.txt": "1 2 3\n"})
+    # A bad sample after good ones: the good lines are already out, the bad one is named.
+    status, out, err = run(["filter", "track", "--alpha", "1", "--beta", "1"], "1\n2\nthree\n")
+    expect(status == 2 and out == "1 1\n2 1\n" and "line 3, column 1: 'three'" in err, "bad sample", out, err)
+    expect_failure(["filter", "unknown"], "", 2, "A subcommand is required")
+
+
+def filter_streams():
+    """Each output line appears while the input is still open, as behind tail -f: from standard
+    input, and from a named pipe given as the file (which no flush of standard input covers)."""
+    import select
+    with tempfile.TemporaryDirectory() as directory:
+        fifo = os.path.join(directory, "samples")
+        os.mkfifo(fifo)
+        for file_args in ([], [fifo]):
+            process = subprocess.Popen([PROGRAM, "filter", "track", "--alpha", "1", "--beta", "1"] + file_args,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            try:
+                writer = open(fifo, "wb") if file_args else process.stdin
+                for sample, wanted in [("4", b"4 4\n"), ("6", b"6 2\n"), ("5", b"5 -1\n")]:
+                    writer.write(sample.encode() + b"\n")
+                    writer.flush()
+                    ready, _, _ = select.select([process.stdout], [], [], 20)
+                    expect(bool(ready), f"no output for sample {sample} while the input is open {file_args}")
+                    line = process.stdout.readline()
+                    expect(line == wanted, "unexpected line", line, wanted)
+                writer.close()
+                process.stdin.close()
+                expect(process.wait(timeout=20) == 0, "filter did not end with its input")
+            finally:
+                process.kill()
+
+
+def interpolation():
+    points = {"p.txt": "# x y\n0 0\n1 1\n2 4\n3 9\n"}
+    # Parabolas through neighbours reproduce a parabola, also outside the points.
+    expect_output(["interp", "--points", "p.txt"], "1.5\n-1\n4\n", "1.5 2.25\n-1 1\n4 16\n", files=points)
+    # The natural spline through points on a line stays on the line.
+    status, out, _ = run(["interp", "--points", "l.txt", "--method", "spline"], "0.5\n2.25\n",
+                         files={"l.txt": "0 1\n1 3\n2 5\n3 7\n"})
+    expect(status == 0 and all(abs(y - (2 * x + 1)) < 1e-12 for x, y in numbers(out)), "spline off the line", out)
+    expect_failure(["interp", "--points", "p.txt"], "1\n", 2, "p.txt, line 2: the abscissae must increase",
+                   files={"p.txt": "0 0\n0 1\n"})
+    expect_failure(["interp", "--points", "p.txt", "--method", "cubic"], "1\n", 2, "--method", files=points)
+
+
 # ---- demo -------------------------------------------------------------------------------------
 
 def demo():
@@ -151,7 +225,7 @@ def demo():
 
 CASES = {f.__name__: f for f in [
     sort_vectors, sort_tables, sort_bad_input, cipher_round_trip, cipher_refusals,
-    root_and_extremum, root_failures, demo,
+    root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, demo,
 ]}
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "number_columns.hpp"
 #include "orvalisx/error.hpp"
 
 namespace orvalisx::cli {
@@ -28,9 +29,21 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
                "orvalisx"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "orvalisx 0.1.0");
+  app.fallthrough();
+  int digits = 0;
+  app.add_option("--digits", digits, "Significant digits of printed reals (default: as many as read back exactly)")
+      ->check(CLI::Range(1, 17));
+  // The setting lasts for this run only: the demo runs the program inside itself.
+  struct DigitsScope {
+    int saved = set_significant_digits(0);
+    ~DigitsScope() { set_significant_digits(saved); }
+  } digits_scope;
+  app.parse_complete_callback([&digits] { set_significant_digits(digits); });
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
   add_search_commands(app, streams);
+  add_filter_command(app, streams);
+  add_interp_command(app, streams);
   add_demo_command(app, streams);
 
   try {

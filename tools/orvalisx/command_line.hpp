@@ -60,6 +60,8 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams);
 void add_sort_command(CLI::App& app, Streams& streams);
 void add_cipher_commands(CLI::App& app, Streams& streams);
 void add_search_commands(CLI::App& app, Streams& streams);
+void add_filter_command(CLI::App& app, Streams& streams);
+void add_interp_command(CLI::App& app, Streams& streams);
 void add_demo_command(CLI::App& app, Streams& streams);
 
 }  // namespace orvalisx::cli

@@ -22,6 +22,7 @@ struct DemoStep {
   std::vector<std::string> args;
   std::string standard_input_file;
   std::string comment;
+  std::size_t shown_lines = 0;  // 0: all of the output
 };
 
 struct DemoSection {
@@ -38,6 +39,19 @@ std::vector<DemoSection> demo_sections() {
       {"RootX: a root and an extremum of a formula",
        {{{"root", "--f", "cos(x) - x", "--from", "0", "--to", "1"}, "", "where cos x = x"},
         {{"extremum", "--f", "x^3 - 3*x", "--from", "-2", "--to", "0", "--xacc", "1e-9"}, "", "a local maximum"}}},
+      {"SigProcX: filters that print each output as its sample arrives",
+       {{{"--digits", "4", "filter", "iir", "--cutoff", "1", "--rate", "20", "@signal.txt"}, "",
+         "low-pass and high-pass of a noisy sine", 6},
+        {{"--digits", "4", "filter", "fir", "--weights", "@lowpass_weights.txt"}, "signal.txt",
+         "4 taps: 0 until 8 samples have arrived", 10},
+        {{"--digits", "4", "filter", "bands", "--low-kernel", "8", "--high-kernel", "2", "@signal.txt"}, "",
+         "slow, middle and fast bands", 6},
+        {{"--digits", "4", "filter", "track", "--alpha", "0.5", "--beta", "0.2", "@track.txt"}, "",
+         "position and speed of a target moving 2 per sample", 0}}},
+      {"SigProcX: interpolation through a calibration curve",
+       {{{"interp", "--points", "@humidity_curve.txt"}, "readings.txt", "parabolas through neighbours"},
+        {{"--digits", "6", "interp", "--points", "@humidity_curve.txt", "--method", "spline"}, "readings.txt",
+         "natural cubic spline"}}},
       {"EncryptX: encipher and decipher a text (obfuscation, not encryption)",
        {{{"encrypt", "@message.txt"}, "", "key from ORVALISX_KEY"}, {{"decrypt"}, "<cipher>", "back again"}}},
   };
@@ -76,10 +90,15 @@ std::string printable(const std::string& text) {
   return shown;
 }
 
-std::string indented(const std::string& text) {
+// The output indented, cut after limit lines (0: no limit).
+std::string indented(const std::string& text, std::size_t limit = 0) {
   std::string shown;
   std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) shown += "    " + line + "\n";
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (limit == 0 || ++count <= limit) shown += "    " + line + "\n";
+  }
+  if (count > limit && limit > 0) shown += "    ... (" + std::to_string(count - limit) + " more lines)\n";
   return shown;
 }
 
@@ -117,7 +136,7 @@ int run_demo(const fs::path& data, Streams& streams) {
         cipher = output.str();
         streams.out << indented(printable(cipher));
       } else {
-        streams.out << indented(output.str());
+        streams.out << indented(output.str(), step.shown_lines);
       }
       if (status != 0) {
         ++failures;

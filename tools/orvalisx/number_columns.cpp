@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 #include "command_line.hpp"
 
@@ -113,17 +115,30 @@ template Table<std::int16_t> read_table<std::int16_t>(std::istream&, const std::
                                                       const std::vector<std::size_t>&);
 
 namespace {
+
+int significant_digits = 0;
+
 template <class T>
-std::string shortest_text(T value) {
-  char text[64];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, error == std::errc() ? end : text);
+std::string number_text(T value) {
+  char text[128];
+  std::to_chars_result done;
+  if constexpr (std::is_floating_point_v<T>) {
+    done = significant_digits > 0
+               ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, significant_digits)
+               : std::to_chars(text, text + sizeof text, value);
+  } else {
+    done = std::to_chars(text, text + sizeof text, value);
+  }
+  return std::string(text, done.ec == std::errc() ? done.ptr : text);
 }
+
 }  // namespace
 
-std::string format_number(double value) { return shortest_text(value); }
-std::string format_number(float value) { return shortest_text(value); }
-std::string format_number(std::int32_t value) { return shortest_text(value); }
-std::string format_number(std::int16_t value) { return shortest_text(value); }
+std::string format_number(double value) { return number_text(value); }
+std::string format_number(float value) { return number_text(value); }
+std::string format_number(std::int32_t value) { return number_text(value); }
+std::string format_number(std::int16_t value) { return number_text(value); }
+
+int set_significant_digits(int digits) { return std::exchange(significant_digits, digits); }
 
 }  // namespace orvalisx::cli

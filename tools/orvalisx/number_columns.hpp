@@ -52,11 +52,14 @@ template <class T>
 Table<T> read_table(std::istream& stream, const std::string& name,
                     const std::vector<std::size_t>& allowed_columns = {});
 
-/// The shortest text that reads back as the same value.
+/// The shortest text that reads back as the same value, or, after
+/// set_significant_digits(n) with n > 0, the value rounded to n digits.
 std::string format_number(double value);
 std::string format_number(float value);
 std::string format_number(std::int32_t value);
 std::string format_number(std::int16_t value);
+/// Sets the digits of format_number for reals (0: shortest exact); returns the previous setting.
+int set_significant_digits(int digits);
 
 }  // namespace orvalisx::cli
 
