@@ -8,6 +8,7 @@
 #include "orvalisx/error.hpp"
 #include "orvalisx/rootx.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/kalmanftx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"

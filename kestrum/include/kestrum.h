@@ -70,6 +70,17 @@ KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2
 
 /* The evaluation limit of c_rootfind and c_minmaxfind, the ends included. */
 #define KESTRUM_SEARCH_MAX_EVALUATIONS 500
+/* matrix_invert: inverts in place the leading order x order block of the
+   20 x 20 array a, element (i, j) at a[i + 20 * j], by LU decomposition with
+   partial pivoting. Order 0 has nothing to do and succeeds. Positions
+   outside the block are never touched. On a failure the block is left
+   exactly as it was. */
+#define KESTRUM_MATRIX_INVERT_BAD_ORDER (-1) /* order outside 0..20 */
+#define KESTRUM_MATRIX_INVERT_SINGULAR (-2)  /* a zero pivot, a reciprocal condition
+                                                estimate below machine epsilon, a block
+                                                holding a NaN or an infinity, or an
+                                                inverse that would overflow */
+KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,8 @@
 #ifndef ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
+#include <array>
+
 #include "frame/repeatable_random.hpp"
 #include "orvalisx/types.hpp"
 
@@ -24,6 +26,10 @@ struct ThreadState {
   Double band_split_low = 0.0;
   Double band_split_high = 0.0;
   Boolean band_split_restart = False;
+  /// The scratch matrix KalmanFtX hands to Kestrum's matrix_invert: 20 x 20,
+  /// element (i, j) at i + 20 * j. Positions outside the block inverted last
+  /// keep what earlier inversions left.
+  std::array<Double, 400> invert_scratch{};
 };
 
 ThreadState& thread_state() noexcept;

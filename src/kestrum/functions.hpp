@@ -35,6 +35,11 @@ inline int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2, dou
   return call(entry, f, x1, x2, xacc, eval_x, eval_y);
 }
 
+inline int32_t matrix_invert(double* a, int32_t order) {
+  static Entry<decltype(::matrix_invert)> entry("matrix_invert");
+  return call(entry, a, order);
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/float_check.hpp"
+#include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "orvalisx/error.hpp"
 #include "sigproc/fir_length.hpp"
@@ -21,10 +22,7 @@ constexpr std::string_view kBetaGainKey = "Beta_Gain";
 
 void restart_band_split() { detail::thread_state().band_split_restart = True; }
 
-/// Raises the subscript error when data holds fewer than needed elements.
-void require(std::size_t size, Long needed) {
-  if (needed > 0 && size < static_cast<std::size_t>(needed)) raise_error(err::subscript);
-}
+using detail::require_elements;
 
 /// The first element of a span, or a stand-in when the member reaches none.
 const Double& first_of(std::span<const Double> data) {
@@ -35,8 +33,8 @@ const Double& first_of(std::span<const Double> data) {
 /// Elements of x and y that an interpolation over numpoints points reaches:
 /// one point reads only y[0]; more read every point.
 void require_points(Long numpoints, std::span<const Double> x, std::span<const Double> y) {
-  require(x.size(), numpoints >= 2 ? numpoints : 0);
-  require(y.size(), numpoints);
+  require_elements(x.size(), numpoints >= 2 ? numpoints : 0);
+  require_elements(y.size(), numpoints);
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
     const bool reads_weights = init != False && num_filter_weights > 0 &&
                                detail::sigproc::fir_length_verdict(num_filter_weights) ==
                                    detail::sigproc::FirLength::Accepted;
-    require(filter_weights.size(), reads_weights ? num_filter_weights : 0);
+    require_elements(filter_weights.size(), reads_weights ? num_filter_weights : 0);
   }
   return FIR_Filter(init, x, num_filter_weights, first_of(filter_weights), filter_data);
 }

@@ -2,6 +2,7 @@
 #include "orvalisx/sortx.hpp"
 
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "sort/column_sort.hpp"
 #include "sort/vector_sort.hpp"
@@ -14,36 +15,20 @@ using detail::sort::TrapPlacement;
 
 constexpr std::string_view kSortOrderKey = "SortOrder";
 
-/// The first element of a span, or a stand-in when the member reaches none.
-template <class T>
-T& first_of(std::span<T> data, T& stand_in) {
-  return data.empty() ? stand_in : data.front();
-}
-
-/// Raises the subscript error when data holds fewer than needed elements.
-void require(std::size_t size, std::int64_t needed) {
-  if (needed > 0 && size < static_cast<std::uint64_t>(needed)) raise_error(err::subscript);
-}
-
-/// Elements a column sort reaches: a numrows x numcol block row-major, or
-/// numcol columns of numrows + 1 elements column-major (the last column's
-/// unused element aside).
-std::int64_t table_elements(Long numrows, Long numcol) {
-  if (numrows <= 0 || numcol <= 0) return 0;
-  if (detail::thread_state().is_c_code == True) return std::int64_t{numrows} * numcol;
-  return (std::int64_t{numrows} + 1) * (numcol - 1) + numrows;
-}
+using detail::first_of;
+using detail::require_elements;
+using detail::table_elements;
 
 template <class T, TrapPlacement kTrap>
 Variant vector_sort_span(std::span<T> data, Long num, Long sort_order) {
-  require(data.size(), num);
+  require_elements(data.size(), num);
   T stand_in{};
   return detail::sort::vector_sort<T, kTrap>(first_of(data, stand_in), num, sort_order);
 }
 
 template <class T>
 Long column_sort_span(std::span<T> data, Long numrows, Long numcol, Long sort_col, Long sort_order) {
-  require(data.size(), table_elements(numrows, numcol));
+  require_elements(data.size(), table_elements(numrows, numcol));
   T stand_in{};
   return detail::sort::column_sort(first_of(data, stand_in), numrows, numcol, sort_col, sort_order);
 }

@@ -5,19 +5,13 @@
 #include <limits>
 
 #include "orvalisx/error.hpp"
+#include "support/error_number.hpp"
 #include "orvalisx/types.hpp"
 
 namespace orvalisx {
 namespace {
 
-Long error_of(auto&& convert) {
-  try {
-    convert();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_number;
 
 TEST(Variant, EmptyConvertsToZeroAndFalse) {
   Variant empty;
@@ -43,13 +37,13 @@ TEST(Variant, NarrowingRoundsHalfToEvenAndChecksRange) {
   };
   for (const Row& row : rows) {
     Variant v = Variant::from_double(row.value);
-    EXPECT_EQ(error_of([&] { v.to_long(); }), row.long_error) << row.value;
-    EXPECT_EQ(error_of([&] { v.to_integer(); }), row.integer_error) << row.value;
+    EXPECT_EQ(error_number([&] { v.to_long(); }), row.long_error) << row.value;
+    EXPECT_EQ(error_number([&] { v.to_integer(); }), row.integer_error) << row.value;
     if (row.long_error == 0) {
       EXPECT_EQ(v.to_long(), row.as_long) << row.value;
     }
   }
-  EXPECT_EQ(error_of([] { Variant::from_long(40000).to_integer(); }), err::overflow);
+  EXPECT_EQ(error_number([] { Variant::from_long(40000).to_integer(); }), err::overflow);
   EXPECT_EQ(Variant::from_long(-32768).to_integer(), -32768);
 }
 
@@ -62,8 +56,8 @@ TEST(Variant, BooleansAndStrings) {
   EXPECT_EQ(Variant::from_string(u"false").to_boolean(), False);
   EXPECT_EQ(Variant::from_double(0.1).to_string(), u"0.1");
   EXPECT_EQ(Variant::from_string(Variant::from_double(1.0 / 3).to_string()).to_double(), 1.0 / 3);
-  EXPECT_EQ(error_of([] { Variant::from_string(u"12abc").to_long(); }), err::type_mismatch);
-  EXPECT_EQ(error_of([] { Variant::from_string(u"").to_double(); }), err::type_mismatch);
+  EXPECT_EQ(error_number([] { Variant::from_string(u"12abc").to_long(); }), err::type_mismatch);
+  EXPECT_EQ(error_number([] { Variant::from_string(u"").to_double(); }), err::type_mismatch);
 }
 
 TEST(RuntimeErrorTable, NumbersCarryTheirDescriptions) {

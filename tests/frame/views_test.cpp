@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "orvalisx/error.hpp"
+#include "support/error_number.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/views.hpp"
 
@@ -15,14 +16,7 @@ namespace {
 /// Sets the calling thread's layout switch through a component, as hosts do.
 void set_layout(Boolean value) { SortX().is_c_code(value); }
 
-Long error_of(auto&& access) {
-  try {
-    access();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_number;
 
 TEST(Views, NeverPointedViewReadsZeroAndWritesNothing) {
   cpointer_double view;
@@ -30,7 +24,7 @@ TEST(Views, NeverPointedViewReadsZeroAndWritesNothing) {
   EXPECT_EQ(view.ptr(5), 0.0);
   view.ptr(5, 3.0);
   EXPECT_EQ(view.ptr2d(1, 1), 0.0);
-  EXPECT_EQ(error_of([&] { view.ptr(2147483647, 1.0); }), 0) << "width 0: no byte offset to overflow";
+  EXPECT_EQ(error_number([&] { view.ptr(2147483647, 1.0); }), 0) << "width 0: no byte offset to overflow";
 }
 
 TEST(Views, OffsetsReachNeighboursAndIntegerTouchesTwoBytes) {
@@ -62,14 +56,14 @@ TEST(Views, ThirtyTwoBitOverflowRaisesSix) {
   Double cell = 0.0;
   cpointer_double view;
   view.setpointer(cell);
-  EXPECT_EQ(error_of([&] { view.ptr(268435456); }), err::overflow) << "byte offset 2^31";
-  EXPECT_EQ(error_of([&] { view.ptr(-268435457); }), err::overflow);
-  EXPECT_EQ(error_of([&] { view.setpointer_2d(cell, 2147483647, 1); }), err::overflow);
-  EXPECT_EQ(error_of([&] { view.setpointer_2d(cell, 1, 2147483647); }), err::overflow);
+  EXPECT_EQ(error_number([&] { view.ptr(268435456); }), err::overflow) << "byte offset 2^31";
+  EXPECT_EQ(error_number([&] { view.ptr(-268435457); }), err::overflow);
+  EXPECT_EQ(error_number([&] { view.setpointer_2d(cell, 2147483647, 1); }), err::overflow);
+  EXPECT_EQ(error_number([&] { view.setpointer_2d(cell, 1, 2147483647); }), err::overflow);
   set_layout(False);
   view.setpointer_2d(cell, 100000, 100000);
-  EXPECT_EQ(error_of([&] { view.ptr2d(0, 30000); }), err::overflow) << "100001 * 30000";
-  EXPECT_EQ(error_of([&] { view.range(0, 268435457); }), err::overflow);
+  EXPECT_EQ(error_number([&] { view.ptr2d(0, 30000); }), err::overflow) << "100001 * 30000";
+  EXPECT_EQ(error_number([&] { view.range(0, 268435457); }), err::overflow);
   EXPECT_EQ(view.range(0, 1), &cell);
 }
 

@@ -1,0 +1,38 @@
+// matrix_invert: in-place inversion of the leading block of a 20 x 20 array by LU with partial pivoting.
+#include <Eigen/Dense>
+
+#include <limits>
+
+#include "kestrum.h"
+
+namespace {
+
+constexpr int kStride = 20;  // positions per column of the array
+
+// At most 20 x 20, so the decomposition and the inverse live on the stack.
+using Block = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kStride, kStride>;
+using BlockMap = Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>, Eigen::Unaligned,
+                            Eigen::OuterStride<kStride>>;
+
+}  // namespace
+
+extern "C" KESTRUM_API int32_t matrix_invert(double* a, int32_t order) {
+  if (order < 0 || order > kStride) return KESTRUM_MATRIX_INVERT_BAD_ORDER;
+  if (order == 0) return KESTRUM_OK;
+  BlockMap block(a, order, order);
+  // A NaN or an infinity leaves the condition of the block undefined.
+  if (!block.allFinite()) return KESTRUM_MATRIX_INVERT_SINGULAR;
+
+  const Eigen::PartialPivLU<Block> lu{Block(block)};
+  // Partial pivoting meets a zero pivot only when a whole remaining column is
+  // zero; a tiny condition estimate catches the numerically singular rest.
+  if ((lu.matrixLU().diagonal().array() == 0.0).any()) return KESTRUM_MATRIX_INVERT_SINGULAR;
+  if (!(lu.rcond() >= std::numeric_limits<double>::epsilon())) return KESTRUM_MATRIX_INVERT_SINGULAR;
+
+  const Block inverse = lu.inverse();
+  // The inverse of a matrix with a finite condition estimate can still
+  // overflow; the block is then kept rather than half replaced.
+  if (!inverse.allFinite()) return KESTRUM_MATRIX_INVERT_SINGULAR;
+  block = inverse;
+  return KESTRUM_OK;
+}

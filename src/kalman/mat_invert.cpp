@@ -1,0 +1,26 @@
+// mat_invert: inversion in place through the thread's scratch matrix and Kestrum's matrix_invert.
+#include "frame/thread_state.hpp"
+#include "kalman/matrix_routines.hpp"
+#include "kestrum/functions.hpp"
+
+namespace orvalisx::detail::kalman {
+
+namespace {
+constexpr Long kScratchOrder = 20;  // the scratch is 20 x 20, (i, j) at i + 20 * j
+
+std::size_t scratch_index(Long i, Long j) { return static_cast<std::size_t>(i + kScratchOrder * j); }
+}  // namespace
+
+void mat_invert(Matrix& A, Long n) {
+  // Checked before the copy: the scratch outside the block and A stay as they were.
+  if (n > kScratchOrder || n > A.rows || n > A.cols) raise_error(err::subscript);
+  auto& scratch = thread_state().invert_scratch;
+  for (Long j = 0; j < n; ++j)
+    for (Long i = 0; i < n; ++i) scratch[scratch_index(i, j)] = A(i, j);
+  if (kestrum::matrix_invert(scratch.data(), n) == KESTRUM_MATRIX_INVERT_SINGULAR)
+    raise_error(err::division_by_zero, "singular matrix");
+  for (Long j = 0; j < n; ++j)
+    for (Long i = 0; i < n; ++i) A(i, j) = scratch[scratch_index(i, j)];
+}
+
+}  // namespace orvalisx::detail::kalman
