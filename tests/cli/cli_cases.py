@@ -216,6 +216,50 @@ def interpolation():
     expect_failure(["interp", "--points", "p.txt", "--method", "cubic"], "1\n", 2, "--method", files=points)
 
 
+# ---- kalman -----------------------------------------------------------------------------------
+
+SCALAR_MODEL = '{"Phi": [[1]], "H": [[1]], "Q": [[0]], "R": [[1]], "x0": [0], "P0": [[1]]}'
+
+
+def kalman():
+    # One state, one measurement: z = 2 gives K = 0.5, x = 1, P = 0.5; the next step starts from there.
+    status, out, _ = run(["kalman", "--model", "m.json", "--cov"], "2\n2\n", files={"m.json": SCALAR_MODEL})
+    rows = numbers(out)
+    expect(status == 0 and rows[0] == [1, 0.5], "first step wrong", out)
+    expect(abs(rows[1][0] - 4 / 3) < 1e-15 and abs(rows[1][1] - 1 / 3) < 1e-15, "second step wrong", out)
+    # Two states (position, speed) against numpy's own filter equations on the same data.
+    model = {"Phi": [[1, 1], [0, 1]], "H": [[1, 0]], "Q": [[0.01, 0], [0, 0.02]], "R": [[0.5]],
+             "x0": [0, 0], "P0": [[10, 0], [0, 10]]}
+    measurements = [1.1, 2.3, 2.9, 4.2, 5.0]
+    import json
+    import numpy as np
+    status, out, err = run(["kalman", "--model", "m.json"], "\n".join(map(str, measurements)) + "\n",
+                           files={"m.json": json.dumps(model)})
+    expect(status == 0, "kalman failed", err)
+    Phi, H, Q, R = (np.array(model[k], dtype=float) for k in ("Phi", "H", "Q", "R"))
+    x, P = np.array(model["x0"], dtype=float), np.array(model["P0"], dtype=float)
+    for z, got in zip(measurements, numbers(out)):
+        P = Phi @ P @ Phi.T + Q
+        x = Phi @ x
+        K = P @ H.T @ np.linalg.inv(H @ P @ H.T + R)
+        P = (np.eye(2) - K @ H) @ P
+        x = x + K @ (np.array([z]) - H @ x)
+        expect(np.allclose(got, x, rtol=1e-12, atol=1e-12), "state differs from the reference", got, x)
+
+
+def kalman_failures():
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "R" must have 1 numbers in each row',
+                   files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1, 2]]')})
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "Q" is missing',
+                   files={"m.json": SCALAR_MODEL.replace('"Q": [[0]], ', '')})
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, "m.json: not a JSON model", files={"m.json": "{"})
+    expect_failure(["kalman", "--model", "m.json"], "1 2\n", 2, "line 1: 2 numbers where a measurement vector of 1",
+                   files={"m.json": SCALAR_MODEL})
+    # H.P.H' + R = 0 cannot be inverted: the component's error, nothing printed for that step.
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 1, "error 11: Division by zero",
+                   files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[-1]]')})
+
+
 # ---- demo -------------------------------------------------------------------------------------
 
 def demo():
@@ -225,7 +269,8 @@ def demo():
 
 CASES = {f.__name__: f for f in [
     sort_vectors, sort_tables, sort_bad_input, cipher_round_trip, cipher_refusals,
-    root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, demo,
+    root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
+    kalman_failures, demo,
 ]}
 
 if __name__ == "__main__":

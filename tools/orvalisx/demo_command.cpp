@@ -52,6 +52,9 @@ std::vector<DemoSection> demo_sections() {
        {{{"interp", "--points", "@humidity_curve.txt"}, "readings.txt", "parabolas through neighbours"},
         {{"--digits", "6", "interp", "--points", "@humidity_curve.txt", "--method", "spline"}, "readings.txt",
          "natural cubic spline"}}},
+      {"KalmanFtX: position and speed of a target from noisy positions",
+       {{{"--digits", "4", "kalman", "--model", "@tracker_model.json", "--cov", "@track.txt"}, "",
+         "x = (position, speed), then diag P"}}},
       {"EncryptX: encipher and decipher a text (obfuscation, not encryption)",
        {{{"encrypt", "@message.txt"}, "", "key from ORVALISX_KEY"}, {{"decrypt"}, "<cipher>", "back again"}}},
   };
