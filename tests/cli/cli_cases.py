@@ -227,24 +227,33 @@ def kalman():
     rows = numbers(out)
     expect(status == 0 and rows[0] == [1, 0.5], "first step wrong", out)
     expect(abs(rows[1][0] - 4 / 3) < 1e-15 and abs(rows[1][1] - 1 / 3) < 1e-15, "second step wrong", out)
-    # Two states (position, speed) against numpy's own filter equations on the same data.
+    # Two states (position, speed) against the filter equations written out here.
     model = {"Phi": [[1, 1], [0, 1]], "H": [[1, 0]], "Q": [[0.01, 0], [0, 0.02]], "R": [[0.5]],
              "x0": [0, 0], "P0": [[10, 0], [0, 10]]}
     measurements = [1.1, 2.3, 2.9, 4.2, 5.0]
     import json
-    import numpy as np
     status, out, err = run(["kalman", "--model", "m.json"], "\n".join(map(str, measurements)) + "\n",
                            files={"m.json": json.dumps(model)})
     expect(status == 0, "kalman failed", err)
-    Phi, H, Q, R = (np.array(model[k], dtype=float) for k in ("Phi", "H", "Q", "R"))
-    x, P = np.array(model["x0"], dtype=float), np.array(model["P0"], dtype=float)
+
+    def mul(a, b):
+        return [[sum(a[i][k] * b[k][j] for k in range(len(b))) for j in range(len(b[0]))] for i in range(len(a))]
+
+    def t(a):
+        return [list(row) for row in zip(*a)]
+
+    Phi, H, Q, R = model["Phi"], model["H"], model["Q"], model["R"]
+    x, P = [[v] for v in model["x0"]], model["P0"]
     for z, got in zip(measurements, numbers(out)):
-        P = Phi @ P @ Phi.T + Q
-        x = Phi @ x
-        K = P @ H.T @ np.linalg.inv(H @ P @ H.T + R)
-        P = (np.eye(2) - K @ H) @ P
-        x = x + K @ (np.array([z]) - H @ x)
-        expect(np.allclose(got, x, rtol=1e-12, atol=1e-12), "state differs from the reference", got, x)
+        P = [[p + q for p, q in zip(rp, rq)] for rp, rq in zip(mul(mul(Phi, P), t(Phi)), Q)]
+        x = mul(Phi, x)
+        S = mul(mul(H, P), t(H))[0][0] + R[0][0]  # one measurement: the inverse is 1 / S
+        K = [[row[0] / S] for row in mul(P, t(H))]
+        KH = mul(K, H)
+        P = mul([[(i == j) - KH[i][j] for j in range(2)] for i in range(2)], P)
+        innovation = z - mul(H, x)[0][0]
+        x = [[x[i][0] + K[i][0] * innovation] for i in range(2)]
+        expect(all(abs(g - w[0]) <= 1e-12 * max(1, abs(w[0])) for g, w in zip(got, x)), "state differs", got, x)
 
 
 def kalman_failures():
