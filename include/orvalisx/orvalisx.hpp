@@ -9,6 +9,7 @@
 #include "orvalisx/rootx.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/kalmanftx.hpp"
+#include "orvalisx/leastsqx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"

@@ -81,6 +81,37 @@ KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2
                                                 holding a NaN or an infinity, or an
                                                 inverse that would overflow */
 KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
+/* LS_FUNC3: a weighted least-squares fit of a model with ncoef coefficients
+   to npts points. The arrays are 1-based: x, y and sig hold the points in
+   slots 1..npts, coef and flags the coefficients in slots 1..ncoef; slot 0 is
+   never read. flags[k] non-zero: coefficient k is adjusted; 0: it is held.
+   The model is called with the abscissa in *eval_x and the coefficients in
+   coef[1..ncoef]; it stores its value in *eval_y.
+   Linear models: before fitting, basis[0..ncoef-1] are set to NaN and the
+   model is evaluated; when it writes finite values there at every point and
+   its value is their sum weighted by the coefficients, it is fitted as
+   linear in them by column-pivoted Householder QR of the design (rows
+   divided by sig), redone in binary128 when the double solution's error
+   bound exceeds 1e-12. Other models: Levenberg-Marquardt with a trust region
+   and scaling (MINPACK), central differences over the adjusted
+   coefficients, fresh starts from its solution while chi-square drops.
+   On success (and on KESTRUM_LS_NO_CONVERGENCE): coef[1..ncoef] the fitted
+   values, basis[1..ncoef] their standard deviations sqrt(diag((J^T W J)^-1))
+   with sig taken as absolute (0 for held coefficients), *chisq the sum of
+   ((y - f) / sig)^2 at coef. Every other failure but a bad argument leaves
+   the starting values in coef, 0 in basis[1..ncoef] and NaN in *chisq.
+   With no adjusted coefficient it stores the chi-square of the model.
+   The statuses start at -2, so that a caller may keep -1 for its own. */
+#define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not > 0 */
+#define KESTRUM_LS_TOO_FEW_POINTS (-3) /* npts below the number of adjusted coefficients */
+#define KESTRUM_LS_RANK_DEFICIENT (-4) /* dependent columns in the design or the Jacobian at the solution */
+#define KESTRUM_LS_NO_CONVERGENCE (-5) /* evaluation limit reached; the best point is left in place */
+#define KESTRUM_LS_ABORTED (-6)        /* the model asked to stop (non-zero return) */
+#define KESTRUM_LS_NOT_FINITE (-7)     /* the model gave a non-finite value at the start or at the solution */
+#define KESTRUM_LS_NO_MEMORY (-8)      /* working memory could not be had */
+KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
+                             int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                             double* basis, double* chisq, const kestrum_function* model);
 
 #ifdef __cplusplus
 }

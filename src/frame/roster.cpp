@@ -7,6 +7,7 @@
 #include "orvalisx/rootx.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/kalmanftx.hpp"
+#include "orvalisx/leastsqx.hpp"
 #include "orvalisx/sortx.hpp"
 
 namespace orvalisx {
@@ -31,7 +32,7 @@ constexpr std::array kRoster = {
     RosterRow{{"KalmanFtX", "OrvalisX.KalmanFtX", "073537CB-6308-466A-B62B-2775C9C25349",
                "E2DFA82B-73BF-41DD-B171-EE015AAFA193"}, &make<KalmanFtX>},
     RosterRow{{"LeastSqX", "OrvalisX.LeastSqX", "D3D620EB-ED91-4629-8FEF-937EAB5A5A85",
-               "4306754C-759D-4BBC-BB31-41A00F51AC6D"}, nullptr},
+               "4306754C-759D-4BBC-BB31-41A00F51AC6D"}, &make<LeastSqX>},
     RosterRow{{"SigProcX", "OrvalisX.SigProcX", "5EB9F830-384F-44AE-9E75-93E7942FDBED",
                "9EBEBBC2-4EB3-4182-94CF-075FD1D56662"}, &make<SigProcX>},
     RosterRow{{"SortX", "OrvalisX.SortX", "880AB7EE-720F-49CD-93E1-0544F3A7EB15",

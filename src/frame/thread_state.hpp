@@ -9,6 +9,18 @@
 
 namespace orvalisx::detail {
 
+/// The fit state of LeastSqX: the model's coefficients, which of them a fit
+/// adjusts, the basis values and standard deviations, and the last fit's
+/// chi-square and counts. Slots are 1-based as the companion library reads them.
+struct FitWorkspace {
+  std::array<Double, 101> coef_table{};
+  std::array<Long, 101> fit_flags{};
+  std::array<Double, 5001> basis_table{};
+  Double chi_square = 0.0;
+  Long coef_count = 0;
+  Long point_count = 0;
+};
+
 /// Zero when a thread first touches the library; lives as long as the thread.
 struct ThreadState {
   /// The layout switch: exactly True for row-major (C) two-dimensional arrays.
@@ -30,6 +42,8 @@ struct ThreadState {
   /// element (i, j) at i + 20 * j. Positions outside the block inverted last
   /// keep what earlier inversions left.
   std::array<Double, 400> invert_scratch{};
+  /// The fitted model shared by every LeastSqX on the thread.
+  FitWorkspace fit;
 };
 
 ThreadState& thread_state() noexcept;

@@ -40,6 +40,13 @@ inline int32_t matrix_invert(double* a, int32_t order) {
   return call(entry, a, order);
 }
 
+inline int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef, int32_t* flags,
+                        int32_t ncoef, double* eval_x, double* eval_y, double* basis, double* chisq,
+                        const kestrum_function* model) {
+  static Entry<decltype(::LS_FUNC3)> entry("LS_FUNC3");
+  return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_

@@ -19,6 +19,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/work_array.hpp"
 #include "sort/radix_key.hpp"
 #include "sort/radix_sort.hpp"
@@ -40,24 +44,94 @@ struct Run {
   bool has_zero_ties;
 };
 
+/// Counts, over neighbours keys[i - 1], keys[i] for i in [start, end), the
+/// pairs out of ascending order, out of non-increasing order (a NaN is out
+/// of both) and the pairs of zeros. The counts only need to be 0 or not.
+struct PairCounts {
+  std::size_t not_ascending = 0, not_non_increasing = 0, zero_pairs = 0;
+};
+
+/// The plain loop; it compiles to vector compares for the integer types.
+template <class T>
+void count_pairs_scalar(const T* keys, std::size_t start, std::size_t end, PairCounts& counts) {
+  for (std::size_t i = start; i < end; ++i) {
+    counts.not_ascending += !(keys[i - 1] <= keys[i]);
+    counts.not_non_increasing += !(keys[i - 1] >= keys[i]);
+    if constexpr (std::is_floating_point_v<T>) counts.zero_pairs += (keys[i - 1] == 0) & (keys[i] == 0);
+  }
+}
+
+#if defined(__SSE2__)
+/// SSE2 compares for the reals, which the compiler does not produce from the
+/// plain loop (a NaN must count as out of order, so the compares are the
+/// negated ones).
+struct SseDoubles {
+  using Vector = __m128d;
+  static constexpr std::size_t kLanes = 2;
+  static Vector load(const double* p) { return _mm_loadu_pd(p); }
+  static Vector not_le(Vector a, Vector b) { return _mm_cmpnle_pd(a, b); }
+  static Vector not_ge(Vector a, Vector b) { return _mm_cmpnge_pd(a, b); }
+  static Vector both_zero(Vector a, Vector b) {
+    return _mm_and_pd(_mm_cmpeq_pd(a, _mm_setzero_pd()), _mm_cmpeq_pd(b, _mm_setzero_pd()));
+  }
+  static Vector either(Vector a, Vector b) { return _mm_or_pd(a, b); }
+  static Vector none() { return _mm_setzero_pd(); }
+  static bool any(Vector a) { return _mm_movemask_pd(a) != 0; }
+};
+struct SseSingles {
+  using Vector = __m128;
+  static constexpr std::size_t kLanes = 4;
+  static Vector load(const float* p) { return _mm_loadu_ps(p); }
+  static Vector not_le(Vector a, Vector b) { return _mm_cmpnle_ps(a, b); }
+  static Vector not_ge(Vector a, Vector b) { return _mm_cmpnge_ps(a, b); }
+  static Vector both_zero(Vector a, Vector b) {
+    return _mm_and_ps(_mm_cmpeq_ps(a, _mm_setzero_ps()), _mm_cmpeq_ps(b, _mm_setzero_ps()));
+  }
+  static Vector either(Vector a, Vector b) { return _mm_or_ps(a, b); }
+  static Vector none() { return _mm_setzero_ps(); }
+  static bool any(Vector a) { return _mm_movemask_ps(a) != 0; }
+};
+
+template <class Sse, class T>
+void count_pairs_sse(const T* keys, std::size_t start, std::size_t end, PairCounts& counts) {
+  auto up = Sse::none(), down = Sse::none(), zeros = Sse::none();
+  std::size_t i = start;
+  for (; i + Sse::kLanes <= end; i += Sse::kLanes) {
+    auto before = Sse::load(keys + i - 1), after = Sse::load(keys + i);
+    up = Sse::either(up, Sse::not_le(before, after));
+    down = Sse::either(down, Sse::not_ge(before, after));
+    zeros = Sse::either(zeros, Sse::both_zero(before, after));
+  }
+  counts.not_ascending += Sse::any(up);
+  counts.not_non_increasing += Sse::any(down);
+  counts.zero_pairs += Sse::any(zeros);
+  count_pairs_scalar(keys, i, end, counts);
+}
+#endif
+
+template <class T>
+void count_pairs(const T* keys, std::size_t start, std::size_t end, PairCounts& counts) {
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, double>) return count_pairs_sse<SseDoubles>(keys, start, end, counts);
+  if constexpr (std::is_same_v<T, float>) return count_pairs_sse<SseSingles>(keys, start, end, counts);
+#endif
+  count_pairs_scalar(keys, start, end, counts);
+}
+
 /// Ascending (each key >= the one before), non-increasing, or neither; a NaN
 /// anywhere makes it neither, so NaN stretches take the general path. Scans
-/// in blocks with branch-free counts (vectorised), stopping after the block
-/// in which both orders have failed.
+/// in blocks, stopping after the block in which both orders have failed.
 template <class T>
 Run find_run(const T* keys, std::size_t n) {
   constexpr std::size_t kBlock = 1024;
-  std::size_t not_ascending = 0, not_non_increasing = 0, zero_ties = 0;
-  for (std::size_t start = 1; start < n && (not_ascending == 0 || not_non_increasing == 0); start += kBlock) {
-    const std::size_t end = std::min(n, start + kBlock);
-    for (std::size_t i = start; i < end; ++i) {
-      not_ascending += !(keys[i - 1] <= keys[i]);
-      not_non_increasing += !(keys[i - 1] >= keys[i]);
-      if constexpr (std::is_floating_point_v<T>) zero_ties += (keys[i - 1] == 0) & (keys[i] == 0);
-    }
-  }
-  Order order = not_ascending == 0 ? Order::Ascending : not_non_increasing == 0 ? Order::NonIncreasing : Order::Neither;
-  return {order, zero_ties != 0};
+  PairCounts counts;
+  for (std::size_t start = 1; start < n && (counts.not_ascending == 0 || counts.not_non_increasing == 0);
+       start += kBlock)
+    count_pairs(keys, start, std::min(n, start + kBlock), counts);
+  Order order = counts.not_ascending == 0        ? Order::Ascending
+                : counts.not_non_increasing == 0 ? Order::NonIncreasing
+                                                 : Order::Neither;
+  return {order, counts.zero_pairs != 0};
 }
 
 /// Reverses each maximal group of equal keys in place.

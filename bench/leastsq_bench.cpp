@@ -1,0 +1,114 @@
+// LeastSqX::FitData against Eigen's ColPivHouseholderQR, and nonlinear fits of StRD problems.
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "orvalisx/leastsqx.hpp"
+#include "strd_dataset.hpp"
+
+namespace {
+
+constexpr int kCoefficients = 4;
+
+/// A cubic with deterministic noise and varying sigmas.
+struct PolynomialData {
+  explicit PolynomialData(int n) : x(n), y(n), sig(n) {
+    for (int i = 0; i < n; ++i) {
+      x[i] = -1.0 + 2.0 * i / (n - 1);
+      y[i] = 0.5 - 1.5 * x[i] + 2.0 * x[i] * x[i] + 0.25 * x[i] * x[i] * x[i] + 0.01 * std::sin(37.0 * i);
+      sig[i] = 1.0 + 0.1 * (i % 3);
+    }
+  }
+  std::vector<double> x, y, sig;
+};
+
+void BM_FitData_Polynomial(benchmark::State& state) {
+  PolynomialData data(static_cast<int>(state.range(0)));
+  orvalisx::LeastSqX fitter;
+  fitter.InitNew();
+  std::vector<double> co(kCoefficients), stddev(kCoefficients);
+  double chi_square = 0.0;
+  for (auto _ : state) {
+    std::fill(co.begin(), co.end(), 0.0);
+    orvalisx::Long status = fitter.FitData(static_cast<orvalisx::Long>(data.x.size()), kCoefficients, data.x,
+                                           data.y, data.sig, {}, co, stddev, chi_square);
+    if (status != 0) state.SkipWithError("fit failed");
+    benchmark::DoNotOptimize(co.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FitData_Polynomial)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Eigen on the same problem: the weighted design of powers, then the solve.
+void BM_Eigen_ColPivHouseholderQR(benchmark::State& state) {
+  PolynomialData data(static_cast<int>(state.range(0)));
+  const Eigen::Index n = static_cast<Eigen::Index>(data.x.size());
+  for (auto _ : state) {
+    Eigen::MatrixXd a(n, kCoefficients);
+    Eigen::VectorXd b(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+      double power = 1.0 / data.sig[i];
+      for (int k = 0; k < kCoefficients; ++k, power *= data.x[i]) a(i, k) = power;
+      b[i] = data.y[i] / data.sig[i];
+    }
+    Eigen::VectorXd solution = a.colPivHouseholderQr().solve(b);
+    benchmark::DoNotOptimize(solution.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Eigen_ColPivHouseholderQR)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+/// The StRD folder: ORVALISX_STRD when set, else the one beside the source tree.
+std::filesystem::path strd_folder() {
+  if (const char* folder = std::getenv("ORVALISX_STRD")) return folder;
+  return ORVALISX_DEFAULT_STRD_DIR;
+}
+
+template <class Model>
+void fit_strd(benchmark::State& state, const char* name, std::size_t start, Model model) {
+  strd::Dataset data;
+  if (!strd::read_dataset(strd_folder() / "nonlinear" / (std::string(name) + ".dat"), data)) {
+    state.SkipWithError("StRD dataset not found (set ORVALISX_STRD)");
+    return;
+  }
+  const std::size_t n = data.y.size(), p = data.certified.size();
+  std::vector<double> x(n), sig(n, 1.0), co(p), stddev(p), b(p);
+  for (std::size_t i = 0; i < n; ++i) x[i] = data.predictors[i][0];
+  orvalisx::LeastSqX fitter;
+  fitter.InitNew();
+  long evaluations = 0;
+  orvalisx::UserFunc userfunc = [&] {
+    ++evaluations;
+    for (std::size_t k = 0; k < p; ++k) b[k] = fitter.getcoefficients(static_cast<orvalisx::Long>(k));
+    fitter.yy(model(b, fitter.xx()));
+  };
+  double chi_square = 0.0;
+  for (auto _ : state) {
+    co = data.starts[start];
+    evaluations = 0;
+    if (fitter.FitData(static_cast<orvalisx::Long>(n), static_cast<orvalisx::Long>(p), x, data.y, sig, userfunc,
+                       co, stddev, chi_square) != 0)
+      state.SkipWithError("fit failed");
+  }
+  state.counters["model_evaluations"] = static_cast<double>(evaluations);
+}
+
+void BM_FitData_Misra1a_Start2(benchmark::State& state) {
+  fit_strd(state, "Misra1a", 1,
+           [](const std::vector<double>& b, double x) { return b[0] * (1 - std::exp(-b[1] * x)); });
+}
+BENCHMARK(BM_FitData_Misra1a_Start2)->Unit(benchmark::kMicrosecond);
+
+void BM_FitData_MGH09_Start2(benchmark::State& state) {
+  fit_strd(state, "MGH09", 1, [](const std::vector<double>& b, double x) {
+    return b[0] * (x * x + x * b[1]) / (x * x + x * b[2] + b[3]);
+  });
+}
+BENCHMARK(BM_FitData_MGH09_Start2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

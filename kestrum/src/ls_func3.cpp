@@ -1,0 +1,72 @@
+// LS_FUNC3: weighted least-squares fit of a host model; argument checks and method choice.
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "kestrum.h"
+#include "ls_func3_methods.hpp"
+
+namespace kestrum::ls {
+
+namespace {
+
+bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
+  for (int32_t i = 1; i <= npts; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > 0.0) || !std::isfinite(sig[i]))
+      return false;
+  return true;
+}
+
+/// The fit by the method the model calls for.
+FitResult fit(FitProblem& problem) {
+  if (problem.free_count() == 0) {
+    FitResult result;
+    result.chi_square = problem.chi_square();
+    return result;
+  }
+  if (problem.points() < problem.free_count()) throw FitExit{KESTRUM_LS_TOO_FEW_POINTS};
+  if (std::optional<LinearDesign> design = linear_design(problem)) return fit_linear(std::move(*design));
+  return fit_levenberg_marquardt(problem);
+}
+
+}  // namespace
+
+}  // namespace kestrum::ls
+
+extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                        double* basis, double* chisq, const kestrum_function* model) {
+  using namespace kestrum::ls;
+  if (x == nullptr || y == nullptr || sig == nullptr || coef == nullptr || flags == nullptr ||
+      eval_x == nullptr || eval_y == nullptr || basis == nullptr || chisq == nullptr ||
+      model == nullptr || model->call == nullptr || npts < 0 || ncoef < 0)
+    return KESTRUM_LS_BAD_ARGUMENT;
+  if (!valid_data(x, y, sig, npts)) return KESTRUM_LS_BAD_ARGUMENT;
+
+  std::vector<double> start;
+  int32_t status = KESTRUM_OK;
+  try {
+    start.assign(coef + 1, coef + 1 + ncoef);
+    FitProblem problem(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, model);
+    FitResult result = fit(problem);
+    for (int32_t k = 1; k <= ncoef; ++k) basis[k] = 0.0;
+    for (int32_t j = 0; j < problem.free_count(); ++j) {
+      coef[problem.free_slots()[j]] = result.coefficients[j];
+      basis[problem.free_slots()[j]] = result.deviations[j];
+    }
+    *chisq = result.chi_square;
+    return result.status;
+  } catch (const FitExit& exit) {
+    status = exit.status;
+  } catch (...) {
+    // Only allocations throw inside the fit.
+    status = KESTRUM_LS_NO_MEMORY;
+  }
+  // A failed fit leaves the starting coefficients, no deviations and no chi-square.
+  for (int32_t k = 1; k <= ncoef; ++k) {
+    if (static_cast<std::size_t>(k) <= start.size()) coef[k] = start[k - 1];
+    basis[k] = 0.0;
+  }
+  *chisq = std::numeric_limits<double>::quiet_NaN();
+  return status;
+}

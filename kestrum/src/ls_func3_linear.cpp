@@ -1,0 +1,217 @@
+// LS_FUNC3 for models linear in their coefficients: the design and its orthogonal solve.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ls_func3_methods.hpp"
+#include "ls_func3_pivoted_qr.hpp"
+
+namespace kestrum::ls {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+// The double solve is kept when its estimated relative error is below this.
+constexpr double kDoubleErrorBound = 1e-12;
+// A model value within this relative distance of sum coef * basis is linear.
+constexpr double kLinearTolerance = 1e-10;
+// Basis values within this relative distance of x times the previous one are powers.
+constexpr double kPowerTolerance = 1e-12;
+
+/// Power-of-two column scales that give each column a norm in [1, 2), so
+/// that scaling is exact; false when a column is zero.
+bool scale_columns(Eigen::MatrixXd& a, Eigen::VectorXd& scale) {
+  scale.resize(a.cols());
+  for (Eigen::Index j = 0; j < a.cols(); ++j) {
+    double norm = a.col(j).stableNorm();
+    if (!(norm > 0.0) || !std::isfinite(norm)) return false;
+    scale[j] = std::ldexp(1.0, -std::ilogb(norm));
+    a.col(j) *= scale[j];
+  }
+  return true;
+}
+
+/// The scaled problem min |A z - b| in binary128, column-major.
+struct WideProblem {
+  std::size_t rows, cols;
+  std::vector<Wide> a, b;
+};
+
+/// The scaled design in binary128: from the double design, or from exact
+/// powers of the abscissas when the basis values are powers.
+WideProblem widen(const LinearDesign& design, const Eigen::VectorXd& scale) {
+  const std::size_t rows = static_cast<std::size_t>(design.a.rows());
+  const std::size_t cols = static_cast<std::size_t>(design.a.cols());
+  WideProblem wide{rows, cols, std::vector<Wide>(rows * cols), std::vector<Wide>(rows)};
+  if (!design.powers) {
+    for (std::size_t j = 0; j < cols; ++j)
+      for (std::size_t i = 0; i < rows; ++i) wide.a[i + j * rows] = design.a(i, j);
+    for (std::size_t i = 0; i < rows; ++i) wide.b[i] = design.b[i];
+    return wide;
+  }
+  int32_t top = 0;
+  for (int32_t e : design.exponents) top = std::max(top, e);
+  for (int32_t e : design.held_exponents) top = std::max(top, e);
+  std::vector<Wide> powers(static_cast<std::size_t>(top) + 1);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const int32_t point = static_cast<int32_t>(i) + 1;
+    Wide x = design.problem->x(point), sig = design.problem->sig(point);
+    powers[0] = 1;
+    for (std::size_t e = 1; e < powers.size(); ++e) powers[e] = powers[e - 1] * x;
+    for (std::size_t j = 0; j < cols; ++j) wide.a[i + j * rows] = powers[design.exponents[j]] / sig * scale[j];
+    Wide held = 0;
+    for (std::size_t h = 0; h < design.held_exponents.size(); ++h)
+      held += Wide(design.held_values[h]) * powers[design.held_exponents[h]];
+    wide.b[i] = (Wide(design.problem->y(point)) - held) / sig;
+  }
+  return wide;
+}
+
+/// The solve in binary128: z and the deviations of z, in column order.
+void solve_wide(const WideProblem& problem, Eigen::VectorXd& z, std::vector<double>& deviations) {
+  const std::size_t cols = problem.cols;
+  PivotedQr<Wide> qr(problem.a, problem.rows, cols);
+  std::vector<Wide> qtb = problem.b;
+  qr.apply_qt(qtb);
+  std::vector<Wide> w = qr.solve_r(std::move(qtb));
+  std::vector<Wide> inverse = qr.r_inverse();
+  for (std::size_t i = 0; i < cols; ++i) {
+    Wide row = 0;
+    for (std::size_t k = i; k < cols; ++k) row += inverse[i + k * cols] * inverse[i + k * cols];
+    z[qr.column_at(i)] = static_cast<double>(w[i]);
+    deviations[qr.column_at(i)] = static_cast<double>(sqrt_of(row));
+  }
+}
+
+/// Chi-square of the scaled problem at z, accumulated in T.
+template <class T, class Matrix, class Vector>
+double chi_square_in(const Matrix& a, const Vector& b, const Eigen::VectorXd& z, std::size_t rows,
+                     std::size_t cols) {
+  T sum = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    T r = b[i];
+    for (std::size_t j = 0; j < cols; ++j) r -= T(a(i, j)) * T(z[j]);
+    sum += r * r;
+  }
+  return static_cast<double>(sum);
+}
+
+/// Whether basis values 0..m-1 are 1, x, x^2 ... to within rounding.
+bool powers_of(const double* basis, int32_t m, double x) {
+  if (m > 0 && basis[0] != 1.0) return false;
+  for (int32_t k = 1; k < m; ++k) {
+    double expected = basis[k - 1] * x;
+    if (!(std::fabs(basis[k] - expected) <= kPowerTolerance * std::fabs(expected))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<LinearDesign> linear_design(FitProblem& problem) {
+  const int32_t n = problem.points();
+  const int32_t m = problem.coefficients();
+  const std::vector<int32_t>& free = problem.free_slots();
+  double* basis = problem.basis();
+  LinearDesign design;
+  design.a.resize(n, problem.free_count());
+  design.b.resize(n);
+  std::vector<bool> adjusted(static_cast<std::size_t>(m) + 1, false);
+  for (int32_t k : free) adjusted[k] = true;
+  design.powers = true;
+  for (int32_t k = 1; k <= m; ++k) {
+    if (adjusted[k]) {
+      design.exponents.push_back(k - 1);
+    } else {
+      design.held_exponents.push_back(k - 1);
+      design.held_values.push_back(problem.coef(k));
+    }
+  }
+
+  for (int32_t i = 1; i <= n; ++i) {
+    for (int32_t k = 0; k < m; ++k) basis[k] = std::numeric_limits<double>::quiet_NaN();
+    double value = problem.value_at(i);
+    if (!std::isfinite(value)) throw FitExit{KESTRUM_LS_NOT_FINITE};
+    // Sum in the model's own order (ascending), so that a model that sums
+    // the same terms agrees exactly.
+    double total = 0.0, magnitude = 0.0, held = 0.0;
+    for (int32_t k = 1; k <= m; ++k) {
+      double b = basis[k - 1];
+      if (!std::isfinite(b)) return std::nullopt;
+      double term = b * problem.coef(k);
+      total = term + total;
+      magnitude += std::fabs(term);
+      if (!adjusted[k]) held = term + held;
+    }
+    if (!(std::fabs(value - total) <= kLinearTolerance * magnitude)) return std::nullopt;
+    double sig = problem.sig(i);
+    for (int32_t j = 0; j < problem.free_count(); ++j) design.a(i - 1, j) = basis[free[j] - 1] / sig;
+    design.b[i - 1] = (problem.y(i) - held) / sig;
+    design.powers = design.powers && powers_of(basis, m, problem.x(i));
+  }
+  design.problem = &problem;
+  return design;
+}
+
+bool deviations_from_r(const Eigen::MatrixXd& r, const Eigen::VectorXi& order,
+                       std::vector<double>& deviations) {
+  const Eigen::Index p = r.cols();
+  for (Eigen::Index i = 0; i < p; ++i)
+    if (!(r(i, i) != 0.0)) return false;
+  Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
+  deviations.assign(static_cast<std::size_t>(p), 0.0);
+  for (Eigen::Index i = 0; i < p; ++i) deviations[order[i]] = inverse.row(i).stableNorm();
+  return true;
+}
+
+FitResult fit_linear(LinearDesign design) {
+  Eigen::MatrixXd& a = design.a;
+  const Eigen::VectorXd& b = design.b;
+  const Eigen::Index p = a.cols();
+  Eigen::VectorXd scale;
+  if (!scale_columns(a, scale)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
+
+  // The double solve, and the rank of the design.
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(a);
+  if (qr.rank() < p) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
+  Eigen::VectorXd z = qr.solve(b);
+  Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
+  Eigen::VectorXi order = qr.colsPermutation().indices();
+  std::vector<double> deviations;
+  if (!deviations_from_r(r, order, deviations)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
+
+  // Normwise relative error bound of the least-squares solution,
+  // eps * kappa * (1 + kappa * |r| / |A z|) with kappa from R and R^-1,
+  // spread over the components as they compare with the largest one; the
+  // deviations likewise with eps * kappa.
+  Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
+  double kappa = r.norm() * inverse.norm();
+  Eigen::VectorXd fitted = a * z;
+  double residual_norm = (b - fitted).stableNorm();
+  double fitted_norm = fitted.stableNorm();
+  double bound = kEpsilon * kappa *
+                 (1.0 + (fitted_norm > 0.0 ? kappa * residual_norm / fitted_norm : kappa));
+  Eigen::Map<const Eigen::VectorXd> sd(deviations.data(), p);
+  double spread = z.cwiseAbs().maxCoeff() / z.cwiseAbs().minCoeff();
+  double sd_spread = sd.maxCoeff() / sd.minCoeff();
+  bool accurate = bound * spread <= kDoubleErrorBound && kEpsilon * kappa * sd_spread <= kDoubleErrorBound;
+
+  FitResult result;
+  if (accurate) {
+    result.chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
+  } else {
+    WideProblem wide = widen(design, scale);
+    solve_wide(wide, z, deviations);
+    auto wide_a = [&wide](std::size_t i, std::size_t j) { return wide.a[i + j * wide.rows]; };
+    result.chi_square = chi_square_in<Wide>(wide_a, wide.b, z, wide.rows, wide.cols);
+  }
+  result.coefficients.resize(static_cast<std::size_t>(p));
+  result.deviations.resize(static_cast<std::size_t>(p));
+  for (Eigen::Index j = 0; j < p; ++j) {
+    result.coefficients[j] = z[j] * scale[j];
+    result.deviations[j] = deviations[j] * scale[j];
+  }
+  return result;
+}
+
+}  // namespace kestrum::ls

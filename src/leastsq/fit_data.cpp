@@ -1,0 +1,110 @@
+// LeastSqX::FitData: the caller's data into 1-based working arrays, the library fit, the results back.
+#include <cstdint>
+
+#include "frame/member.hpp"
+#include "frame/thread_state.hpp"
+#include "frame/work_array.hpp"
+#include "kestrum/functions.hpp"
+#include "kestrum/host_function.hpp"
+#include "leastsq/polynomial_basis.hpp"
+#include "orvalisx/leastsqx.hpp"
+#include "orvalisx/views.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+/// A view over caller memory the member only reads.
+cpointer_double read_view(const Double& first) {
+  cpointer_double view;
+  view.setpointer(const_cast<Double&>(first));
+  return view;
+}
+
+cpointer_double write_view(Double& first) {
+  cpointer_double view;
+  view.setpointer(first);
+  return view;
+}
+
+/// Raises the subscript error when a span holds fewer than needed elements.
+void require(std::size_t size, Long needed) {
+  if (needed > 0 && size < static_cast<std::size_t>(needed)) raise_error(err::subscript);
+}
+
+/// The first element of a span, or a stand-in when the member reaches none.
+template <class T>
+T& first_of(std::span<T> data, T& stand_in) {
+  return data.empty() ? stand_in : data.front();
+}
+
+}  // namespace
+
+Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Double& yd,
+                       const Double& sigd, const UserFunc& userfunc, Double& co, Double& stddev,
+                       Double& ChiSquare) {
+  return detail::run_member([&]() -> Long {
+    detail::ThreadState& state = detail::thread_state();
+    detail::FitWorkspace& fit = state.fit;
+
+    // 1-2. The working arrays (a negative count fails here) and the views.
+    detail::WorkArray<Double> abscissa(0, numpoints), ordinate(0, numpoints), deviation(0, numpoints);
+    detail::WorkArray<Double> start(0, numco);
+    cpointer_double x_view = read_view(xd), y_view = read_view(yd), sig_view = read_view(sigd);
+    cpointer_double co_view = write_view(co), stddev_view = write_view(stddev);
+
+    // 3-5. The counts and the caller's data.
+    fit.coef_count = numco;
+    for (Long k = 1; k <= numpoints; ++k) {
+      abscissa[k] = x_view.ptr(k - 1);
+      ordinate[k] = y_view.ptr(k - 1);
+      deviation[k] = sig_view.ptr(k - 1);
+    }
+    for (Long k = 1; k <= fit.coef_count; ++k) start[k] = co_view.ptr(k - 1);
+
+    // 6. From here on a run-time error ends the fit with -1.
+    return detail::run_trapped(Long{-1}, [&]() -> Long {
+      set_numcoeff(numco);
+      fit.point_count = numpoints;
+      for (Long k = 1; k <= numpoints; ++k)
+        if (!(deviation[k] > 0.0)) deviation[k] = 1.0;
+      for (Long k = 1; k <= fit.coef_count; ++k) setcoefficient(k, start[k]);
+      for (Long k = 1; k <= fit.coef_count; ++k) fit.fit_flags[k] = 1;
+
+      UserFunc built_in = [&state] { detail::leastsq::evaluate_polynomial(state); };
+      detail::kestrum::HostFunction model(userfunc ? userfunc : built_in);
+      Long status = detail::kestrum::LS_FUNC3(abscissa.data(), ordinate.data(), deviation.data(),
+                                              fit.point_count, fit.coef_table.data(), fit.fit_flags.data(),
+                                              fit.coef_count, &state.eval_x, &state.eval_y,
+                                              fit.basis_table.data(), &fit.chi_square, model.abi());
+      model.rethrow();
+
+      // 14-15. The results into the caller's arrays.
+      for (Long k = 1; k <= fit.coef_count; ++k) {
+        co_view.ptr(k - 1, fit.coef_table[k]);
+        stddev_view.ptr(k - 1, fit.basis_table[k]);
+      }
+      ChiSquare = fit.chi_square;
+      return status;
+    });
+  });
+}
+
+Long LeastSqX::FitData(Long numpoints, Long numco, std::span<const Double> xd, std::span<const Double> yd,
+                       std::span<const Double> sigd, const UserFunc& userfunc, std::span<Double> co,
+                       std::span<Double> stddev, Double& ChiSquare) {
+  return detail::run_member([&] {
+    require(xd.size(), numpoints);
+    require(yd.size(), numpoints);
+    require(sigd.size(), numpoints);
+    require(co.size(), numco);
+    require(stddev.size(), numco);
+    const Double read_stand_in = 0.0;
+    Double co_stand_in = 0.0, stddev_stand_in = 0.0;
+    return FitData(numpoints, numco, first_of(xd, read_stand_in), first_of(yd, read_stand_in),
+                   first_of(sigd, read_stand_in), userfunc, first_of(co, co_stand_in),
+                   first_of(stddev, stddev_stand_in), ChiSquare);
+  });
+}
+
+}  // namespace orvalisx

@@ -1,0 +1,74 @@
+// The built-in polynomial model: a fast pass checked once, and the exact pass on a fault.
+#include "leastsq/polynomial_basis.hpp"
+
+#include <cfenv>
+#include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "frame/float_check.hpp"
+
+namespace orvalisx::detail::leastsq {
+
+namespace {
+
+constexpr Long kLastCoefficientSlot = 100;
+
+/// Whether a checked flag is set. Double arithmetic on x86-64 raises only the
+/// SSE flags, which one register read tests (the full test also reads the
+/// slower x87 status); the exact pass below uses the full test.
+inline bool double_flags_raised() {
+#if defined(__SSE2__)
+  return (_mm_getcsr() & (_MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW)) != 0;
+#else
+  return fp_flags_raised();
+#endif
+}
+
+/// x to the power e by the Double power operation; x^0 = 1 and x^1 = x are
+/// what it gives for every x, so those skip the call.
+inline Double power(Double x, Long e) {
+  if (e == 0) return 1.0;
+  if (e == 1) return x;
+  return std::pow(x, static_cast<Double>(e));
+}
+
+/// Store by store, testing each sum: the order of stores of a fault.
+void evaluate_checked(ThreadState& state) {
+  std::feclearexcept(kCheckedFlags);
+  FitWorkspace& fit = state.fit;
+  state.eval_y = 0.0;
+  for (Long k = 1; k <= fit.coef_count; ++k) {
+    if (k > kLastCoefficientSlot) raise_error(err::subscript);
+    Double p = power(state.eval_x, k - 1);
+    state.eval_y = checked(p * fit.coef_table[k] + state.eval_y);
+    fit.basis_table[k - 1] = p;
+  }
+}
+
+}  // namespace
+
+void evaluate_polynomial(ThreadState& state) {
+  if (double_flags_raised()) std::feclearexcept(kCheckedFlags);
+  FitWorkspace& fit = state.fit;
+  const Long count = fit.coef_count;
+  if (count > kLastCoefficientSlot) return evaluate_checked(state);
+
+  // The whole sum into locals, tested once; committed when clean.
+  Double powers[kLastCoefficientSlot];
+  Double sum = 0.0;
+  const Double x = state.eval_x;
+  for (Long k = 1; k <= count; ++k) {
+    Double p = power(x, k - 1);
+    sum = p * fit.coef_table[k] + sum;
+    powers[k - 1] = p;
+  }
+  fp_barrier(sum);
+  if (double_flags_raised()) [[unlikely]]
+    return evaluate_checked(state);
+  state.eval_y = sum;
+  for (Long k = 0; k < count; ++k) fit.basis_table[k] = powers[k];
+}
+
+}  // namespace orvalisx::detail::leastsq

@@ -1,0 +1,342 @@
+// LeastSqX: FitData's steps and edge cases, the fitted-model members and persistence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "orvalisx/error.hpp"
+#include "orvalisx/leastsqx.hpp"
+
+namespace orvalisx {
+namespace {
+
+// Statuses of the companion library's LS_FUNC3 (kestrum.h).
+constexpr Long kConverged = 0;
+constexpr Long kTooFewPoints = -3;
+constexpr Long kRankDeficient = -4;
+constexpr Long kNotFinite = -7;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUntouched = -12345.0;
+
+Long error_number(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RuntimeError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+/// Runs body on a thread of its own, whose per-thread state is fresh.
+void on_fresh_thread(const std::function<void()>& body) { std::thread(body).join(); }
+
+class LeastSqXTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fitter.InitNew(); }
+
+  /// FitData over vectors; co and stddev are sized numco (at least 1).
+  Long fit(std::vector<double> x, std::vector<double> y, std::vector<double> sig, Long numco,
+           const UserFunc& model = {}) {
+    co.resize(static_cast<std::size_t>(std::max<Long>(numco, 1)), 0.0);
+    stddev.assign(co.size(), kUntouched);
+    return fitter.FitData(static_cast<Long>(x.size()), numco, x, y, sig, model, co, stddev, chi_square);
+  }
+
+  StandaloneContainer container;
+  LeastSqX fitter{container};
+  std::vector<double> co, stddev;
+  double chi_square = kUntouched;
+};
+
+double polynomial(const std::vector<double>& c, double x) {
+  double y = 0.0;
+  for (std::size_t k = c.size(); k-- > 0;) y = y * x + c[k];
+  return y;
+}
+
+std::vector<double> grid(double from, double to, int count) {
+  std::vector<double> x;
+  for (int i = 0; i < count; ++i) x.push_back(from + (to - from) * i / (count - 1));
+  return x;
+}
+
+TEST_F(LeastSqXTest, RecoversExactPolynomials) {
+  struct Case {
+    std::vector<double> coefficients, x;
+  };
+  const Case cases[] = {
+      {{2.0}, grid(-1.0, 1.0, 7)},
+      {{1.0, -2.0, 0.5}, grid(-3.0, 4.0, 30)},               // c1 + c2 x + c3 x^2
+      {{0.3, 1e3, -2e2, 5.0, 1e-2}, grid(0.0, 40.0, 50)},    // badly scaled columns
+      {{1, 1, 1, 1, 1, 1, 1, 1, 1}, grid(1.0, 40.0, 40)},    // ill-conditioned; y exact
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coefficients.size());
+    std::vector<double> y, sig(c.x.size(), 1.0);
+    for (double x : c.x) y.push_back(polynomial(c.coefficients, x));
+    const std::vector<double>& x = c.x;
+    Long m = static_cast<Long>(c.coefficients.size());
+    ASSERT_EQ(fit(x, y, sig, m), kConverged);
+    for (Long k = 0; k < m; ++k) {
+      EXPECT_NEAR(co[k], c.coefficients[k], 1e-9 * std::fabs(c.coefficients[k]));
+      EXPECT_DOUBLE_EQ(fitter.getcoefficients(k), co[k]);
+      EXPECT_GT(stddev[k], 0.0);
+    }
+    EXPECT_LT(chi_square, 1e-18 * std::inner_product(y.begin(), y.end(), y.begin(), 0.0));
+    EXPECT_EQ(fitter.numcoeff(), m);
+  }
+}
+
+// A weighted straight line against the closed-form solution and its variances.
+TEST_F(LeastSqXTest, WeightedLineMatchesClosedForm) {
+  std::vector<double> x = {0.5, 1.0, 2.0, 3.5, 5.0, 7.0}, y = {1.1, 1.9, 4.2, 6.8, 10.3, 13.9},
+                      sig = {0.1, 0.2, 0.2, 0.5, 0.3, 1.0};
+  double s = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double w = 1.0 / (sig[i] * sig[i]);
+    s += w, sx += w * x[i], sy += w * y[i], sxx += w * x[i] * x[i], sxy += w * x[i] * y[i];
+  }
+  double delta = s * sxx - sx * sx;
+  double a = (sxx * sy - sx * sxy) / delta, b = (s * sxy - sx * sy) / delta;
+  double chi = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) chi += std::pow((y[i] - a - b * x[i]) / sig[i], 2);
+
+  ASSERT_EQ(fit(x, y, sig, 2), kConverged);
+  EXPECT_NEAR(co[0], a, 1e-12 * std::fabs(a));
+  EXPECT_NEAR(co[1], b, 1e-12 * std::fabs(b));
+  EXPECT_NEAR(stddev[0], std::sqrt(sxx / delta), 1e-12);
+  EXPECT_NEAR(stddev[1], std::sqrt(s / delta), 1e-12);
+  EXPECT_NEAR(chi_square, chi, 1e-12 * chi);
+}
+
+TEST_F(LeastSqXTest, SigmaNotAboveZeroCountsAsOne) {
+  std::vector<double> x = {1, 2, 3, 4, 5}, y = {1, 2, 3, 4, 10};
+  std::vector<double> sig = {0.0, -2.5, kNaN, 1.0, 2.0};
+  const std::vector<double> before = sig;
+  ASSERT_EQ(fit(x, y, sig, 1), kConverged);
+  // Weights 1, 1, 1, 1 and 1/4.
+  EXPECT_NEAR(co[0], (1 + 2 + 3 + 4 + 10 / 4.0) / 4.25, 1e-14);
+  EXPECT_NEAR(stddev[0], std::sqrt(1 / 4.25), 1e-14);
+  EXPECT_EQ(std::memcmp(sig.data(), before.data(), sig.size() * sizeof(double)), 0);
+}
+
+TEST_F(LeastSqXTest, HundredCoefficientsAreFitted) {
+  // A host model in which coefficient k is the value at x = k.
+  std::vector<double> x, y, sig(100, 1.0);
+  for (int k = 1; k <= 100; ++k) x.push_back(k), y.push_back(std::sin(k));
+  UserFunc model = [this] { fitter.yy(fitter.getcoefficients(static_cast<Long>(fitter.xx()) - 1)); };
+  ASSERT_EQ(fit(x, y, sig, 100, model), kConverged);
+  for (int k = 0; k < 100; ++k) {
+    EXPECT_NEAR(co[k], y[k], 1e-12);
+    EXPECT_NEAR(stddev[k], 1.0, 1e-9);
+  }
+  EXPECT_NEAR(fitter.getcoefficients(99), y[99], 1e-12);
+}
+
+TEST_F(LeastSqXTest, HundredAndOneCoefficientsEndWithMinusOne) {
+  std::vector<double> x = {1, 2, 3}, y = {1, 2, 3}, sig = {1, 1, 1};
+  std::vector<double> start(101);
+  for (int k = 0; k < 101; ++k) start[k] = 0.5 * k;
+  co = start;
+  stddev.assign(101, kUntouched);
+  int calls = 0;
+  UserFunc model = [&] { ++calls; };
+  EXPECT_EQ(fitter.FitData(3, 101, x, y, sig, model, co, stddev, chi_square), -1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(fitter.numcoeff(), 101);
+  EXPECT_EQ(co, start);
+  EXPECT_TRUE(std::all_of(stddev.begin(), stddev.end(), [](double v) { return v == kUntouched; }));
+  EXPECT_EQ(chi_square, kUntouched);
+  for (Long k = 0; k < 100; ++k) EXPECT_EQ(fitter.getcoefficients(k), start[k]);
+}
+
+TEST_F(LeastSqXTest, NoCoefficientsGiveChiSquareOfTheZeroModel) {
+  fit({1, 2}, {1, 2}, {1, 1}, 2);  // numcoeff 2 first
+  ASSERT_EQ(fit({1, 2, 3}, {3, -4, 12}, {1, 2, 4}, 0), kConverged);
+  EXPECT_DOUBLE_EQ(chi_square, 9 + 4 + 9);
+  EXPECT_EQ(co[0], 0.0);  // not written
+  EXPECT_EQ(stddev[0], kUntouched);
+  EXPECT_EQ(fitter.numcoeff(), 0);
+}
+
+TEST_F(LeastSqXTest, LibraryStatusesArePassedOn) {
+  EXPECT_EQ(fit({}, {}, {}, 2), kTooFewPoints);  // numpoints 0 reaches the library
+  EXPECT_EQ(fit({1, 2}, {1, 2}, {1, 1}, 3), kTooFewPoints);
+  EXPECT_EQ(fit({2, 2, 2}, {1, 2, 3}, {1, 1, 1}, 2), kRankDeficient);
+  EXPECT_EQ(co[0], 0.0);  // starting values stay
+  UserFunc not_finite = [this] { fitter.yy(kNaN); };
+  EXPECT_EQ(fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 1, not_finite), kNotFinite);
+}
+
+TEST_F(LeastSqXTest, NegativeCountsRaiseSubscriptError) {
+  fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 2);
+  double x = 1, y = 1, sig = 1, c = 7, sd = kUntouched, chi = kUntouched;
+  EXPECT_EQ(error_number([&] { fitter.FitData(-1, 2, x, y, sig, {}, c, sd, chi); }), err::subscript);
+  EXPECT_EQ(error_number([&] { fitter.FitData(1, -1, x, y, sig, {}, c, sd, chi); }), err::subscript);
+  EXPECT_EQ(fitter.numcoeff(), 2);
+  EXPECT_EQ(c, 7.0);
+  EXPECT_EQ(chi, kUntouched);
+}
+
+TEST_F(LeastSqXTest, ArithmeticFaultInTheModelEndsWithMinusOne) {
+  // x^2 overflows in the built-in polynomial.
+  co = {1.0, 1.0, 1.0};
+  stddev.assign(3, kUntouched);
+  std::vector<double> x = {1.0, 1e200, 2.0, 3.0}, y = {1, 2, 3, 4}, sig = {1, 1, 1, 1};
+  EXPECT_EQ(fitter.FitData(4, 3, x, y, sig, {}, co, stddev, chi_square), -1);
+  EXPECT_EQ(co, (std::vector<double>{1.0, 1.0, 1.0}));
+  EXPECT_EQ(stddev[0], kUntouched);
+  EXPECT_EQ(chi_square, kUntouched);
+}
+
+TEST_F(LeastSqXTest, HostErrorsEndTheFitOrReachTheCaller) {
+  std::vector<double> x = {1, 2, 3}, y = {1, 2, 3}, sig = {1, 1, 1};
+  // 382 from setting yy in design mode is a run-time error: -1.
+  container.set_user_mode(false);
+  UserFunc sets_yy = [this] { fitter.yy(1.0); };
+  EXPECT_EQ(fit(x, y, sig, 1, sets_yy), -1);
+  EXPECT_EQ(stddev[0], kUntouched);
+  container.set_user_mode(true);
+  // Any other exception passes through unchanged.
+  struct HostFailure {};
+  UserFunc throws = [] { throw HostFailure{}; };
+  EXPECT_THROW(fit(x, y, sig, 1, throws), HostFailure);
+  EXPECT_EQ(stddev[0], kUntouched);
+}
+
+TEST_F(LeastSqXTest, NonlinearHostModelConverges) {
+  // y = b1 (1 - exp(-b2 x)), exact data.
+  std::vector<double> x, y, sig;
+  for (int i = 1; i <= 20; ++i) {
+    x.push_back(10.0 * i);
+    y.push_back(250.0 * (1 - std::exp(-5e-4 * x.back())));
+    sig.push_back(1.0);
+  }
+  UserFunc model = [this] {
+    fitter.yy(fitter.getcoefficients(0) * (1 - std::exp(-fitter.getcoefficients(1) * fitter.xx())));
+  };
+  co = {500.0, 1e-4};
+  stddev.assign(2, 0.0);
+  ASSERT_EQ(fitter.FitData(20, 2, x, y, sig, model, co, stddev, chi_square), kConverged);
+  EXPECT_NEAR(co[0], 250.0, 1e-7);
+  EXPECT_NEAR(co[1], 5e-4, 1e-13);
+  EXPECT_LT(chi_square, 1e-18);
+  EXPECT_GT(stddev[0], 0.0);
+}
+
+TEST_F(LeastSqXTest, HostModelDelegatingToPolynomialBasis) {
+  // The built-in model evaluated at x = 0 gives c1; a host model that calls
+  // it is fitted as the built-in one is.
+  std::vector<double> x = {0.0, 1.0, 2.0, 3.0}, y = {1.0, 6.0, 17.0, 34.0}, sig(4, 1.0);
+  double at_zero = kNaN;
+  UserFunc model = [&] {
+    fitter.polynomial_basis();
+    if (fitter.xx() == 0.0 && std::isnan(at_zero)) at_zero = fitter.yy();
+  };
+  co = {2.0, 3.0, 4.0};
+  stddev.assign(3, 0.0);
+  ASSERT_EQ(fitter.FitData(4, 3, x, y, sig, model, co, stddev, chi_square), kConverged);
+  EXPECT_EQ(at_zero, 2.0);
+  EXPECT_NEAR(co[0], 1.0, 1e-12);
+  EXPECT_NEAR(co[1], 2.0, 1e-12);
+  EXPECT_NEAR(co[2], 3.0, 1e-12);
+}
+
+TEST_F(LeastSqXTest, FittedModelIsSharedOnTheThread) {
+  LeastSqX other{container};
+  other.InitNew();
+  ASSERT_EQ(fit({0, 1, 2, 3, 4, 5}, {1, 2, 5, 10, 17, 26}, {1, 1, 1, 1, 1, 1}, 5), kConverged);
+  double fourth = fitter.getcoefficients(3);
+  ASSERT_EQ(fit({0, 1, 2}, {1, 2, 5}, {1, 1, 1}, 3), kConverged);
+  for (Long k = 0; k < 3; ++k) EXPECT_EQ(other.getcoefficients(k), co[k]);
+  EXPECT_EQ(other.getcoefficients(3), fourth);  // left by the five-coefficient fit
+  EXPECT_EQ(other.numcoeff(), 0);               // numcoeff stays per instance
+  on_fresh_thread([&] { EXPECT_EQ(LeastSqX(container).getcoefficients(0), 0.0); });
+}
+
+TEST_F(LeastSqXTest, GetcoefficientsBounds) {
+  on_fresh_thread([] {
+    StandaloneContainer host;
+    LeastSqX fresh{host};
+    EXPECT_EQ(fresh.getcoefficients(-1), 0.0);
+    EXPECT_EQ(fresh.getcoefficients(99), 0.0);
+    struct Case {
+      Long i, error;
+    };
+    for (Case c : {Case{100, err::subscript}, Case{-2, err::subscript},
+                   Case{std::numeric_limits<Long>::max(), err::overflow},
+                   Case{std::numeric_limits<Long>::min(), err::subscript}})
+      EXPECT_EQ(error_number([&] { fresh.getcoefficients(c.i); }), c.error) << c.i;
+  });
+}
+
+TEST_F(LeastSqXTest, EvaluationCells) {
+  on_fresh_thread([] {
+    StandaloneContainer host;
+    LeastSqX a{host}, b{host};
+    a.xx(2.5);
+    EXPECT_EQ(a.xx(), 0.0);  // the cell, not the value set
+    a.yy(7.0);
+    EXPECT_EQ(b.yy(), 7.0);
+    EXPECT_EQ(host.changed_properties(), (std::vector<std::string>{"xx", "yy"}));
+
+    host.set_user_mode(false);
+    host.clear_changed_properties();
+    EXPECT_EQ(error_number([&] { a.xx(1.0); }), err::set_refused_design_mode);
+    EXPECT_EQ(error_number([&] { a.yy(1.0); }), err::set_refused_design_mode);
+    EXPECT_TRUE(host.changed_properties().empty());
+    EXPECT_EQ(b.yy(), 7.0);
+    a.WriteProperties();
+    EXPECT_EQ(host.properties().read("xx", {}).to_double(), 0.0);  // the last get
+    EXPECT_EQ(host.properties().read("yy", {}).to_double(), 7.0);
+  });
+}
+
+TEST_F(LeastSqXTest, Persistence) {
+  PropertyBag& bag = container.properties();
+  bag.write("numcoeff", Variant::from_long(4), Variant::from_integer(0));
+  bag.write("xx", Variant::from_double(1.5), Variant::from_integer(0));
+  LeastSqX loaded{container};
+  loaded.ReadProperties();  // "numpoints" and "yy" are missing: 0
+  EXPECT_EQ(loaded.numcoeff(), 4);
+
+  bag.clear();
+  loaded.WriteProperties();  // only "xx" and "yy", as loaded
+  EXPECT_EQ(bag.size(), 2u);
+  EXPECT_EQ(bag.read("xx", {}).to_double(), 1.5);
+  EXPECT_EQ(bag.read("yy", {}).to_double(), 0.0);
+  EXPECT_FALSE(bag.contains("numcoeff"));
+}
+
+TEST_F(LeastSqXTest, SpanOverloadChecksSizesFirst) {
+  std::vector<double> x = {1, 2, 3}, y = {1, 2, 3}, sig = {1, 1, 1}, c = {9.0, 9.0}, sd(2, kUntouched);
+  double chi = kUntouched;
+  EXPECT_EQ(error_number([&] {
+              fitter.FitData(3, 3, std::span<const double>(x), y, sig, {}, std::span<double>(c), sd, chi);
+            }),
+            err::subscript);
+  EXPECT_EQ(error_number([&] {
+              fitter.FitData(4, 2, std::span<const double>(x), y, sig, {}, std::span<double>(c), sd, chi);
+            }),
+            err::subscript);
+  EXPECT_EQ(c, (std::vector<double>{9.0, 9.0}));
+  EXPECT_EQ(fitter.numcoeff(), 0);
+  EXPECT_EQ(fitter.FitData(3, 2, std::span<const double>(x), y, sig, {}, std::span<double>(c), sd, chi),
+            kConverged);
+  EXPECT_NEAR(c[0], 0.0, 1e-14);
+  EXPECT_NEAR(c[1], 1.0, 1e-14);
+}
+
+TEST(LeastSqXRoster, CreatedByProgId) {
+  std::unique_ptr<Control> control = create_control("OrvalisX.LeastSqX");
+  ASSERT_NE(dynamic_cast<LeastSqX*>(control.get()), nullptr);
+  EXPECT_EQ(control->prog_id(), "OrvalisX.LeastSqX");
+}
+
+}  // namespace
+}  // namespace orvalisx
