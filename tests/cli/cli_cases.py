@@ -112,6 +112,54 @@ def cipher_refusals():
     expect_failure(["encrypt", "--key", "secret"], "text", 2, "--key")
 
 
+# ---- fit --------------------------------------------------------------------------------------
+
+def fit_polynomial():
+    # A straight line through five points with sigma 1: the closed-form least-squares line.
+    xs, ys = [0, 1, 2, 3, 4], [1, 3.1, 4.9, 7.2, 8.8]
+    n, sx, sy = len(xs), sum(xs), sum(ys)
+    sxx, sxy = sum(x * x for x in xs), sum(x * y for x, y in zip(xs, ys))
+    slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+    intercept = (sy - slope * sx) / n
+    chi = sum((y - intercept - slope * x) ** 2 for x, y in zip(xs, ys))
+    status, out, err = run(["fit", "--degree", "1"], "".join(f"{x}, {y}\n" for x, y in zip(xs, ys)))
+    found = fields(out)
+    expect(status == 0 and found["status"][0] == "0", "fit failed", out, err)
+    expect(abs(float(found["c0"][0]) - intercept) < 1e-12 and abs(float(found["c1"][0]) - slope) < 1e-12,
+           "wrong line", out)
+    # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D).
+    D = n * sxx - sx * sx
+    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D)) < 1e-12, "wrong deviation of c0", out)
+    expect(abs(float(found["chi-square"][0]) - chi) < 1e-12, "wrong chi-square", out)
+    expect(abs(float(found["reduced"][1]) - chi / 3) < 1e-12 and "(3 degrees" in out, "wrong reduced chi-square", out)
+    expect("no sigma column" in out, "the sigma-1 note is missing", out)
+
+
+def fit_model_json():
+    # Exact data of a*exp(-b*x) with sigma 0.1: the fit recovers a and b; --json is machine-readable.
+    import json
+    data = "".join(f"{x / 2} {2 * math.exp(-0.5 * x / 2)!r} 0.1\n" for x in range(10))
+    status, out, err = run(["fit", "--model", "a*exp(-b*x)", "--start", "a=1, b=0.1", "--json"], data)
+    expect(status == 0, "fit failed", out, err)
+    report = json.loads(out)
+    value = {c["name"]: c["value"] for c in report["coefficients"]}
+    expect(abs(value["a"] - 2) < 1e-9 and abs(value["b"] - 0.5) < 1e-9, "wrong parameters", out)
+    expect(report["status"] == 0 and report["degrees_of_freedom"] == 8 and report["chi_square"] < 1e-12, "report", out)
+
+
+def fit_failures():
+    line = "0 1\n1 2\n2 3\n"
+    expect_failure(["fit", "--degree", "3"], "0 1\n1 2\n", 1, "status -3 (fewer points than coefficients)")
+    expect_failure(["fit", "--model", "a*x + q", "--start", "a=1"], line, 2, 'Unexpected token "q"')
+    expect_failure(["fit", "--model", "a*x", "--start", "a=one"], line, 2, "--start: 'a=one' is not name=number")
+    expect_failure(["fit", "--model", "a*x"], line, 2, "--model needs --start")
+    expect_failure(["fit"], line, 2, "name the model")
+    expect_failure(["fit", "--degree", "1", "--model", "a*x", "--start", "a=1"], line, 2, "excludes")
+    expect_failure(["fit", "--degree", "1", "d.txt"], "", 2, "d.txt, line 2, column 4: 'x' is not a number",
+                   files={"d.txt": "0 1\n1 2,5,x\n"})
+    expect_failure(["fit", "--degree", "1"], "1\n2\n", 2, "1 columns where 2 or 3 are expected")
+
+
 # ---- root / extremum --------------------------------------------------------------------------
 
 def root_and_extremum():
@@ -277,7 +325,7 @@ def demo():
 
 
 CASES = {f.__name__: f for f in [
-    sort_vectors, sort_tables, sort_bad_input, cipher_round_trip, cipher_refusals,
+    sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo,
 ]}

@@ -45,6 +45,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   add_filter_command(app, streams);
   add_interp_command(app, streams);
   add_kalman_command(app, streams);
+  add_fit_command(app, streams);
   add_demo_command(app, streams);
 
   try {

@@ -63,6 +63,7 @@ void add_search_commands(CLI::App& app, Streams& streams);
 void add_filter_command(CLI::App& app, Streams& streams);
 void add_interp_command(CLI::App& app, Streams& streams);
 void add_kalman_command(CLI::App& app, Streams& streams);
+void add_fit_command(CLI::App& app, Streams& streams);
 void add_demo_command(CLI::App& app, Streams& streams);
 
 }  // namespace orvalisx::cli
