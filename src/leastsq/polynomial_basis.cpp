@@ -1,11 +1,7 @@
 // The built-in polynomial model: a fast pass checked once, and the exact pass on a fault.
 #include "leastsq/polynomial_basis.hpp"
 
-#include <cfenv>
 #include <cmath>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "frame/float_check.hpp"
 
@@ -14,17 +10,6 @@ namespace orvalisx::detail::leastsq {
 namespace {
 
 constexpr Long kLastCoefficientSlot = 100;
-
-/// Whether a checked flag is set. Double arithmetic on x86-64 raises only the
-/// SSE flags, which one register read tests (the full test also reads the
-/// slower x87 status); the exact pass below uses the full test.
-inline bool double_flags_raised() {
-#if defined(__SSE2__)
-  return (_mm_getcsr() & (_MM_EXCEPT_INVALID | _MM_EXCEPT_DIV_ZERO | _MM_EXCEPT_OVERFLOW)) != 0;
-#else
-  return fp_flags_raised();
-#endif
-}
 
 /// x to the power e by the Double power operation; x^0 = 1 and x^1 = x are
 /// what it gives for every x, so those skip the call.
@@ -36,7 +21,7 @@ inline Double power(Double x, Long e) {
 
 /// Store by store, testing each sum: the order of stores of a fault.
 void evaluate_checked(ThreadState& state) {
-  std::feclearexcept(kCheckedFlags);
+  clear_fp_flags();
   FitWorkspace& fit = state.fit;
   state.eval_y = 0.0;
   for (Long k = 1; k <= fit.coef_count; ++k) {
@@ -50,7 +35,7 @@ void evaluate_checked(ThreadState& state) {
 }  // namespace
 
 void evaluate_polynomial(ThreadState& state) {
-  if (double_flags_raised()) std::feclearexcept(kCheckedFlags);
+  if (fp_flags_raised()) clear_fp_flags();
   FitWorkspace& fit = state.fit;
   const Long count = fit.coef_count;
   if (count > kLastCoefficientSlot) return evaluate_checked(state);
@@ -65,7 +50,7 @@ void evaluate_polynomial(ThreadState& state) {
     powers[k - 1] = p;
   }
   fp_barrier(sum);
-  if (double_flags_raised()) [[unlikely]]
+  if (fp_flags_raised()) [[unlikely]]
     return evaluate_checked(state);
   state.eval_y = sum;
   for (Long k = 0; k < count; ++k) fit.basis_table[k] = powers[k];
