@@ -30,11 +30,12 @@ typedef struct kestrum_function {
 /* realft: an in-place complex transform of count / 2 points (any length),
    point i with its real part at data[2i] and imaginary part at data[2i+1].
    direction 2: forward, exp(-2 pi i jk / n); -2: inverse, unscaled, so a
-   forward then an inverse transform gives n times the input. */
+   forward then an inverse transform gives n times the input. Count 0 does
+   nothing and returns 0. Safe to call from several threads at once. */
 #define KESTRUM_REALFT_NEGATIVE_COUNT (-1) /* count < 0 */
 #define KESTRUM_REALFT_ODD_COUNT (-2)      /* count is odd */
 #define KESTRUM_REALFT_BAD_DIRECTION (-3)  /* direction other than 2 or -2 */
-#define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made */
+#define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made (or no memory) */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
 /* c_rootfind: a root of f between x1 and x2 (either order), found to

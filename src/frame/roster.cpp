@@ -4,10 +4,11 @@
 #include "orvalisx/control.hpp"
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
-#include "orvalisx/rootx.hpp"
-#include "orvalisx/sigprocx.hpp"
+#include "orvalisx/fftx.hpp"
 #include "orvalisx/kalmanftx.hpp"
 #include "orvalisx/leastsqx.hpp"
+#include "orvalisx/rootx.hpp"
+#include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
 
 namespace orvalisx {
@@ -28,7 +29,7 @@ std::unique_ptr<Control> make(Container& container) {
 
 constexpr std::array kRoster = {
     RosterRow{{"FFTX", "OrvalisX.FFTX", "65CF2408-6123-4780-AEC9-70F58C9641E5",
-               "E7171AAA-AB8D-4BAA-B44B-7BA744DB0BB0"}, nullptr},
+               "E7171AAA-AB8D-4BAA-B44B-7BA744DB0BB0"}, &make<FFTX>},
     RosterRow{{"KalmanFtX", "OrvalisX.KalmanFtX", "073537CB-6308-466A-B62B-2775C9C25349",
                "E2DFA82B-73BF-41DD-B171-EE015AAFA193"}, &make<KalmanFtX>},
     RosterRow{{"LeastSqX", "OrvalisX.LeastSqX", "D3D620EB-ED91-4629-8FEF-937EAB5A5A85",

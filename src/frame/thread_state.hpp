@@ -3,6 +3,7 @@
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
 #include <array>
+#include <vector>
 
 #include "frame/repeatable_random.hpp"
 #include "orvalisx/types.hpp"
@@ -44,6 +45,10 @@ struct ThreadState {
   std::array<Double, 400> invert_scratch{};
   /// The fitted model shared by every LeastSqX on the thread.
   FitWorkspace fit;
+  /// FFTX: the Welch weights of the last window length tabled on this thread
+  /// (they depend on the length only, so they are computed once per length).
+  Long welch_points = 0;
+  std::vector<Double> welch_weights;
 };
 
 ThreadState& thread_state() noexcept;

@@ -22,21 +22,29 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-/// libkestrum.so in the directory liborvalisx was loaded from, or "".
+/// libkestrum.so in the directory liborvalisx was loaded from, or "" when that
+/// directory is not known by an absolute path (a relative one would depend on
+/// the current directory).
 std::string beside_this_library() {
   Dl_info info;
   if (::dladdr(reinterpret_cast<void*>(&resolve), &info) == 0 || info.dli_fname == nullptr) return {};
   std::string path = info.dli_fname;
   std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
+  if (path.empty() || path.front() != '/') return {};
   return path.substr(0, slash + 1) + kLibraryFile;
 }
 
-/// Opens the library in the documented order; nullptr when it cannot.
-void* open_library(std::string& tried) {
+/// Opens the library in the documented order; nullptr when it cannot, with
+/// why set when the loader gave no reason of its own.
+void* open_library(std::string& tried, std::string& why) {
   const char* configured = std::getenv("ORVALISX_KESTRUM");
   if (configured != nullptr && *configured != '\0') {
     tried = configured;
+    // A relative path would be looked up from the current directory.
+    if (configured[0] != '/') {
+      why = "ORVALISX_KESTRUM must be an absolute path";
+      return nullptr;
+    }
     return ::dlopen(configured, RTLD_NOW | RTLD_LOCAL);
   }
   std::string beside = beside_this_library();
@@ -53,11 +61,12 @@ void* open_library(std::string& tried) {
 void* resolve(const char* name) {
   std::lock_guard lock(library_mutex);
   if (library == nullptr) {
-    std::string tried;
-    library = open_library(tried);
+    std::string tried, why;
+    ::dlerror();  // forget any earlier loader error of this thread
+    library = open_library(tried, why);
     if (library == nullptr) {
-      const char* why = ::dlerror();
-      raise_error(err::file_not_found, why != nullptr ? tried + " (" + why + ")" : tried);
+      if (const char* loader_says = ::dlerror()) why = loader_says;
+      raise_error(err::file_not_found, why.empty() ? tried : tried + " (" + why + ")");
     }
   }
   ::dlerror();

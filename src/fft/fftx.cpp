@@ -1,0 +1,146 @@
+// FFTX: its property and its four transforms, over first elements and over spans.
+#include "orvalisx/fftx.hpp"
+
+#include <cstdint>
+
+#include "fft/interleaved.hpp"
+#include "fft/welch_window.hpp"
+#include "frame/member.hpp"
+#include "frame/thread_state.hpp"
+#include "kestrum/functions.hpp"
+#include "orvalisx/views.hpp"
+
+namespace orvalisx {
+
+namespace {
+
+constexpr std::string_view kWindowWelchKey = "Window_Welch";
+constexpr int32_t kForward = 2;
+constexpr int32_t kInverse = -2;
+
+/// 2 * number_of_data, the count realft is given; 6 when it does not fit a Long.
+Long element_count(Long number_of_data) {
+  Long count;
+  if (__builtin_mul_overflow(number_of_data, 2, &count)) raise_error(err::overflow);
+  return count;
+}
+
+/// A status narrowed to an Integer, as a Long; 6 outside -32768..32767.
+Long narrowed(int32_t status) {
+  if (status < INT16_MIN || status > INT16_MAX) raise_error(err::overflow);
+  return status;
+}
+
+/// realft on one caller array of number_of_data points, in place.
+Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {
+  Long count = element_count(number_of_data);
+  return narrowed(detail::kestrum::realft(&data, count, direction));
+}
+
+/// CFFT's and ICFFT's steps up to the transform: the working array for count
+/// = 2n elements filled from the caller's two arrays and transformed. Returns
+/// realft's status.
+int32_t transform_interleaved(detail::fft::Interleaved& t, Long count, const cpointer_double& real,
+                              const cpointer_double& imaginary, Long n, bool windowed,
+                              int32_t direction) {
+  detail::fft::interleave(real.range(0, n), imaginary.range(0, n), t.data(), n, windowed);
+  return detail::kestrum::realft(t.data(), count, direction);
+}
+
+/// Raises the subscript error when a span holds fewer than needed elements.
+void require(std::size_t size, std::int64_t needed) {
+  if (needed > 0 && size < static_cast<std::uint64_t>(needed)) raise_error(err::subscript);
+}
+
+/// The first element of a span, or a stand-in when the member reaches none.
+Double& first_of(std::span<Double> data, Double& stand_in) {
+  return data.empty() ? stand_in : data.front();
+}
+
+}  // namespace
+
+FFTX::FFTX(Container& container) : Control("FFTX", container) {}
+
+void FFTX::InitNew() { window_welch_ = False; }
+
+void FFTX::is_c_code(Boolean value) { detail::thread_state().is_c_code = value; }
+
+void FFTX::Window_Welch(Boolean value) {
+  window_welch_ = value;
+  changed(kWindowWelchKey);
+}
+
+Long FFTX::FFT(Double& Data, Long number_of_data) {
+  return detail::run_member([&] {
+    cpointer_double data;
+    data.setpointer(Data);
+    if (windowed()) detail::fft::window_points(data, number_of_data);
+    return transform_in_place(Data, number_of_data, kForward);
+  });
+}
+
+Long FFTX::IFFT(Double& Data, Long number_of_data) {
+  return detail::run_member([&] {
+    cpointer_double data;
+    data.setpointer(Data);
+    return transform_in_place(Data, number_of_data, kInverse);
+  });
+}
+
+Long FFTX::CFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
+  return detail::run_member([&] {
+    Long n = number_of_data;
+    Long count = element_count(n);
+    detail::fft::Interleaved t(count);
+    cpointer_double real, imaginary;
+    real.setpointer(Datareal);
+    imaginary.setpointer(Dataimaginary);
+    int32_t status = transform_interleaved(t, count, real, imaginary, n, windowed(), kForward);
+    detail::fft::split(t.data(), real.range(0, n), imaginary.range(0, n), n);
+    return Long{status};
+  });
+}
+
+Long FFTX::ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
+  return detail::run_member([&] {
+    Long n = number_of_data;
+    Long count = element_count(n);
+    detail::fft::Interleaved t(count);
+    cpointer_double real, imaginary;
+    real.setpointer(Datareal);
+    imaginary.setpointer(Dataimaginary);
+    int32_t status = transform_interleaved(t, count, real, imaginary, n, false, kInverse);
+    detail::fft::split_scaled(t.data(), real.range(0, n), imaginary.range(0, n), n);
+    return narrowed(status);
+  });
+}
+
+Long FFTX::FFT(std::span<Double> Data, Long number_of_data) {
+  require(Data.size(), 2 * std::int64_t{number_of_data});
+  Double stand_in = 0.0;
+  return FFT(first_of(Data, stand_in), number_of_data);
+}
+
+Long FFTX::IFFT(std::span<Double> Data, Long number_of_data) {
+  require(Data.size(), 2 * std::int64_t{number_of_data});
+  Double stand_in = 0.0;
+  return IFFT(first_of(Data, stand_in), number_of_data);
+}
+
+Long FFTX::CFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data) {
+  require(Datareal.size(), number_of_data);
+  require(Dataimaginary.size(), number_of_data);
+  Double real_stand_in = 0.0, imaginary_stand_in = 0.0;
+  return CFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in),
+              number_of_data);
+}
+
+Long FFTX::ICFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data) {
+  require(Datareal.size(), number_of_data);
+  require(Dataimaginary.size(), number_of_data);
+  Double real_stand_in = 0.0, imaginary_stand_in = 0.0;
+  return ICFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in),
+               number_of_data);
+}
+
+}  // namespace orvalisx

@@ -1,0 +1,242 @@
+// FFTX against fake Kestrum libraries: each suite runs alone, with ORVALISX_KESTRUM set by CTest.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "orvalisx/error.hpp"
+#include "orvalisx/fftx.hpp"
+
+namespace orvalisx {
+namespace {
+
+using Values = std::vector<Double>;
+
+/// Runs body, which must fail with the run-time error number; returns its message.
+template <class F>
+std::string error_of(Long number, F&& body) {
+  try {
+    body();
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), number) << error.what();
+    return error.what();
+  }
+  ADD_FAILURE() << "no error " << number;
+  return {};
+}
+
+const char* configured_library() {
+  const char* path = std::getenv("ORVALISX_KESTRUM");
+  if (path == nullptr) ADD_FAILURE() << "run through ctest: ORVALISX_KESTRUM names the fake";
+  return path;
+}
+
+class FakeKestrum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(configured_library(), nullptr);
+    fft.InitNew();
+  }
+  FFTX fft;
+};
+
+// realft negates the data and returns 40000.
+using FakeKestrumStatus = FakeKestrum;
+
+TEST_F(FakeKestrumStatus, FftAndIfftFailWithOverflowAfterTheTransform) {
+  for (bool inverse : {false, true}) {
+    Values data{1, 2, 3, 4};
+    error_of(err::overflow, [&] { inverse ? fft.IFFT(data[0], 2) : fft.FFT(data[0], 2); });
+    EXPECT_EQ(data, (Values{-1, -2, -3, -4})) << "inverse " << inverse;
+  }
+}
+
+TEST_F(FakeKestrumStatus, CfftReturnsTheStatusUnchanged) {
+  Values real{1, 2}, imaginary{3, 4};
+  EXPECT_EQ(fft.CFFT(real[0], imaginary[0], 2), 40000);
+  EXPECT_EQ(real, (Values{-1, -2}));
+  EXPECT_EQ(imaginary, (Values{-3, -4}));
+}
+
+TEST_F(FakeKestrumStatus, IcfftFailsWithOverflowAfterStoringTheResult) {
+  Values real{1, 2}, imaginary{3, 4};
+  error_of(err::overflow, [&] { fft.ICFFT(real[0], imaginary[0], 2); });
+  EXPECT_EQ(real, (Values{-0.5, -1}));
+  EXPECT_EQ(imaginary, (Values{-1.5, -2}));
+}
+
+// realft records its arguments and changes nothing.
+class FakeKestrumRecorder : public FakeKestrum {
+ protected:
+  void SetUp() override {
+    FakeKestrum::SetUp();
+    library_ = ::dlopen(configured_library(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << ::dlerror();
+  }
+  template <class R>
+  R ask(const char* name) {
+    auto* function = reinterpret_cast<R (*)()>(::dlsym(library_, name));
+    EXPECT_NE(function, nullptr) << name;
+    return function ? function() : R{};
+  }
+  int32_t calls() { return ask<int32_t>("fake_calls"); }
+  int32_t last_count() { return ask<int32_t>("fake_last_count"); }
+  int32_t last_direction() { return ask<int32_t>("fake_last_direction"); }
+  const double* last_data() { return ask<const double*>("fake_last_data"); }
+  Values received(std::size_t count) {
+    const double* kept = ask<const double*>("fake_kept_values");
+    return Values(kept, kept + count);
+  }
+
+ private:
+  void* library_ = nullptr;
+};
+
+TEST_F(FakeKestrumRecorder, FftPassesTheCallersArrayUnchangedWithoutWindow) {
+  Values data{1, -2, 3, -4, 5, -6};
+  EXPECT_EQ(fft.FFT(data[0], 3), 0);
+  EXPECT_EQ(last_data(), data.data());
+  EXPECT_EQ(last_count(), 6);
+  EXPECT_EQ(last_direction(), 2);
+  EXPECT_EQ(received(6), data);
+  fft.Window_Welch(1);  // only exactly True windows
+  EXPECT_EQ(fft.FFT(data[0], 3), 0);
+  EXPECT_EQ(received(6), (Values{1, -2, 3, -4, 5, -6}));
+}
+
+TEST_F(FakeKestrumRecorder, WelchWindowOfFivePoints) {
+  fft.Window_Welch(True);
+  Values data(10, 2.0);
+  EXPECT_EQ(fft.FFT(data[0], 5), 0);
+  Values windowed{0, 0, 1.5, 1.5, 2, 2, 1.5, 1.5, 0, 0};
+  EXPECT_EQ(received(10), windowed);
+  EXPECT_EQ(data, windowed);
+}
+
+TEST_F(FakeKestrumRecorder, IfftGoesInverseWithoutWindow) {
+  fft.Window_Welch(True);
+  Values data(10, 2.0);
+  EXPECT_EQ(fft.IFFT(data[0], 5), 0);
+  EXPECT_EQ(last_direction(), -2);
+  EXPECT_EQ(last_count(), 10);
+  EXPECT_EQ(received(10), Values(10, 2.0));
+}
+
+TEST_F(FakeKestrumRecorder, CountsOfZeroAndBelowReachRealftWithNothingWindowed) {
+  fft.Window_Welch(True);
+  for (Long n : {0, -3}) {
+    Values data{7, 8};
+    EXPECT_EQ(fft.FFT(data[0], n), 0);
+    EXPECT_EQ(last_count(), 2 * n);
+    EXPECT_EQ(data, (Values{7, 8}));
+  }
+}
+
+TEST_F(FakeKestrumRecorder, OverflowOfTwiceTheCountCallsNoTransform) {
+  Values data{7, 8};
+  int32_t before = calls();
+  for (Long n : {1073741824, -1073741825}) {
+    error_of(err::overflow, [&] { fft.FFT(data[0], n); });
+    error_of(err::overflow, [&] { fft.IFFT(data[0], n); });
+    error_of(err::overflow, [&] { fft.CFFT(data[0], data[1], n); });
+    error_of(err::overflow, [&] { fft.ICFFT(data[0], data[1], n); });
+  }
+  EXPECT_EQ(calls(), before);
+  EXPECT_EQ(data, (Values{7, 8}));
+}
+
+TEST_F(FakeKestrumRecorder, CfftInterleavesIntoItsOwnWindowedArray) {
+  fft.Window_Welch(True);
+  Values real{1, 1, 1, 1, 1}, imaginary{2, 2, 2, 2, 2};
+  EXPECT_EQ(fft.CFFT(real[0], imaginary[0], 5), 0);
+  EXPECT_NE(last_data(), real.data());
+  EXPECT_EQ(last_count(), 10);
+  EXPECT_EQ(last_direction(), 2);
+  EXPECT_EQ(received(10), (Values{0, 0, 0.75, 1.5, 1, 2, 0.75, 1.5, 0, 0}));
+  EXPECT_EQ(real, (Values{0, 0.75, 1, 0.75, 0}));
+  EXPECT_EQ(imaginary, (Values{0, 1.5, 2, 1.5, 0}));
+}
+
+TEST_F(FakeKestrumRecorder, IcfftGoesInverseUnwindowedAndDividesByTheCount) {
+  fft.Window_Welch(True);
+  Values real{4, 8, 12, 16}, imaginary{-4, -8, 2, 1};
+  EXPECT_EQ(fft.ICFFT(real[0], imaginary[0], 4), 0);
+  EXPECT_EQ(last_direction(), -2);
+  EXPECT_EQ(received(8), (Values{4, -4, 8, -8, 12, 2, 16, 1}));
+  EXPECT_EQ(real, (Values{1, 2, 3, 4}));
+  EXPECT_EQ(imaginary, (Values{-1, -2, 0.5, 0.25}));
+}
+
+TEST_F(FakeKestrumRecorder, CfftOfNoPointsCallsRealftWithCountZero) {
+  Double real = 5, imaginary = 6;
+  EXPECT_EQ(fft.CFFT(real, imaginary, 0), 0);
+  EXPECT_EQ(last_count(), 0);
+  EXPECT_EQ(real, 5);
+  EXPECT_EQ(imaginary, 6);
+}
+
+TEST_F(FakeKestrumRecorder, WindowFaultOfOnePointStopsBeforeRealft) {
+  fft.Window_Welch(True);
+  int32_t before = calls();
+  Values data{3, 4};
+  error_of(err::overflow, [&] { fft.FFT(data[0], 1); });
+  EXPECT_EQ(data, (Values{3, 4}));
+  error_of(err::overflow, [&] { fft.CFFT(data[0], data[1], 1); });
+  EXPECT_EQ(data, (Values{3, 4}));
+  EXPECT_EQ(calls(), before);
+}
+
+TEST_F(FakeKestrumRecorder, NegativeCountOfCfftIsASubscriptError) {
+  int32_t before = calls();
+  Values data{3, 4};
+  error_of(err::subscript, [&] { fft.CFFT(data[0], data[1], -1); });
+  error_of(err::subscript, [&] { fft.ICFFT(data[0], data[1], -5); });
+  EXPECT_EQ(calls(), before);
+}
+
+// The library loads but has no realft.
+using FakeKestrumNoRealft = FakeKestrum;
+
+TEST_F(FakeKestrumNoRealft, EveryTransformFailsNamingTheFunction) {
+  Values data{1, 2, 3, 4};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_NE(error_of(err::entry_point_not_found, [&] { fft.FFT(data[0], 2); }).find("realft"),
+              std::string::npos);
+    error_of(err::entry_point_not_found, [&] { fft.IFFT(data[0], 2); });
+    error_of(err::entry_point_not_found, [&] { fft.CFFT(data[0], data[2], 2); });
+    error_of(err::entry_point_not_found, [&] { fft.ICFFT(data[0], data[2], 2); });
+  }
+  EXPECT_EQ(data, (Values{1, 2, 3, 4}));
+}
+
+// ORVALISX_KESTRUM names a file that does not exist.
+using FakeKestrumMissing = FakeKestrum;
+
+TEST_F(FakeKestrumMissing, FileNotFoundNamesTheLibraryAndTheNextCallTriesAgain) {
+  std::string missing = configured_library();
+  Values data{1, 2, 3, 4};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string message = error_of(err::file_not_found, [&] { fft.FFT(data[0], 2); });
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+  }
+  error_of(err::file_not_found, [&] { fft.CFFT(data[0], data[2], 2); });
+  EXPECT_EQ(data, (Values{1, 2, 3, 4}));
+
+  // A relative path is refused: nothing is looked up from the current directory.
+  ::setenv("ORVALISX_KESTRUM", "libkestrum.so", 1);
+  std::string message = error_of(err::file_not_found, [&] { fft.FFT(data[0], 2); });
+  EXPECT_NE(message.find("absolute"), std::string::npos) << message;
+
+  // Once the library is there, the same member succeeds.
+  const char* real = std::getenv("ORVALISX_TEST_REAL_KESTRUM");
+  ASSERT_NE(real, nullptr);
+  ::setenv("ORVALISX_KESTRUM", real, 1);
+  EXPECT_EQ(fft.FFT(data[0], 2), 0);
+  EXPECT_EQ(data, (Values{4, 6, -2, -2}));
+}
+
+}  // namespace
+}  // namespace orvalisx

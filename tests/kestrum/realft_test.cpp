@@ -1,0 +1,132 @@
+// Kestrum's realft called directly: statuses, accuracy through the change of plan, alignment, threads.
+#include <gtest/gtest.h>
+#include <kestrum.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<double>;
+
+Values random_values(std::size_t count, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  Values values(count);
+  for (double& value : values) value = uniform(generator);
+  return values;
+}
+
+/// The discrete Fourier transform by its definition, in long double, direction
+/// 2 forward exp(-2 pi i jk / n) and -2 inverse, unscaled.
+Values reference_dft(const Values& data, int direction) {
+  std::size_t n = data.size() / 2;
+  const long double pi = std::acos(-1.0L);
+  Values out(data.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    std::complex<long double> sum = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      long double angle = (direction == 2 ? -2 : 2) * pi * static_cast<long double>((j * k) % n) / n;
+      sum += std::complex<long double>(data[2 * j], data[2 * j + 1]) *
+             std::complex<long double>(std::cos(angle), std::sin(angle));
+    }
+    out[2 * k] = static_cast<double>(sum.real());
+    out[2 * k + 1] = static_cast<double>(sum.imag());
+  }
+  return out;
+}
+
+double largest_difference(const double* got, const Values& want) {
+  double worst = 0;
+  for (std::size_t k = 0; k < want.size(); ++k) worst = std::max(worst, std::abs(got[k] - want[k]));
+  return worst;
+}
+
+// Well past the number of calls after which a measured plan replaces the first one.
+constexpr int kCalls = 40;
+
+struct StatusCase {
+  int32_t count;
+  int32_t direction;
+  int32_t status;
+};
+
+TEST(Realft, Statuses) {
+  for (StatusCase c : {StatusCase{-2, 2, KESTRUM_REALFT_NEGATIVE_COUNT},
+                       StatusCase{-3, 0, KESTRUM_REALFT_NEGATIVE_COUNT},
+                       StatusCase{3, 2, KESTRUM_REALFT_ODD_COUNT}, StatusCase{5, 7, KESTRUM_REALFT_ODD_COUNT},
+                       StatusCase{4, 0, KESTRUM_REALFT_BAD_DIRECTION},
+                       StatusCase{4, 1, KESTRUM_REALFT_BAD_DIRECTION},
+                       StatusCase{4, -1, KESTRUM_REALFT_BAD_DIRECTION},
+                       StatusCase{4, 3, KESTRUM_REALFT_BAD_DIRECTION}, StatusCase{0, 2, KESTRUM_OK},
+                       StatusCase{0, -2, KESTRUM_OK}}) {
+    Values data{1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(realft(data.data(), c.count, c.direction), c.status) << c.count << " " << c.direction;
+    EXPECT_EQ(data, (Values{1, 2, 3, 4, 5, 6}));
+  }
+  EXPECT_EQ(realft(nullptr, 0, 2), KESTRUM_OK);
+}
+
+// Every call, before and after the plan of its length is measured, transforms
+// exactly the data it is given: measuring never runs on the caller's array.
+TEST(Realft, EveryCallMatchesTheDefinitionOnBothAlignments) {
+  for (int32_t n : {1, 2, 97, 771}) {
+    for (int direction : {2, -2}) {
+      Values input = random_values(2 * n, n);
+      Values want = reference_dft(input, direction);
+      double tol = 1e-14 * std::sqrt(double(n)) * (1 + std::log2(double(n)));
+      for (std::size_t shift : {0, 1}) {  // 16-byte aligned, then off by one double
+        Values buffer(2 * n + 1);
+        double* data = buffer.data() + shift;
+        for (int call = 0; call < kCalls; ++call) {
+          std::copy(input.begin(), input.end(), data);
+          ASSERT_EQ(realft(data, 2 * n, direction), KESTRUM_OK);
+          ASSERT_LE(largest_difference(data, want), tol)
+              << "n=" << n << " direction " << direction << " shift " << shift << " call " << call;
+        }
+      }
+    }
+  }
+}
+
+TEST(Realft, ForwardThenInverseGivesTheCountTimesTheInput) {
+  for (int32_t n : {3, 1 << 12, 65521}) {
+    Values input = random_values(2 * n, 11), data = input;
+    ASSERT_EQ(realft(data.data(), 2 * n, 2), KESTRUM_OK);
+    ASSERT_EQ(realft(data.data(), 2 * n, -2), KESTRUM_OK);
+    for (std::size_t k = 0; k < data.size(); ++k) ASSERT_NEAR(data[k], n * input[k], 1e-13 * n) << n;
+  }
+}
+
+// Threads plan and measure new lengths while others execute the same ones.
+TEST(Realft, ConcurrentCallersGetCorrectTransforms) {
+  const std::vector<int32_t> lengths{60, 61, 500, 1155};
+  std::vector<Values> inputs, wants;
+  for (int32_t n : lengths) {
+    inputs.push_back(random_values(2 * n, 100 + n));
+    wants.push_back(reference_dft(inputs.back(), 2));
+  }
+  constexpr int kThreads = 8;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int call = 0; call < kCalls; ++call) {
+        std::size_t which = (call + t) % lengths.size();
+        Values data = inputs[which];
+        double tol = 1e-14 * std::sqrt(double(lengths[which])) * 12;
+        if (realft(data.data(), 2 * lengths[which], 2) != KESTRUM_OK ||
+            largest_difference(data.data(), wants[which]) > tol)
+          ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+}  // namespace
