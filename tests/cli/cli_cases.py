@@ -47,6 +47,46 @@ def fields(out):
     return {line.split()[0]: line.split()[1:] for line in out.splitlines() if line.strip()}
 
 
+# ---- fft / ifft -------------------------------------------------------------------------------
+
+def dft(points, sign):
+    n = len(points)
+    return [sum(p * complex(math.cos(sign * 2 * math.pi * j * k / n), math.sin(sign * 2 * math.pi * j * k / n))
+                for j, p in enumerate(points)) for k in range(n)]
+
+
+def close(got_rows, wanted, tolerance=1e-12):
+    return len(got_rows) == len(wanted) and all(
+        abs(complex(*row) - w) <= tolerance * max(1, abs(w)) for row, w in zip(got_rows, wanted))
+
+
+def fft_transforms():
+    # Seven points (not a power of 2), two columns, against the transform's definition.
+    points = [complex(1.5, 0), complex(-2, 1), complex(0.25, -3), complex(4, 0.5), complex(0, 0),
+              complex(-1, -1), complex(2.5, 2)]
+    text = "".join(f"{p.real} {p.imag}\n" for p in points)
+    status, out, err = run(["fft"], text)
+    expect(status == 0 and close(numbers(out), dft(points, -1)), "fft differs from the DFT", out, err)
+    # The inverse is unscaled (n times the input after fft) unless --scale.
+    status, spectrum, _ = run(["fft"], text)
+    status, out, _ = run(["ifft"], spectrum)
+    expect(close(numbers(out), [7 * p for p in points]), "ifft is not n times the input", out)
+    status, out, _ = run(["ifft", "--scale"], spectrum)
+    expect(close(numbers(out), points), "ifft --scale does not restore the input", out)
+    # One real column; the Welch window weights 1 - ((i - h) / h)^2 with h = (n - 1) / 2.
+    real = [3, 1, 4, 1, 5]
+    weights = [1 - ((i - 2) / 2) ** 2 for i in range(5)]
+    status, out, _ = run(["fft", "--welch"], "\n".join(map(str, real)) + "\n")
+    expect(close(numbers(out), dft([w * r for w, r in zip(weights, real)], -1)), "windowed fft differs", out)
+
+
+def fft_failures():
+    # A component's run-time error: the window of one point divides 0 by 0; nothing is printed.
+    expect_failure(["fft", "--welch"], "1\n", 1, "error 6: Overflow")
+    expect_failure(["fft"], "1 2 3\n", 2, "line 1: 3 columns where 1 or 2 are expected")
+    expect_failure(["ifft"], "1 0\n2 i\n", 2, "standard input, line 2, column 2: 'i' is not a number")
+
+
 # ---- sort -------------------------------------------------------------------------------------
 
 def sort_vectors():
@@ -325,7 +365,7 @@ def demo():
 
 
 CASES = {f.__name__: f for f in [
-    sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
+    fft_transforms, fft_failures, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo,
 ]}

@@ -39,6 +39,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
     ~DigitsScope() { set_significant_digits(saved); }
   } digits_scope;
   app.parse_complete_callback([&digits] { set_significant_digits(digits); });
+  add_fft_commands(app, streams);
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
   add_search_commands(app, streams);
