@@ -34,7 +34,8 @@ class ORVALISX_API Container {
 ///
 /// Each line is `name<TAB>type<TAB>value`; names and String values are
 /// escaped (\\, \t, \n, \r, \uXXXX) and written as UTF-8; Doubles are written
-/// in their shortest exact form, so every Double reads back bit for bit.
+/// in their shortest exact form (a NaN as "nan:" and its 16 hex digits), so
+/// every Double reads back bit for bit.
 /// Empty lines and lines starting with '#' are ignored.
 class ORVALISX_API PropertyBag {
  public:

@@ -13,7 +13,9 @@ std::string_view error_description(Long number) {
     case err::subscript: return "Subscript out of range";
     case err::division_by_zero: return "Division by zero";
     case err::type_mismatch: return "Type mismatch";
+    case err::internal_error: return "Internal error";
     case err::file_not_found: return "File not found";
+    case err::path_file_access: return "Path/File access error";
     case err::invalid_file_format: return "Invalid file format";
     case err::set_refused_design_mode: return "Property cannot be set in design mode";
     case err::get_refused_run_mode: return "Property cannot be read in run mode";

@@ -1,5 +1,8 @@
 // PropertyBag: the in-memory store and its escaped, exact text form.
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -69,6 +72,31 @@ std::string escape_text(const String& text) {
     i += length - 1;
   }
   return out;
+}
+
+/// A Double in its exact text form: the shortest decimal that reads back as
+/// it, or for a NaN its bit pattern ("nan:7ff8000000000001"), payload kept.
+std::string double_text(Double value) {
+  if (value == value) return detail::format_double(value);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  char hex[17];
+  std::to_chars_result end = std::to_chars(hex, hex + 16, bits, 16);
+  return "nan:" + std::string(16 - static_cast<std::size_t>(end.ptr - hex), '0') + std::string(hex, end.ptr);
+}
+
+/// Reads what double_text writes.
+std::optional<Double> read_double_text(std::string_view text) {
+  if (text.substr(0, 4) != "nan:") return detail::read_double(text);
+  std::uint64_t bits = 0;
+  std::string_view digits = text.substr(4);
+  auto result = std::from_chars(digits.data(), digits.data() + digits.size(), bits, 16);
+  if (digits.size() != 16 || result.ec != std::errc() || result.ptr != digits.data() + digits.size())
+    return std::nullopt;
+  Double value;
+  std::memcpy(&value, &bits, sizeof value);
+  if (value == value) return std::nullopt;
+  return value;
 }
 
 [[noreturn]] void malformed(std::size_t line, std::string_view why) {
@@ -147,7 +175,7 @@ Variant parse_value(std::string_view type, std::string_view text, std::size_t li
     malformed(line, "a Boolean is True or False");
   }
   if (type == "Double") {
-    auto value = detail::read_double(text);
+    auto value = read_double_text(text);
     if (!value || text.empty() || text.front() == ' ' || text.back() == ' ' || text == "True" ||
         text == "False")
       malformed(line, "not a Double");
@@ -191,7 +219,7 @@ void PropertyBag::save(std::ostream& out) const {
       case VariantType::Empty: break;
       case VariantType::String: out << escape_text(value.to_string()); break;
       case VariantType::Boolean: out << (value.to_boolean() ? "True" : "False"); break;
-      case VariantType::Double: out << detail::format_double(value.to_double()); break;
+      case VariantType::Double: out << double_text(value.to_double()); break;
       default: out << value.to_long(); break;
     }
     out << '\n';

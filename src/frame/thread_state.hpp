@@ -3,6 +3,7 @@
 #define ORVALISX_SRC_FRAME_THREAD_STATE_HPP_
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "frame/repeatable_random.hpp"
@@ -49,6 +50,11 @@ struct ThreadState {
   /// (they depend on the length only, so they are computed once per length).
   Long welch_points = 0;
   std::vector<Double> welch_weights;
+  /// The C interface: the number a host function passed to ox_raise, the
+  /// description of the last failed call, and the last String it handed out.
+  Long capi_raised = 0;
+  std::string capi_error;
+  std::string capi_text;
 };
 
 ThreadState& thread_state() noexcept;

@@ -1,7 +1,8 @@
-// The column sorts: copy the table, sort its key column, gather the rows back.
+// The column sorts: sort the key column, then move the rows into their new order.
 #ifndef ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/member.hpp"
@@ -21,6 +22,47 @@ struct TableShape {
     return row_major ? r * cols + c : c * (rows + 1) + r;
   }
 };
+
+/// Row-major table: moves input row source[j] to row j for every j, in place,
+/// along the cycles of the permutation (each row moves once, through one row
+/// of scratch). Marks the rows done by setting their source to -1.
+template <class T>
+void permute_rows(T* table, std::size_t rows, std::size_t cols, Long* source) {
+  std::unique_ptr<T[]> held = uninitialized_buffer<T>(cols);
+  const std::size_t bytes = cols * sizeof(T);
+  auto row = [&](std::size_t r) { return table + r * cols; };
+  for (std::size_t start = 0; start < rows; ++start) {
+    if (source[start] < 0) continue;
+    if (static_cast<std::size_t>(source[start]) == start) {
+      source[start] = -1;
+      continue;
+    }
+    std::memcpy(held.get(), row(start), bytes);
+    for (std::size_t to = start;;) {
+      const auto from = static_cast<std::size_t>(source[to]);
+      source[to] = -1;
+      if (from == start) {
+        std::memcpy(row(to), held.get(), bytes);
+        break;
+      }
+      std::memcpy(row(to), row(from), bytes);
+      to = from;
+    }
+  }
+}
+
+/// Column-major table (each column rows + 1 long): row j of every column
+/// takes input row source[j], one column at a time through one column of
+/// scratch, so that reads and writes stream in the layout's order.
+template <class T>
+void permute_columns(T* table, std::size_t rows, std::size_t cols, const Long* source) {
+  std::unique_ptr<T[]> held = uninitialized_buffer<T>(rows);
+  for (std::size_t c = 0; c < cols; ++c) {
+    T* column = table + c * (rows + 1);
+    std::memcpy(held.get(), column, rows * sizeof(T));
+    for (std::size_t j = 0; j < rows; ++j) column[j] = held[static_cast<std::size_t>(source[j])];
+  }
+}
 
 /// Sorts the rows of the table at data by column sort_col; sort_order 1
 /// writes them in descending order. Returns 1, or -1 with the table untouched.
@@ -43,37 +85,19 @@ Long column_sort(T& data, Long numrows, Long numcol, Long sort_col, Long sort_or
     IndexSort<T> engine(numrows);
     WorkArray<Long> index(0, numrows);
 
-    // Copy the table in its own layout (streaming), and the key column.
+    // The key column, then the order of the rows.
     const std::size_t rows = shape.rows, cols = shape.cols;
-    std::unique_ptr<T[]> copy = uninitialized_buffer<T>(rows * cols);
     std::unique_ptr<T[]> keys = uninitialized_buffer<T>(rows);
-    if (shape.row_major) {
-      std::memcpy(copy.get(), table, rows * cols * sizeof(T));
-      for (std::size_t r = 0; r < rows; ++r) keys[r] = copy[r * cols + sort_col];
-    } else {
-      for (std::size_t c = 0; c < cols; ++c) std::memcpy(&copy[c * rows], &table[shape.offset(0, c)], rows * sizeof(T));
-      std::memcpy(keys.get(), &copy[static_cast<std::size_t>(sort_col) * rows], rows * sizeof(T));
-    }
-
+    for (std::size_t r = 0; r < rows; ++r) keys[r] = table[shape.offset(r, static_cast<std::size_t>(sort_col))];
     engine.run(keys.get(), &index[1]);
 
-    // Gather: output row k takes input row index[k + 1] - 1, from the bottom up when descending.
-    const bool descending = sort_order == 1;
-    auto target = [&](std::size_t k) { return descending ? rows - 1 - k : k; };
-    if (shape.row_major) {
-      for (std::size_t k = 0; k < rows; ++k) {
-        std::size_t r = target(k);
-        std::memcpy(&table[r * cols], &copy[static_cast<std::size_t>(index[static_cast<Long>(k) + 1] - 1) * cols],
-                    cols * sizeof(T));
-      }
-    } else {
-      for (std::size_t c = 0; c < cols; ++c) {
-        const T* column = &copy[c * rows];
-        T* out = &table[shape.offset(0, c)];
-        for (std::size_t k = 0; k < rows; ++k)
-          out[target(k)] = column[static_cast<std::size_t>(index[static_cast<Long>(k) + 1] - 1)];
-      }
-    }
+    // Output row j takes input row source[j]: index[j + 1] - 1 ascending, the
+    // same read from the bottom up descending.
+    Long* source = &index[1];
+    if (sort_order == 1) std::reverse(source, source + rows);
+    for (std::size_t j = 0; j < rows; ++j) --source[j];
+    if (shape.row_major) permute_rows(table, rows, cols, source);
+    else permute_columns(table, rows, cols, source);
     return 1;
   });
 }

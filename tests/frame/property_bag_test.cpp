@@ -49,29 +49,23 @@ TEST(PropertyBag, EveryTypeRoundTripsExactly) {
     Double back = loaded.read(key("d", static_cast<int>(i)), zero).to_double();
     EXPECT_EQ(std::memcmp(&back, &doubles[i], sizeof back), 0) << doubles[i];
   }
-  EXPECT_TRUE(std::isnan(round_trip([] {
-                            PropertyBag b;
-                            b.write("nan", Variant::from_double(NAN), Variant());
-                            return b;
-                          }()).read("nan", Variant()).to_double()));
   for (const char* name : {"long", "integer", "flag", "empty", "text", "odd\tname\n", "lone surrogate"})
     EXPECT_EQ(loaded.read(name, zero), bag.read(name, zero)) << name;
 }
 
-TEST(PropertyBag, RandomDoublesRoundTripBitForBit) {
+TEST(PropertyBag, RandomDoublesRoundTripBitForBitNanPayloadsIncluded) {
   std::mt19937_64 rng(7);
   PropertyBag bag;
   for (int i = 0; i < 2000; ++i) {
     std::uint64_t bits = rng();
+    if (i % 10 == 0) bits |= 0x7FF0000000000000u;  // NaNs (and the odd infinity) with random payloads
     Double value;
     std::memcpy(&value, &bits, sizeof value);
-    if (std::isnan(value)) continue;
     bag.write(key("k", i), Variant::from_double(value), Variant());
   }
   PropertyBag loaded = round_trip(bag);
   for (int i = 0; i < 2000; ++i) {
     std::string name = key("k", i);
-    if (!bag.contains(name)) continue;
     Double a = bag.read(name, Variant()).to_double(), b = loaded.read(name, Variant()).to_double();
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << name;
   }
@@ -93,6 +87,8 @@ TEST(PropertyBag, MalformedFilesNameTheLineAndLoadNothing) {
       {"a\tInteger\t40000\n", "line 1: not an Integer"},
       {"# comment\n\na\tDouble\t1.5x\n", "line 3: not a Double"},
       {"a\tBoolean\tyes\n", "line 1: a Boolean is True or False"},
+      {"a\tDouble\tnan:7ff0000000000000\n", "line 1: not a Double"},
+      {"a\tDouble\tnan:12\n", "line 1: not a Double"},
       {"a\tFloat\t1\n", "line 1: unknown type 'Float'"},
       {"a\tString\tbad \\q escape\n", "line 1: bad escape"},
       {"a\tString\t\xff\xfe\n", "line 1: bad escape or UTF-8"},

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""A Python host: uses liborvalisx through ctypes on numpy arrays, checked against numpy.
+
+Usage: ctypes_host.py [path to liborvalisx.so]
+Exits 77 (skipped) when numpy is not installed.
+"""
+import ctypes
+import sys
+
+try:
+    import numpy as np
+except ImportError:
+    print("numpy is not installed: skipped")
+    sys.exit(77)
+
+lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "liborvalisx.so")
+lib.ox_last_error_description.restype = ctypes.c_char_p
+
+c_double_p = ctypes.POINTER(ctypes.c_double)
+c_int16_p = ctypes.POINTER(ctypes.c_int16)
+c_int32_p = ctypes.POINTER(ctypes.c_int32)
+handle = ctypes.c_void_p
+
+
+def declare(name, *argtypes):
+    function = getattr(lib, name)
+    function.argtypes = argtypes
+    function.restype = ctypes.c_int32
+    return function
+
+
+def check(error, what):
+    if error != 0:
+        description = lib.ox_last_error_description().decode()
+        raise RuntimeError(f"{what}: error {error}: {description}")
+
+
+def doubles(array):
+    """A pointer to the first element of a contiguous float64 array."""
+    assert array.dtype == np.float64 and array.flags.c_contiguous
+    return array.ctypes.data_as(c_double_p)
+
+
+def sort_vector():
+    create = declare("ox_sortx_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    vector_sort = declare("ox_sortx_VectorSort_Double", handle, c_double_p, ctypes.c_int32, c_int16_p)
+    lib.ox_sortx_destroy.argtypes = [handle]
+    lib.ox_sortx_destroy.restype = None
+
+    sorter = handle()
+    check(create(None, ctypes.byref(sorter)), "ox_sortx_create")
+    values = np.random.default_rng(7).normal(size=1000)
+    expected = np.sort(values, kind="stable")
+    result = ctypes.c_int16()
+    check(vector_sort(sorter, doubles(values), values.size, ctypes.byref(result)), "VectorSort_Double")
+    lib.ox_sortx_destroy(sorter)
+    assert result.value == 1
+    assert np.array_equal(values, expected), "VectorSort_Double differs from numpy.sort"
+    print(f"VectorSort_Double of {values.size} values: same as numpy.sort")
+
+
+def transform():
+    create = declare("ox_fftx_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    fft = declare("ox_fftx_FFT", handle, c_double_p, ctypes.c_int32, c_int32_p)
+    lib.ox_fftx_destroy.argtypes = [handle]
+    lib.ox_fftx_destroy.restype = None
+
+    transformer = handle()
+    check(create(None, ctypes.byref(transformer)), "ox_fftx_create")
+    rng = np.random.default_rng(11)
+    for n in (1, 7, 64, 1000):
+        signal = rng.normal(size=n) + 1j * rng.normal(size=n)
+        # A complex128 array is the interleaved layout FFT works on.
+        data = np.ascontiguousarray(signal).view(np.float64).copy()
+        status = ctypes.c_int32(-1)
+        check(fft(transformer, doubles(data), n, ctypes.byref(status)), "FFT")
+        assert status.value == 0, status.value
+        spectrum = data.view(np.complex128)
+        expected = np.fft.fft(signal)
+        error = np.max(np.abs(spectrum - expected)) / max(1.0, np.max(np.abs(expected)))
+        assert error < 1e-12, f"FFT of {n} points differs from numpy.fft.fft by {error}"
+        print(f"FFT of {n} points: relative difference from numpy.fft.fft {error:.2e}")
+    lib.ox_fftx_destroy(transformer)
+
+
+def polynomial_fit():
+    create = declare("ox_leastsqx_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    fit_data = declare("ox_leastsqx_FitData", handle, ctypes.c_int32, ctypes.c_int32, c_double_p, c_double_p,
+                       c_double_p, ctypes.c_void_p, ctypes.c_void_p, c_double_p, c_double_p, c_double_p,
+                       c_int32_p)
+    lib.ox_leastsqx_destroy.argtypes = [handle]
+    lib.ox_leastsqx_destroy.restype = None
+
+    fitter = handle()
+    check(create(None, ctypes.byref(fitter)), "ox_leastsqx_create")
+    rng = np.random.default_rng(5)
+    x = np.linspace(-2.0, 3.0, 40)
+    y = 1.5 - 0.5 * x + 0.75 * x**2 - 0.125 * x**3 + rng.normal(scale=0.05, size=x.size)
+    sig = np.ones_like(x)
+    degree = 3
+    co = np.zeros(degree + 1)
+    stddev = np.zeros(degree + 1)
+    chi_square = ctypes.c_double()
+    status = ctypes.c_int32(-1)
+    check(fit_data(fitter, x.size, degree + 1, doubles(x), doubles(y), doubles(sig), None, None, doubles(co),
+                   doubles(stddev), ctypes.byref(chi_square), ctypes.byref(status)), "FitData")
+    lib.ox_leastsqx_destroy(fitter)
+    assert status.value == 0, status.value
+    # numpy.polyfit lists the highest power first; FitData the constant first.
+    expected = np.polyfit(x, y, degree)[::-1]
+    assert np.allclose(co, expected, rtol=1e-10, atol=1e-12), (co, expected)
+    residual = y - np.polyval(expected[::-1], x)
+    assert np.isclose(chi_square.value, np.sum(residual**2), rtol=1e-9)
+    print(f"FitData of a cubic to {x.size} points: same as numpy.polyfit, chi-square {chi_square.value:.4g}")
+
+
+def main():
+    sort_vector()
+    transform()
+    polynomial_fit()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,163 @@
+// The C entry points of the frame: errors, raises and containers with their property bag.
+#include <orvalisx.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "capi/call.hpp"
+#include "capi/callback_container.hpp"
+#include "capi/container_handle.hpp"
+#include "capi/host_call.hpp"
+#include "capi/variant_conversion.hpp"
+
+namespace orvalisx::detail::capi {
+
+Container& container_of(ox_container* handle) {
+  return handle != nullptr ? *handle->services : StandaloneContainer::for_thread();
+}
+
+namespace {
+
+/// The built-in property bag of a standalone container; error 5 for the others.
+StandaloneContainer& standalone_of(ox_container* handle) {
+  StandaloneContainer* standalone = ref(handle).standalone;
+  if (standalone == nullptr) raise_error(err::invalid_call, "the container has no built-in property bag");
+  return *standalone;
+}
+
+std::string bag_text(ox_container* handle) {
+  std::ostringstream text;
+  standalone_of(handle).properties().save(text);
+  return std::move(text).str();
+}
+
+}  // namespace
+
+}  // namespace orvalisx::detail::capi
+
+using namespace orvalisx;
+using namespace orvalisx::detail::capi;
+
+extern "C" {
+
+const char* ox_last_error_description(void) { return detail::thread_state().capi_error.c_str(); }
+
+void ox_raise(int32_t number) { detail::thread_state().capi_raised = number; }
+
+int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_container** out) {
+  return c_call([&] {
+    ref(out) = nullptr;
+    auto services = std::make_unique<CallbackContainer>(ref(callbacks));
+    Container* raw = services.get();
+    *out = new ox_container{std::move(services), raw, nullptr};
+  });
+}
+
+int32_t ox_container_create_standalone(ox_container** out) {
+  return c_call([&] {
+    ref(out) = nullptr;
+    auto standalone = std::make_unique<StandaloneContainer>();
+    StandaloneContainer* raw = standalone.get();
+    *out = new ox_container{std::move(standalone), raw, raw};
+  });
+}
+
+ox_container* ox_thread_container(void) {
+  thread_local ox_container handle{nullptr, &StandaloneContainer::for_thread(),
+                                   &StandaloneContainer::for_thread()};
+  return &handle;
+}
+
+void ox_container_destroy(ox_container* container) {
+  if (container != nullptr && container->owned) delete container;
+}
+
+int32_t ox_container_read_property(ox_container* container, const char* name,
+                                   const ox_variant* default_value, ox_variant* value) {
+  return c_call([&] {
+    Variant read = ref(container).services->ReadProperty(text_arg(name), from_c(ref(default_value)));
+    ox_variant& out = ref(value);
+    CVariant c_read(read);
+    std::string& text = detail::thread_state().capi_text;
+    out = *c_read.get();
+    if (out.text != nullptr) {
+      text = out.text;
+      out.text = text.c_str();
+    }
+  });
+}
+
+int32_t ox_container_write_property(ox_container* container, const char* name,
+                                    const ox_variant* value, const ox_variant* default_value) {
+  return c_call([&] {
+    ref(container).services->WriteProperty(text_arg(name), from_c(ref(value)), from_c(ref(default_value)));
+  });
+}
+
+int32_t ox_container_set_user_mode(ox_container* container, int run_mode) {
+  return c_call([&] { standalone_of(container).set_user_mode(run_mode != 0); });
+}
+
+int32_t ox_container_set_message_box(ox_container* container,
+                                     void (*message_box)(void* ctx, const char* text), void* ctx) {
+  return c_call([&] {
+    StandaloneContainer& standalone = standalone_of(container);
+    if (message_box == nullptr) {
+      standalone.set_message_sink(nullptr);
+      return;
+    }
+    standalone.set_message_sink([message_box, ctx](std::string_view text) {
+      std::string message(text);
+      detail::capi::call_host([&] { message_box(ctx, message.c_str()); });
+    });
+  });
+}
+
+int32_t ox_container_clear_properties(ox_container* container) {
+  return c_call([&] { standalone_of(container).properties().clear(); });
+}
+
+int32_t ox_container_save_file(ox_container* container, const char* path) {
+  return c_call([&] {
+    std::string text = bag_text(container);
+    std::ofstream file(text_arg(path), std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file.flush()) raise_error(err::path_file_access, path);
+  });
+}
+
+int32_t ox_container_load_file(ox_container* container, const char* path) {
+  return c_call([&] {
+    StandaloneContainer& standalone = standalone_of(container);
+    std::ifstream file(text_arg(path), std::ios::binary);
+    if (!file) raise_error(err::file_not_found, path);
+    standalone.properties().load(file);
+  });
+}
+
+int32_t ox_container_save_buffer(ox_container* container, char* buffer, size_t capacity,
+                                 size_t* length) {
+  return c_call([&] {
+    std::string text = bag_text(container);
+    ref(length) = text.size();
+    if (text.size() < capacity && buffer != nullptr) {
+      std::memcpy(buffer, text.c_str(), text.size() + 1);
+    } else if (buffer != nullptr) {
+      raise_error(err::subscript, "the buffer holds " + std::to_string(capacity) + " bytes, the text needs " +
+                                      std::to_string(text.size() + 1));
+    }
+  });
+}
+
+int32_t ox_container_load_buffer(ox_container* container, const char* text, size_t length) {
+  return c_call([&] {
+    StandaloneContainer& standalone = standalone_of(container);
+    if (length > 0) ref(text);
+    std::istringstream in(std::string(text != nullptr ? text : "", length));
+    standalone.properties().load(in);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,33 @@
+// The C entry points of KalmanFtX.
+#include <orvalisx.h>
+
+#include "capi/control_handle.hpp"
+#include "orvalisx/kalmanftx.hpp"
+
+struct ox_kalmanftx final : orvalisx::KalmanFtX {
+  using orvalisx::KalmanFtX::KalmanFtX;
+};
+
+using namespace orvalisx::detail::capi;
+
+extern "C" {
+
+int32_t ox_kalmanftx_create(ox_container* container, ox_kalmanftx** out) { return create_handle(container, out); }
+int32_t ox_kalmanftx_load(ox_kalmanftx* handle) { return load_handle(handle); }
+int32_t ox_kalmanftx_save(ox_kalmanftx* handle) { return save_handle(handle); }
+void ox_kalmanftx_destroy(ox_kalmanftx* handle) { delete handle; }
+
+int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double* r, double* x, double* P,
+                            const double* H, const double* Q, const double* Phi, int32_t Num_states,
+                            int32_t Num_measurements, int32_t* result) {
+  return c_call([&] {
+    set_result(result, ref(handle).Kalman(ref(Z), ref(r), ref(x), ref(P), ref(H), ref(Q), ref(Phi), Num_states,
+                                          Num_measurements));
+  });
+}
+
+int32_t ox_kalmanftx_set_is_c_code(ox_kalmanftx* handle, int16_t value) {
+  return c_call([&] { ref(handle).is_c_code(value); });
+}
+
+}  // extern "C"

@@ -1,0 +1,55 @@
+// The C entry points of LeastSqX.
+#include <orvalisx.h>
+
+#include "capi/control_handle.hpp"
+#include "capi/host_call.hpp"
+#include "orvalisx/leastsqx.hpp"
+
+struct ox_leastsqx final : orvalisx::LeastSqX {
+  using orvalisx::LeastSqX::LeastSqX;
+};
+
+using namespace orvalisx::detail::capi;
+
+extern "C" {
+
+int32_t ox_leastsqx_create(ox_container* container, ox_leastsqx** out) { return create_handle(container, out); }
+int32_t ox_leastsqx_load(ox_leastsqx* handle) { return load_handle(handle); }
+int32_t ox_leastsqx_save(ox_leastsqx* handle) { return save_handle(handle); }
+void ox_leastsqx_destroy(ox_leastsqx* handle) { delete handle; }
+
+int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value) {
+  return c_call([&] { ref(handle).is_c_code(value); });
+}
+
+int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco, const double* xd,
+                            const double* yd, const double* sigd, ox_host_function userfunc, void* userfunc_ctx,
+                            double* co, double* stddev, double* ChiSquare, int32_t* result) {
+  return c_call([&] {
+    set_result(result, ref(handle).FitData(numpoints, numco, ref(xd), ref(yd), ref(sigd),
+                                           user_func(userfunc, userfunc_ctx), ref(co), ref(stddev),
+                                           ref(ChiSquare)));
+  });
+}
+
+int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result) {
+  return c_call([&] { set_result(result, ref(handle).getcoefficients(i)); });
+}
+int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result) {
+  return c_call([&] { set_result(result, ref(handle).numcoeff()); });
+}
+
+int32_t ox_leastsqx_get_xx(ox_leastsqx* handle, double* result) {
+  return c_call([&] { set_result(result, ref(handle).xx()); });
+}
+int32_t ox_leastsqx_set_xx(ox_leastsqx* handle, double value) {
+  return c_call([&] { ref(handle).xx(value); });
+}
+int32_t ox_leastsqx_get_yy(ox_leastsqx* handle, double* result) {
+  return c_call([&] { set_result(result, ref(handle).yy()); });
+}
+int32_t ox_leastsqx_set_yy(ox_leastsqx* handle, double value) {
+  return c_call([&] { ref(handle).yy(value); });
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+// The C entry points of RootX.
+#include <orvalisx.h>
+
+#include "capi/control_handle.hpp"
+#include "capi/host_call.hpp"
+#include "orvalisx/rootx.hpp"
+
+struct ox_rootx final : orvalisx::RootX {
+  using orvalisx::RootX::RootX;
+};
+
+using namespace orvalisx::detail::capi;
+
+extern "C" {
+
+int32_t ox_rootx_create(ox_container* container, ox_rootx** out) { return create_handle(container, out); }
+int32_t ox_rootx_load(ox_rootx* handle) { return load_handle(handle); }
+int32_t ox_rootx_save(ox_rootx* handle) { return save_handle(handle); }
+void ox_rootx_destroy(ox_rootx* handle) { delete handle; }
+
+int32_t ox_rootx_get_xx(ox_rootx* handle, double* result) {
+  return c_call([&] { set_result(result, ref(handle).xx()); });
+}
+int32_t ox_rootx_set_xx(ox_rootx* handle, double value) {
+  return c_call([&] { ref(handle).xx(value); });
+}
+int32_t ox_rootx_get_yy(ox_rootx* handle, double* result) {
+  return c_call([&] { set_result(result, ref(handle).yy()); });
+}
+int32_t ox_rootx_set_yy(ox_rootx* handle, double value) {
+  return c_call([&] { ref(handle).yy(value); });
+}
+
+int32_t ox_rootx_rootfind(ox_rootx* handle, double initX1, double initX2, double xacc, double* Xfinal,
+                          double* Yfinal, ox_host_function userfunc, void* userfunc_ctx, int32_t* result) {
+  return c_call([&] {
+    set_result(result, ref(handle).rootfind(initX1, initX2, xacc, ref(Xfinal), ref(Yfinal),
+                                            user_func(userfunc, userfunc_ctx)));
+  });
+}
+
+int32_t ox_rootx_minmaxfind(ox_rootx* handle, double initX1, double initX2, double xacc, double* Xfinal,
+                            double* Yfinal, ox_host_function userfunc, void* userfunc_ctx, int32_t* result) {
+  return c_call([&] {
+    set_result(result, ref(handle).minmaxfind(initX1, initX2, xacc, ref(Xfinal), ref(Yfinal),
+                                              user_func(userfunc, userfunc_ctx)));
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,72 @@
+// What every subcommand of the orvalisx program shares: its streams, its failures, its inputs.
+#ifndef ORVALISX_TOOLS_ORVALISX_COMMAND_LINE_HPP_
+#define ORVALISX_TOOLS_ORVALISX_COMMAND_LINE_HPP_
+
+#include <fstream>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace orvalisx::cli {
+
+/// Exit statuses: 1 for a component's failure, 2 for bad input or usage.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitBadInput = 2;
+
+/// The streams one run of the program reads and writes; the demo runs
+/// subcommands with its own.
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+/// Input that cannot be used: an unreadable file, a bad number, a bad option
+/// value. The message is complete; the program exits with status 2.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A component that finished without a result (a status, a refused key);
+/// the message is complete; the program exits with status 1.
+class ComponentFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A named input: the file given on the command line, or standard input for "-".
+class Input {
+ public:
+  Input(const std::string& path, std::istream& standard_input);
+  std::istream& stream() { return *stream_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::ifstream file_;
+  std::istream* stream_;
+  std::string name_;
+};
+
+/// Runs the program on args (without the program's name) and returns its exit status.
+int run_orvalisx(const std::vector<std::string>& args, Streams streams);
+
+// One function per subcommand file: each adds its subcommands to the program.
+void add_fft_commands(CLI::App& app, Streams& streams);
+void add_sort_command(CLI::App& app, Streams& streams);
+void add_cipher_commands(CLI::App& app, Streams& streams);
+void add_search_commands(CLI::App& app, Streams& streams);
+void add_filter_command(CLI::App& app, Streams& streams);
+void add_interp_command(CLI::App& app, Streams& streams);
+void add_kalman_command(CLI::App& app, Streams& streams);
+void add_fit_command(CLI::App& app, Streams& streams);
+void add_demo_command(CLI::App& app, Streams& streams);
+
+}  // namespace orvalisx::cli
+
+#endif  // ORVALISX_TOOLS_ORVALISX_COMMAND_LINE_HPP_

@@ -1,0 +1,77 @@
+// orvalisx interp: SigProcX's interpolation through points from a file, at abscissae read one per line.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "command_line.hpp"
+#include "number_columns.hpp"
+#include "orvalisx/sigprocx.hpp"
+
+namespace orvalisx::cli {
+namespace {
+
+struct InterpOptions {
+  std::string points_file;
+  std::string method = "line";
+  std::string file = "-";
+};
+
+struct Points {
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+// The members expect ascending abscissae and do not check them; equal ones would divide by zero.
+Points read_points(const std::string& path, std::istream& standard_input) {
+  Input input(path, standard_input);
+  RowReader<double> reader(input.stream(), input.name());
+  Points points;
+  for (std::vector<double> row; reader.next(row);) {
+    if (row.size() != 2) reader.fail(std::to_string(row.size()) + " numbers where a point (x y) is expected");
+    if (!points.x.empty() && !(row[0] > points.x.back())) reader.fail("the abscissae must increase from line to line");
+    points.x.push_back(row[0]);
+    points.y.push_back(row[1]);
+  }
+  if (points.x.empty()) throw InputError("--points " + input.name() + ": no points");
+  return points;
+}
+
+void run_interp(const InterpOptions& options, Streams& streams) {
+  if (options.points_file == "-" && (options.file.empty() || options.file == "-")) {
+    throw InputError("--points: standard input carries the abscissae; name a file");
+  }
+  Points points = read_points(options.points_file, streams.in);
+  auto count = static_cast<Long>(points.x.size());
+  SigProcX interpolator;
+  interpolator.InitNew();
+  bool spline = options.method == "spline";
+  Boolean initialize = True;  // the spline's second derivatives are computed at the first query only
+
+  Input input(options.file, streams.in);
+  RowReader<double> reader(input.stream(), input.name());
+  for (std::vector<double> row; reader.next(row);) {
+    if (row.size() != 1) reader.fail(std::to_string(row.size()) + " numbers where one abscissa is expected");
+    double y = spline ? interpolator.Spline_interpolate(initialize, count, points.x, points.y, row[0])
+                      : interpolator.interpolate(count, points.x, points.y, row[0]);
+    initialize = False;
+    streams.out << format_number(row[0]) << ' ' << format_number(y) << '\n' << std::flush;
+  }
+}
+
+}  // namespace
+
+void add_interp_command(CLI::App& app, Streams& streams) {
+  auto options = std::make_shared<InterpOptions>();
+  CLI::App* interp = app.add_subcommand(
+      "interp", "Interpolate through points (x y per line, x increasing) at abscissae read one per line.");
+  interp->add_option("--points", options->points_file, "File of the points, one 'x y' per line")->required();
+  interp->add_option("--method", options->method,
+                     "line: a line through two points, else the parabola through three neighbours (default);\n"
+                     "spline: the natural cubic spline through all points")
+      ->check(CLI::IsMember({"line", "spline"}));
+  interp->add_option("file", options->file, "Abscissae, one per line; '-' or none for standard input");
+  interp->footer("Prints 'x y' per abscissa, as each one arrives; outside the points both methods extrapolate.");
+  interp->callback([options, &streams] { run_interp(*options, streams); });
+}
+
+}  // namespace orvalisx::cli

@@ -1,0 +1,145 @@
+// orvalisx kalman: KalmanFtX steps over a JSON model, one measurement vector per input line.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "command_line.hpp"
+#include "number_columns.hpp"
+#include "orvalisx/kalmanftx.hpp"
+
+namespace orvalisx::cli {
+namespace {
+
+struct KalmanOptions {
+  std::string model_file;
+  std::string file = "-";
+  bool covariance = false;
+};
+
+// A model: every matrix row-major, as the step reads it with is_c_code True.
+struct KalmanModel {
+  std::size_t states = 0;
+  std::size_t measurements = 0;
+  std::vector<double> Phi, H, Q, R, x, P;
+};
+
+class ModelReader {
+ public:
+  ModelReader(const nlohmann::json& model, std::string name) : model_(model), name_(std::move(name)) {}
+
+  [[noreturn]] void fail(const std::string& key, const std::string& what) const {
+    throw InputError(name_ + ": \"" + key + "\" " + what);
+  }
+
+  double number(const nlohmann::json& value, const std::string& key) const {
+    if (!value.is_number()) fail(key, "holds " + value.dump() + " where a number is expected");
+    return value.get<double>();
+  }
+
+  const nlohmann::json& entry(const std::string& key) const {
+    if (!model_.contains(key)) fail(key, "is missing");
+    return model_.at(key);
+  }
+
+  /// A vector: a list of numbers (or one number).
+  std::vector<double> vector(const std::string& key) const {
+    const nlohmann::json& value = entry(key);
+    if (value.is_number()) return {number(value, key)};
+    if (!value.is_array() || value.empty()) fail(key, "must be a list of numbers");
+    std::vector<double> numbers;
+    for (const nlohmann::json& element : value) numbers.push_back(number(element, key));
+    return numbers;
+  }
+
+  /// A rows x columns matrix: a list of rows (or one number for 1 x 1).
+  std::vector<double> matrix(const std::string& key, std::size_t rows, std::size_t columns) const {
+    const nlohmann::json& value = entry(key);
+    std::string shape = std::to_string(rows) + " x " + std::to_string(columns);
+    if (value.is_number() && rows == 1 && columns == 1) return {number(value, key)};
+    if (!value.is_array() || value.size() != rows) fail(key, "must be a list of " + std::to_string(rows) + " rows (" + shape + ")");
+    std::vector<double> numbers;
+    for (const nlohmann::json& row : value) {
+      if (!row.is_array() || row.size() != columns) {
+        fail(key, "must have " + std::to_string(columns) + " numbers in each row (" + shape + ")");
+      }
+      for (const nlohmann::json& element : row) numbers.push_back(number(element, key));
+    }
+    return numbers;
+  }
+
+ private:
+  const nlohmann::json& model_;
+  std::string name_;
+};
+
+KalmanModel read_model(const std::string& path, std::istream& standard_input) {
+  Input input(path, standard_input);
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(input.stream());
+  } catch (const nlohmann::json::parse_error& error) {
+    throw InputError(input.name() + ": not a JSON model: " + error.what());
+  }
+  if (!json.is_object()) throw InputError(input.name() + ": the model must be an object with Phi, H, Q, R, x0, P0");
+  ModelReader reader(json, input.name());
+  KalmanModel model;
+  model.x = reader.vector("x0");
+  model.states = model.x.size();
+  const nlohmann::json& H = reader.entry("H");
+  model.measurements = H.is_array() ? H.size() : 1;
+  model.Phi = reader.matrix("Phi", model.states, model.states);
+  model.H = reader.matrix("H", model.measurements, model.states);
+  model.Q = reader.matrix("Q", model.states, model.states);
+  model.R = reader.matrix("R", model.measurements, model.measurements);
+  model.P = reader.matrix("P0", model.states, model.states);
+  return model;
+}
+
+void run_kalman(const KalmanOptions& options, Streams& streams) {
+  if (options.model_file == "-" && (options.file.empty() || options.file == "-")) {
+    throw InputError("--model: standard input carries the measurements; name a file");
+  }
+  KalmanModel model = read_model(options.model_file, streams.in);
+  KalmanFtX filter;
+  filter.InitNew();
+  filter.is_c_code(True);
+  auto states = static_cast<Long>(model.states);
+  auto measurements = static_cast<Long>(model.measurements);
+
+  Input input(options.file, streams.in);
+  RowReader<double> reader(input.stream(), input.name());
+  for (std::vector<double> z; reader.next(z);) {
+    if (z.size() != model.measurements) {
+      reader.fail(std::to_string(z.size()) + " numbers where a measurement vector of " +
+                  std::to_string(model.measurements) + " is expected");
+    }
+    filter.Kalman(std::span<const Double>(z), model.R, model.x, model.P, model.H, model.Q, model.Phi, states,
+                  measurements);
+    std::vector<double> shown = model.x;
+    if (options.covariance) {
+      for (std::size_t i = 0; i < model.states; ++i) shown.push_back(model.P[i * model.states + i]);
+    }
+    std::ostringstream line;
+    for (std::size_t i = 0; i < shown.size(); ++i) line << (i == 0 ? "" : " ") << format_number(shown[i]);
+    streams.out << line.str() << '\n' << std::flush;
+  }
+}
+
+}  // namespace
+
+void add_kalman_command(CLI::App& app, Streams& streams) {
+  auto options = std::make_shared<KalmanOptions>();
+  CLI::App* kalman =
+      app.add_subcommand("kalman", "Run a linear Kalman filter: one predict-and-update step per measurement line.");
+  kalman->add_option("--model", options->model_file,
+                     "JSON file with Phi, H, Q, R, P0 (lists of rows) and x0 (a list)")
+      ->required();
+  kalman->add_flag("--cov", options->covariance, "Also print the diagonal of the covariance P");
+  kalman->add_option("file", options->file, "Measurement vectors, one per line; '-' or none for standard input");
+  kalman->footer("Prints the state x after each step (and diag P with --cov), as each measurement arrives.");
+  kalman->callback([options, &streams] { run_kalman(*options, streams); });
+}
+
+}  // namespace orvalisx::cli

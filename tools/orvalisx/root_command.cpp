@@ -1,0 +1,76 @@
+// orvalisx root / extremum: RootX's searches over a formula in x.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "command_line.hpp"
+#include "expression.hpp"
+#include "number_columns.hpp"
+#include "orvalisx/rootx.hpp"
+
+namespace orvalisx::cli {
+namespace {
+
+struct SearchOptions {
+  std::string formula;
+  double from = 0.0;
+  double to = 0.0;
+  double xacc = 1e-12;
+};
+
+std::string status_text(Long status, bool extremum) {
+  switch (status) {
+    case 0: return "a root";
+    case 1: return "a minimum";
+    case 2: return "a maximum";
+    case -1: return extremum ? "no extremum inside the interval" : "no sign change between the ends";
+    case -2: return "no convergence within the evaluation limit";
+    case -3: return "bad arguments (an end not finite, or xacc negative or NaN)";
+    case -4: return "stopped";
+    case -5: return "the function gave NaN";
+    default: return "unknown status";
+  }
+}
+
+void run_search(const SearchOptions& options, bool extremum, Streams& streams) {
+  Expression f("--f", options.formula, {"x"});
+  RootX search;
+  search.InitNew();
+  // The search stores each trial abscissa in the thread's cell; the formula's value goes back through yy.
+  UserFunc evaluate = [&] {
+    f.variable(0) = search.xx();
+    search.yy(f.evaluate());
+  };
+  Double x = 0.0;
+  Double y = 0.0;
+  Long status = extremum ? search.minmaxfind(options.from, options.to, options.xacc, x, y, evaluate)
+                         : search.rootfind(options.from, options.to, options.xacc, x, y, evaluate);
+  streams.out << "x      " << format_number(x) << "\n"
+              << "f(x)   " << format_number(y) << "\n"
+              << "status " << status << " (" << status_text(status, extremum) << ")\n"
+              << std::flush;
+  if (status < 0) throw ComponentFailure((extremum ? "extremum: " : "root: ") + status_text(status, extremum));
+}
+
+void add_search_command(CLI::App& app, Streams& streams, bool extremum) {
+  auto options = std::make_shared<SearchOptions>();
+  CLI::App* command =
+      extremum ? app.add_subcommand("extremum", "Find a minimum or maximum of f(x) strictly between two ends (RootX).")
+               : app.add_subcommand("root", "Find a root of f(x) between two ends where f changes sign (RootX).");
+  command->add_option("--f", options->formula, "The function of x, e.g. 'x^2 - 2' or 'sin(x) - x/2'")->required();
+  command->add_option("--from", options->from, "One end of the interval")->required();
+  command->add_option("--to", options->to, "The other end of the interval")->required();
+  command->add_option("--xacc", options->xacc, "Accuracy wanted in x (default 1e-12)");
+  command->footer(extremum ? "Prints x, f(x) and the status: 1 a minimum, 2 a maximum; exits 1 when none was found."
+                           : "Prints x, f(x) and the status: 0 a root; exits 1 when none was found.");
+  command->callback([options, extremum, &streams] { run_search(*options, extremum, streams); });
+}
+
+}  // namespace
+
+void add_search_commands(CLI::App& app, Streams& streams) {
+  add_search_command(app, streams, false);
+  add_search_command(app, streams, true);
+}
+
+}  // namespace orvalisx::cli
