@@ -201,9 +201,14 @@ FitResult fit_levenberg_marquardt(FitProblem& problem) {
   }
 
   FitResult result;
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(best.jacobian);
-  Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
-  bool full_rank = best.full_rank && deviations_from_r(r, qr.colsPermutation().indices(), result.deviations);
+  // When no attempt improved on the start (its chi-square infinite or NaN
+  // throughout), the start stays and there is no Jacobian to take statistics from.
+  bool full_rank = false;
+  if (best.jacobian.size() > 0) {
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(best.jacobian);
+    Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
+    full_rank = best.full_rank && deviations_from_r(r, qr.colsPermutation().indices(), result.deviations);
+  }
   if (!best.within_limit) {
     // Out of evaluations: the best point stays, with what statistics it has.
     result.status = KESTRUM_LS_NO_CONVERGENCE;

@@ -253,6 +253,25 @@ TEST(LeastSqHostile, HostileModels) {
   for (Long i : {-2, 100, robustness::kLongMin}) EXPECT_EQ(error_number([&] { fit.getcoefficients(i); }), err::subscript);
 }
 
+// A model whose chi-square overflows at the start, and stays infinite: no
+// step improves on it, so the start stays with status -5 and no deviations.
+// (The fit once took a QR decomposition of an empty Jacobian here.)
+TEST(LeastSqHostile, ModelWithInfiniteChiSquareKeepsItsStart) {
+  LeastSqX fit;
+  fit.InitNew();
+  Guarded<Double> x{1, 2, 3}, y{1, 2, 3}, sig{1, 1, 1}, co{0.5, 0.25}, sd(2, -5.0);
+  Double chi = -5.0;
+  UserFunc huge = [&fit] { fit.yy(1e200 + fit.getcoefficients(0) * fit.xx()); };
+  EXPECT_EQ(fit.FitData(3, 2, x.first(), y.first(), sig.first(), huge, co.first(), sd.first(), chi),
+            KESTRUM_LS_NO_CONVERGENCE);
+  EXPECT_EQ(co[0], 0.5);
+  EXPECT_EQ(co[1], 0.25);
+  EXPECT_EQ(sd[0], 0.0);
+  EXPECT_EQ(sd[1], 0.0);
+  EXPECT_EQ(chi, kInf);
+  for (auto* g : {&x, &y, &sig, &co, &sd}) EXPECT_TRUE(g->guards_intact());
+}
+
 struct RootRow {
   const char* what;
   Double x1, x2, xacc;
