@@ -26,6 +26,7 @@ FitResult fit(FitProblem& problem) {
   }
   if (problem.points() < problem.free_count()) throw FitExit{KESTRUM_LS_TOO_FEW_POINTS};
   if (std::optional<LinearDesign> design = linear_design(problem)) return fit_linear(std::move(*design));
+  if (std::optional<LinearDesign> design = probed_linear_design(problem)) return fit_linear(std::move(*design));
   return fit_levenberg_marquardt(problem);
 }
 

@@ -13,10 +13,6 @@ namespace {
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // The double solve is kept when its estimated relative error is below this.
 constexpr double kDoubleErrorBound = 1e-12;
-// A model value within this relative distance of sum coef * basis is linear.
-constexpr double kLinearTolerance = 1e-10;
-// Basis values within this relative distance of x times the previous one are powers.
-constexpr double kPowerTolerance = 1e-12;
 
 /// Power-of-two column scales that give each column a norm in [1, 2), so
 /// that scaling is exact; false when a column is zero.
@@ -96,8 +92,11 @@ double chi_square_in(const Matrix& a, const Vector& b, const Eigen::VectorXd& z,
   return static_cast<double>(sum);
 }
 
-/// Whether basis values 0..m-1 are 1, x, x^2 ... to within rounding.
+}  // namespace
+
 bool powers_of(const double* basis, int32_t m, double x) {
+  // Basis values within this relative distance of x times the previous one are powers.
+  constexpr double kPowerTolerance = 1e-12;
   if (m > 0 && basis[0] != 1.0) return false;
   for (int32_t k = 1; k < m; ++k) {
     double expected = basis[k - 1] * x;
@@ -105,8 +104,6 @@ bool powers_of(const double* basis, int32_t m, double x) {
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<LinearDesign> linear_design(FitProblem& problem) {
   const int32_t n = problem.points();

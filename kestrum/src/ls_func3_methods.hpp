@@ -26,10 +26,24 @@ struct LinearDesign {
   std::vector<double> held_values;
 };
 
+/// A model value within this relative distance of the linear prediction
+/// (sum of the magnitudes of its terms) counts as linear.
+constexpr double kLinearTolerance = 1e-10;
+
+/// Whether basis values 0..m-1 are 1, x, x^2 ... to within rounding.
+bool powers_of(const double* basis, int32_t m, double x);
+
 /// Evaluates the model at every point with the basis slots first set to NaN.
 /// The design when the model wrote finite basis values at each point and its
 /// value agrees with them; nullopt otherwise (a model to fit iteratively).
 std::optional<LinearDesign> linear_design(FitProblem& problem);
+
+/// For a model that writes no basis values: the model at coefficient vector
+/// 0 and at each unit vector over the adjusted coefficients gives the basis
+/// values as differences; the design when the model agrees with them at the
+/// starting values and at a second, mixed point, at every point; nullopt
+/// otherwise. The slots hold the starting values again on return.
+std::optional<LinearDesign> probed_linear_design(FitProblem& problem);
 
 /// Weighted linear least squares by column-pivoted Householder QR, redone in
 /// binary128 when the double solution's error bound is not small enough.
