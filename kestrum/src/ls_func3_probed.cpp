@@ -59,7 +59,7 @@ bool probe_point(FitProblem& problem, int32_t i, const std::vector<double>& star
 
 }  // namespace
 
-std::optional<LinearDesign> probed_linear_design(FitProblem& problem) {
+bool probed_linear_design(FitProblem& problem, LinearDesign& design) {
   const int32_t n = problem.points();
   const int32_t p = problem.free_count();
   const std::vector<int32_t>& free = problem.free_slots();
@@ -67,9 +67,7 @@ std::optional<LinearDesign> probed_linear_design(FitProblem& problem) {
   for (int32_t j = 0; j < p; ++j) start[j] = problem.coef(free[j]);
   const std::vector<double> mixed = mixed_from(start);
 
-  LinearDesign design;
-  design.a.resize(n, p);
-  design.b.resize(n);
+  design.reset(n, p);
   design.problem = &problem;
   // The exact-powers solve needs every coefficient's basis value.
   design.powers = p == problem.coefficients();
@@ -80,16 +78,15 @@ std::optional<LinearDesign> probed_linear_design(FitProblem& problem) {
   for (int32_t i = 1; i <= n && linear; ++i) {
     double offset = 0.0;
     linear = probe_point(problem, i, start, mixed, probe, offset, columns);
-    const double sig = problem.sig(i);
-    for (int32_t j = 0; j < p; ++j) design.a(i - 1, j) = columns[j] / sig;
-    design.b[i - 1] = (problem.y(i) - offset) / sig;
+    const double weight = 1.0 / problem.sig(i);
+    for (int32_t j = 0; j < p; ++j) design.a(i - 1, j) = columns[j] * weight;
+    design.b[i - 1] = (problem.y(i) - offset) * weight;
     design.powers = design.powers && powers_of(columns.data(), p, problem.x(i));
   }
   // The slots hold the starting values again, as every method expects.
   problem.set_free(start);
-  if (!linear) return std::nullopt;
   if (!design.powers) design.exponents.clear();
-  return design;
+  return linear;
 }
 
 }  // namespace kestrum::ls
