@@ -29,14 +29,23 @@ FitResult fit(FitProblem& problem) {
   }
   if (problem.points() < problem.free_count()) throw FitExit{KESTRUM_LS_TOO_FEW_POINTS};
   // The design's storage is kept per thread, so that repeated fits of one
-  // size allocate nothing; large designs give theirs back.
-  thread_local LinearDesign design;
-  struct Release {
+  // size allocate nothing; large designs give theirs back. A fit started
+  // from inside a model of this thread's running fit uses a design of its own.
+  thread_local LinearDesign kept;
+  thread_local bool kept_in_use = false;
+  LinearDesign nested;
+  struct Claim {
     LinearDesign& design;
-    ~Release() {
+    bool& in_use;
+    bool owner;
+    ~Claim() {
+      if (!owner) return;
+      in_use = false;
       if (design.a.size() > kKeptDesignSize) design.release();
     }
-  } release{design};
+  } claim{kept_in_use ? nested : kept, kept_in_use, !kept_in_use};
+  kept_in_use = true;
+  LinearDesign& design = claim.design;
   if (linear_design(problem, design) || probed_linear_design(problem, design)) return fit_linear(design);
   return fit_levenberg_marquardt(problem);
 }

@@ -293,6 +293,34 @@ TEST_F(LeastSqXTest, NonlinearHostModelIsNotTakenForLinear) {
   }
 }
 
+// A fit started from inside a host model shares the thread's fit state, so
+// the outer fit's result is not meaningful; but both run on designs of their
+// own, the outer one writes no more than its one coefficient (the sanitizer
+// build checks the memory) and the inner one is right.
+TEST_F(LeastSqXTest, FitInsideAModelRunsOnItsOwnDesign) {
+  LeastSqX inner{container};
+  inner.InitNew();
+  std::vector<double> inner_co(2), inner_sd(2);
+  double inner_chi = kUntouched;
+  Long inner_status = kUntouched;
+  UserFunc model = [&] {
+    double x = fitter.xx();
+    if (inner_status == kUntouched) {
+      std::vector<double> ix = grid(0.0, 1.0, 200), iy, isig(ix.size(), 1.0);
+      for (double t : ix) iy.push_back(1.0 + 2.0 * t);
+      inner_status = inner.FitData(200, 2, ix, iy, isig, {}, inner_co, inner_sd, inner_chi);
+    }
+    fitter.yy(fitter.getcoefficients(0) * x);
+  };
+  std::vector<double> x = grid(1.0, 3.0, 50), y(x.size(), 1.0), sig(x.size(), 1.0);
+  co = {0.5};
+  stddev.assign(1, 0.0);
+  fitter.FitData(50, 1, x, y, sig, model, co, stddev, chi_square);
+  ASSERT_EQ(inner_status, kConverged);
+  EXPECT_NEAR(inner_co[0], 1.0, 1e-12);
+  EXPECT_NEAR(inner_co[1], 2.0, 1e-12);
+}
+
 TEST_F(LeastSqXTest, HostModelDelegatingToPolynomialBasis) {
   // The built-in model evaluated at x = 0 gives c1; a host model that calls
   // it is fitted as the built-in one is.
