@@ -58,13 +58,13 @@ void BM_Sort(benchmark::State& state) {
 
 #define ORVALISX_SORT_BENCH(T, INPUT)                                                     \
   BENCHMARK(BM_Sort<T, Input::INPUT, Method::SortX>)                                      \
-      ->Name("VectorSort_" #T "/" #INPUT)->RangeMultiplier(100)->Range(1000, 10000000)    \
+      ->Name("VectorSort_" #T "/" #INPUT)->Arg(1000)->Arg(100000)->Arg(10000000)    \
       ->Unit(benchmark::kMicrosecond);                                                    \
   BENCHMARK(BM_Sort<T, Input::INPUT, Method::StdSort>)                                    \
-      ->Name("std_sort_" #T "/" #INPUT)->RangeMultiplier(100)->Range(1000, 10000000)      \
+      ->Name("std_sort_" #T "/" #INPUT)->Arg(1000)->Arg(100000)->Arg(10000000)      \
       ->Unit(benchmark::kMicrosecond);                                                    \
   BENCHMARK(BM_Sort<T, Input::INPUT, Method::StdStableSort>)                              \
-      ->Name("std_stable_sort_" #T "/" #INPUT)->RangeMultiplier(100)->Range(1000, 10000000) \
+      ->Name("std_stable_sort_" #T "/" #INPUT)->Arg(1000)->Arg(100000)->Arg(10000000) \
       ->Unit(benchmark::kMicrosecond)
 
 ORVALISX_SORT_BENCH(Double, Random);

@@ -69,7 +69,7 @@ inline bool read_dataset(const std::filesystem::path& path, Dataset& data) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   data.name = path.stem().string();
   int cert_first = 0, cert_last = 0, data_first = 0, data_last = 0;
-  if (!line_range(lines, "Certified Values", cert_first, cert_last) ||
+  if (!line_range(lines, "Certified", cert_first, cert_last) ||
       !line_range(lines, "Data", data_first, data_last) || data_last > static_cast<int>(lines.size()))
     return false;
   data.linear = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {

@@ -10,6 +10,9 @@ namespace kestrum::ls {
 
 namespace {
 
+// Designs of up to this many values keep their storage for the thread's next fit.
+constexpr Eigen::Index kKeptDesignSize = Eigen::Index{1} << 20;
+
 bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
   for (int32_t i = 1; i <= npts; ++i)
     if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > 0.0) || !std::isfinite(sig[i]))
@@ -25,7 +28,25 @@ FitResult fit(FitProblem& problem) {
     return result;
   }
   if (problem.points() < problem.free_count()) throw FitExit{KESTRUM_LS_TOO_FEW_POINTS};
-  if (std::optional<LinearDesign> design = linear_design(problem)) return fit_linear(std::move(*design));
+  // The design's storage is kept per thread, so that repeated fits of one
+  // size allocate nothing; large designs give theirs back. A fit started
+  // from inside a model of this thread's running fit uses a design of its own.
+  thread_local LinearDesign kept;
+  thread_local bool kept_in_use = false;
+  LinearDesign nested;
+  struct Claim {
+    LinearDesign& design;
+    bool& in_use;
+    bool owner;
+    ~Claim() {
+      if (!owner) return;
+      in_use = false;
+      if (design.a.size() > kKeptDesignSize) design.release();
+    }
+  } claim{kept_in_use ? nested : kept, kept_in_use, !kept_in_use};
+  kept_in_use = true;
+  LinearDesign& design = claim.design;
+  if (linear_design(problem, design) || probed_linear_design(problem, design)) return fit_linear(design);
   return fit_levenberg_marquardt(problem);
 }
 

@@ -1,5 +1,6 @@
 // LS_FUNC3 for models linear in their coefficients: the design and its orthogonal solve.
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -13,17 +14,15 @@ namespace {
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 // The double solve is kept when its estimated relative error is below this.
 constexpr double kDoubleErrorBound = 1e-12;
-// A model value within this relative distance of sum coef * basis is linear.
-constexpr double kLinearTolerance = 1e-10;
-// Basis values within this relative distance of x times the previous one are powers.
-constexpr double kPowerTolerance = 1e-12;
 
 /// Power-of-two column scales that give each column a norm in [1, 2), so
 /// that scaling is exact; false when a column is zero.
 bool scale_columns(Eigen::MatrixXd& a, Eigen::VectorXd& scale) {
   scale.resize(a.cols());
   for (Eigen::Index j = 0; j < a.cols(); ++j) {
-    double norm = a.col(j).stableNorm();
+    // The plain norm, unless its square may have left the range of doubles.
+    double norm = a.col(j).norm();
+    if (!(norm > 1e-150 && norm < 1e150)) norm = a.col(j).stableNorm();
     if (!(norm > 0.0) || !std::isfinite(norm)) return false;
     scale[j] = std::ldexp(1.0, -std::ilogb(norm));
     a.col(j) *= scale[j];
@@ -96,8 +95,11 @@ double chi_square_in(const Matrix& a, const Vector& b, const Eigen::VectorXd& z,
   return static_cast<double>(sum);
 }
 
-/// Whether basis values 0..m-1 are 1, x, x^2 ... to within rounding.
+}  // namespace
+
 bool powers_of(const double* basis, int32_t m, double x) {
+  // Basis values within this relative distance of x times the previous one are powers.
+  constexpr double kPowerTolerance = 1e-12;
   if (m > 0 && basis[0] != 1.0) return false;
   for (int32_t k = 1; k < m; ++k) {
     double expected = basis[k - 1] * x;
@@ -106,51 +108,54 @@ bool powers_of(const double* basis, int32_t m, double x) {
   return true;
 }
 
-}  // namespace
-
-std::optional<LinearDesign> linear_design(FitProblem& problem) {
+bool linear_design(FitProblem& problem, LinearDesign& design) {
   const int32_t n = problem.points();
   const int32_t m = problem.coefficients();
+  const int32_t p = problem.free_count();
   const std::vector<int32_t>& free = problem.free_slots();
   double* basis = problem.basis();
-  LinearDesign design;
-  design.a.resize(n, problem.free_count());
-  design.b.resize(n);
-  std::vector<bool> adjusted(static_cast<std::size_t>(m) + 1, false);
-  for (int32_t k : free) adjusted[k] = true;
-  design.powers = true;
+  design.reset(n, p);
+  // The coefficients (0-based) and which of them are held; the model does
+  // not change them while it is evaluated.
+  std::vector<double> coefs(static_cast<std::size_t>(m));
+  std::vector<char> held_flag(static_cast<std::size_t>(m), 1);
+  for (int32_t k : free) held_flag[k - 1] = 0;
   for (int32_t k = 1; k <= m; ++k) {
-    if (adjusted[k]) {
-      design.exponents.push_back(k - 1);
-    } else {
+    coefs[k - 1] = problem.coef(k);
+    if (held_flag[k - 1]) {
       design.held_exponents.push_back(k - 1);
-      design.held_values.push_back(problem.coef(k));
+      design.held_values.push_back(coefs[k - 1]);
+    } else {
+      design.exponents.push_back(k - 1);
     }
   }
 
+  bool powers = true;
   for (int32_t i = 1; i <= n; ++i) {
-    for (int32_t k = 0; k < m; ++k) basis[k] = std::numeric_limits<double>::quiet_NaN();
+    std::fill_n(basis, m, std::numeric_limits<double>::quiet_NaN());
     double value = problem.value_at(i);
     if (!std::isfinite(value)) throw FitExit{KESTRUM_LS_NOT_FINITE};
     // Sum in the model's own order (ascending), so that a model that sums
     // the same terms agrees exactly.
     double total = 0.0, magnitude = 0.0, held = 0.0;
-    for (int32_t k = 1; k <= m; ++k) {
-      double b = basis[k - 1];
-      if (!std::isfinite(b)) return std::nullopt;
-      double term = b * problem.coef(k);
+    bool finite = true;
+    for (int32_t k = 0; k < m; ++k) {
+      double b = basis[k];
+      finite = finite && std::isfinite(b);
+      double term = b * coefs[k];
       total = term + total;
       magnitude += std::fabs(term);
-      if (!adjusted[k]) held = term + held;
+      if (held_flag[k]) held = term + held;
     }
-    if (!(std::fabs(value - total) <= kLinearTolerance * magnitude)) return std::nullopt;
-    double sig = problem.sig(i);
-    for (int32_t j = 0; j < problem.free_count(); ++j) design.a(i - 1, j) = basis[free[j] - 1] / sig;
-    design.b[i - 1] = (problem.y(i) - held) / sig;
-    design.powers = design.powers && powers_of(basis, m, problem.x(i));
+    if (!finite || !(std::fabs(value - total) <= kLinearTolerance * magnitude)) return false;
+    const double weight = 1.0 / problem.sig(i);
+    for (int32_t j = 0; j < p; ++j) design.a(i - 1, j) = basis[free[j] - 1] * weight;
+    design.b[i - 1] = (problem.y(i) - held) * weight;
+    powers = powers && powers_of(basis, m, problem.x(i));
   }
+  design.powers = powers;
   design.problem = &problem;
-  return design;
+  return true;
 }
 
 bool deviations_from_r(const Eigen::MatrixXd& r, const Eigen::VectorXi& order,
@@ -164,7 +169,7 @@ bool deviations_from_r(const Eigen::MatrixXd& r, const Eigen::VectorXi& order,
   return true;
 }
 
-FitResult fit_linear(LinearDesign design) {
+FitResult fit_linear(LinearDesign& design) {
   Eigen::MatrixXd& a = design.a;
   const Eigen::VectorXd& b = design.b;
   const Eigen::Index p = a.cols();
@@ -172,7 +177,9 @@ FitResult fit_linear(LinearDesign design) {
   if (!scale_columns(a, scale)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
 
   // The double solve, and the rank of the design.
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(a);
+  if (!design.qr) design.qr.emplace(a.rows(), p);
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr = *design.qr;
+  qr.compute(a);
   if (qr.rank() < p) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
   Eigen::VectorXd z = qr.solve(b);
   Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
@@ -184,11 +191,12 @@ FitResult fit_linear(LinearDesign design) {
   // eps * kappa * (1 + kappa * |r| / |A z|) with kappa from R and R^-1,
   // spread over the components as they compare with the largest one; the
   // deviations likewise with eps * kappa.
+  // |r| from chi-square, accumulated in long double; |A z| = |R P^T z|.
   Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
   double kappa = r.norm() * inverse.norm();
-  Eigen::VectorXd fitted = a * z;
-  double residual_norm = (b - fitted).stableNorm();
-  double fitted_norm = fitted.stableNorm();
+  const double chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
+  double residual_norm = std::sqrt(chi_square);
+  double fitted_norm = (r * (qr.colsPermutation().transpose() * z)).norm();
   double bound = kEpsilon * kappa *
                  (1.0 + (fitted_norm > 0.0 ? kappa * residual_norm / fitted_norm : kappa));
   Eigen::Map<const Eigen::VectorXd> sd(deviations.data(), p);
@@ -198,7 +206,7 @@ FitResult fit_linear(LinearDesign design) {
 
   FitResult result;
   if (accurate) {
-    result.chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
+    result.chi_square = chi_square;
   } else {
     WideProblem wide = widen(design, scale);
     solve_wide(wide, z, deviations);

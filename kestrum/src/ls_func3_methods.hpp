@@ -6,13 +6,14 @@
 
 #include <optional>
 
+
 #include "ls_func3_model.hpp"
 
 namespace kestrum::ls {
 
 /// A model linear in its adjusted coefficients, evaluated at every point:
 /// rows of basis values and ordinates less the held coefficients' part,
-/// both divided by the point's sigma.
+/// both multiplied by the point's 1 / sigma.
 struct LinearDesign {
   Eigen::MatrixXd a;
   Eigen::VectorXd b;
@@ -24,16 +25,52 @@ struct LinearDesign {
   std::vector<int32_t> exponents;        // of the adjusted coefficients, in order
   std::vector<int32_t> held_exponents;   // of the held ones
   std::vector<double> held_values;
+  /// The factorisation's storage, kept with the design's.
+  std::optional<Eigen::ColPivHouseholderQR<Eigen::MatrixXd>> qr;
+
+  /// Sized for n points and p adjusted coefficients, everything else empty;
+  /// storage of an earlier design of the same size is reused.
+  void reset(int32_t n, int32_t p) {
+    a.resize(n, p);
+    b.resize(n);
+    powers = false;
+    problem = nullptr;
+    exponents.clear();
+    held_exponents.clear();
+    held_values.clear();
+  }
+
+  /// Gives the storage back.
+  void release() {
+    a.resize(0, 0);
+    b.resize(0);
+    qr.reset();
+  }
 };
 
+/// A model value within this relative distance of the linear prediction
+/// (sum of the magnitudes of its terms) counts as linear.
+constexpr double kLinearTolerance = 1e-10;
+
+/// Whether basis values 0..m-1 are 1, x, x^2 ... to within rounding.
+bool powers_of(const double* basis, int32_t m, double x);
+
 /// Evaluates the model at every point with the basis slots first set to NaN.
-/// The design when the model wrote finite basis values at each point and its
-/// value agrees with them; nullopt otherwise (a model to fit iteratively).
-std::optional<LinearDesign> linear_design(FitProblem& problem);
+/// True, with the design, when the model wrote finite basis values at each
+/// point and its value agrees with them; false otherwise.
+bool linear_design(FitProblem& problem, LinearDesign& design);
+
+/// For a model that writes no basis values: the model at coefficient vector
+/// 0 and at each unit vector over the adjusted coefficients gives the basis
+/// values as differences; the design when the model agrees with them at the
+/// starting values and at a second, mixed point, at every point; false
+/// otherwise. The slots hold the starting values again on return.
+bool probed_linear_design(FitProblem& problem, LinearDesign& design);
 
 /// Weighted linear least squares by column-pivoted Householder QR, redone in
 /// binary128 when the double solution's error bound is not small enough.
-FitResult fit_linear(LinearDesign design);
+/// The design is scaled in place.
+FitResult fit_linear(LinearDesign& design);
 
 /// Levenberg-Marquardt from the coefficients in the slots, on central
 /// differences; the covariance from a Richardson-extrapolated Jacobian.

@@ -1,4 +1,5 @@
 // LeastSqX::FitData: the caller's data into 1-based working arrays, the library fit, the results back.
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/member.hpp"
@@ -79,8 +80,11 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
                                               fit.basis_table.data(), &fit.chi_square, model.abi());
       model.rethrow();
 
-      // 14-15. The results into the caller's arrays.
-      for (Long k = 1; k <= fit.coef_count; ++k) {
+      // 14-15. The results into the caller's arrays. A fit started from
+      // inside the model may have changed coef_count: never more than the
+      // caller's numco elements are written.
+      const Long written = std::min(fit.coef_count, numco);
+      for (Long k = 1; k <= written; ++k) {
         co_view.ptr(k - 1, fit.coef_table[k]);
         stddev_view.ptr(k - 1, fit.basis_table[k]);
       }

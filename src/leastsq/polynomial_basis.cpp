@@ -2,6 +2,7 @@
 #include "leastsq/polynomial_basis.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "frame/float_check.hpp"
 
@@ -35,12 +36,13 @@ void evaluate_checked(ThreadState& state) {
 }  // namespace
 
 void evaluate_polynomial(ThreadState& state) {
-  if (fp_flags_raised()) clear_fp_flags();
   FitWorkspace& fit = state.fit;
   const Long count = fit.coef_count;
   if (count > kLastCoefficientSlot) return evaluate_checked(state);
 
-  // The whole sum into locals, tested once; committed when clean.
+  // The whole sum into locals, tested once; committed when clean. Flags the
+  // caller left raised send it to the checked pass as well, which clears
+  // them first: one flag read per evaluation.
   Double powers[kLastCoefficientSlot];
   Double sum = 0.0;
   const Double x = state.eval_x;
@@ -53,7 +55,7 @@ void evaluate_polynomial(ThreadState& state) {
   if (fp_flags_raised()) [[unlikely]]
     return evaluate_checked(state);
   state.eval_y = sum;
-  for (Long k = 0; k < count; ++k) fit.basis_table[k] = powers[k];
+  std::memcpy(fit.basis_table.data(), powers, static_cast<std::size_t>(count) * sizeof(Double));
 }
 
 }  // namespace orvalisx::detail::leastsq

@@ -5,7 +5,9 @@
 #include <functional>
 #include <thread>
 
+#include "orvalisx/fftx.hpp"
 #include "orvalisx/kalmanftx.hpp"
+#include "orvalisx/leastsqx.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
 
@@ -27,6 +29,8 @@ std::array<Double, 2> predicted_state() {
 
 TEST(LayoutSwitch, OneComponentSetsItForEveryComponentOfTheThread) {
   const std::function<void(Boolean)> setters[] = {
+      [](Boolean v) { FFTX().is_c_code(v); },
+      [](Boolean v) { LeastSqX().is_c_code(v); },
       [](Boolean v) { SortX().is_c_code(v); },
       [](Boolean v) { SigProcX().is_c_code(v); },
       [](Boolean v) { KalmanFtX().is_c_code(v); },

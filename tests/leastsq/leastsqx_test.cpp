@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -227,6 +228,97 @@ TEST_F(LeastSqXTest, NonlinearHostModelConverges) {
   EXPECT_NEAR(co[1], 5e-4, 1e-13);
   EXPECT_LT(chi_square, 1e-18);
   EXPECT_GT(stddev[0], 0.0);
+}
+
+// A host model of four predictors (columns of a Hadamard matrix, the first
+// all ones) that writes no basis values. The ordinates are the design times
+// known coefficients plus a residual orthogonal to every column, so the
+// least-squares solution is those coefficients, each with deviation
+// sig / sqrt(n), and chi-square is |residual|^2 / sig^2.
+TEST_F(LeastSqXTest, LinearHostModelIsSolvedExactly) {
+  constexpr int kPoints = 8, kPredictors = 4;
+  auto hadamard = [](int i, int j) { return std::popcount(static_cast<unsigned>(i & j)) % 2 == 0 ? 1.0 : -1.0; };
+  const std::vector<double> truth = {2.5, -1.25, 3e3, 1e-3};
+  const double sig_value = 0.5;
+  std::vector<double> x, y, sig(kPoints, sig_value);
+  double residual_norm2 = 0.0;
+  for (int i = 0; i < kPoints; ++i) {
+    double value = 0.0, residual = 0.1 * hadamard(i, 5) - 0.2 * hadamard(i, 6) + 0.05 * hadamard(i, 7);
+    for (int j = 0; j < kPredictors; ++j) value += truth[j] * hadamard(i, j);
+    x.push_back(i);
+    y.push_back(value + residual);
+    residual_norm2 += residual * residual;
+  }
+  long evaluations = 0;
+  UserFunc model = [&] {
+    ++evaluations;
+    int i = static_cast<int>(fitter.xx());
+    double value = 0.0;
+    for (int j = 0; j < kPredictors; ++j) value += fitter.getcoefficients(j) * hadamard(i, j);
+    fitter.yy(value);
+  };
+  co = {1.0, 1.0, 1.0, 1.0};
+  stddev.assign(kPredictors, kUntouched);
+  ASSERT_EQ(fitter.FitData(kPoints, kPredictors, x, y, sig, model, co, stddev, chi_square), kConverged);
+  for (int j = 0; j < kPredictors; ++j) {
+    EXPECT_NEAR(co[j], truth[j], 1e-12 * 3e3);
+    EXPECT_EQ(fitter.getcoefficients(j), co[j]);
+    EXPECT_NEAR(stddev[j], sig_value / std::sqrt(kPoints), 1e-15);
+  }
+  EXPECT_NEAR(chi_square, residual_norm2 / (sig_value * sig_value), 1e-12);
+  // A direct solve: a few model calls per point, no iterations.
+  EXPECT_LE(evaluations, 1 + kPoints * (kPredictors + 3));
+}
+
+// y = b1 x + b2 x^2 + b1 b2 x^3 / 10 is linear along every coordinate axis, so
+// probes at 0 and at the unit vectors alone would take it for linear; the
+// checks at the start and at a mixed point must send it to the iterative
+// fit, which finds the true coefficients (3, -2).
+TEST_F(LeastSqXTest, NonlinearHostModelIsNotTakenForLinear) {
+  std::vector<double> x = grid(-2.0, 2.0, 15), y, sig(x.size(), 1.0);
+  for (double t : x) y.push_back(3 * t - 2 * t * t - 0.6 * t * t * t);
+  UserFunc model = [this] {
+    double t = fitter.xx(), b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1);
+    fitter.yy(b1 * t + b2 * t * t + 0.1 * b1 * b2 * t * t * t);
+  };
+  const std::vector<double> starts[] = {{0.0, 0.0}, {1.0, 1.0}, {2.5, -1.5}};
+  for (const std::vector<double>& start : starts) {
+    SCOPED_TRACE(start[0]);
+    co = start;
+    stddev.assign(2, 0.0);
+    ASSERT_EQ(fitter.FitData(static_cast<Long>(x.size()), 2, x, y, sig, model, co, stddev, chi_square), kConverged);
+    EXPECT_NEAR(co[0], 3.0, 1e-9);
+    EXPECT_NEAR(co[1], -2.0, 1e-9);
+    EXPECT_LT(chi_square, 1e-16);
+  }
+}
+
+// A fit started from inside a host model shares the thread's fit state, so
+// the outer fit's result is not meaningful; but both run on designs of their
+// own, the outer one writes no more than its one coefficient (the sanitizer
+// build checks the memory) and the inner one is right.
+TEST_F(LeastSqXTest, FitInsideAModelRunsOnItsOwnDesign) {
+  LeastSqX inner{container};
+  inner.InitNew();
+  std::vector<double> inner_co(2), inner_sd(2);
+  double inner_chi = kUntouched;
+  Long inner_status = kUntouched;
+  UserFunc model = [&] {
+    double x = fitter.xx();
+    if (inner_status == kUntouched) {
+      std::vector<double> ix = grid(0.0, 1.0, 200), iy, isig(ix.size(), 1.0);
+      for (double t : ix) iy.push_back(1.0 + 2.0 * t);
+      inner_status = inner.FitData(200, 2, ix, iy, isig, {}, inner_co, inner_sd, inner_chi);
+    }
+    fitter.yy(fitter.getcoefficients(0) * x);
+  };
+  std::vector<double> x = grid(1.0, 3.0, 50), y(x.size(), 1.0), sig(x.size(), 1.0);
+  co = {0.5};
+  stddev.assign(1, 0.0);
+  fitter.FitData(50, 1, x, y, sig, model, co, stddev, chi_square);
+  ASSERT_EQ(inner_status, kConverged);
+  EXPECT_NEAR(inner_co[0], 1.0, 1e-12);
+  EXPECT_NEAR(inner_co[1], 2.0, 1e-12);
 }
 
 TEST_F(LeastSqXTest, HostModelDelegatingToPolynomialBasis) {
