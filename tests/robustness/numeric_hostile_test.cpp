@@ -261,7 +261,10 @@ TEST(LeastSqHostile, ModelWithInfiniteChiSquareKeepsItsStart) {
   fit.InitNew();
   Guarded<Double> x{1, 2, 3}, y{1, 2, 3}, sig{1, 1, 1}, co{0.5, 0.25}, sd(2, -5.0);
   Double chi = -5.0;
-  UserFunc huge = [&fit] { fit.yy(1e200 + fit.getcoefficients(0) * fit.xx()); };
+  UserFunc huge = [&fit] {
+    const Double a = fit.getcoefficients(0), b = fit.getcoefficients(1);
+    fit.yy(1e200 * (1.0 + a * a) + std::exp(b * fit.xx()));
+  };
   EXPECT_EQ(fit.FitData(3, 2, x.first(), y.first(), sig.first(), huge, co.first(), sd.first(), chi),
             KESTRUM_LS_NO_CONVERGENCE);
   EXPECT_EQ(co[0], 0.5);
