@@ -350,6 +350,9 @@ def kalman_failures():
     expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "Q" is missing',
                    files={"m.json": SCALAR_MODEL.replace('"Q": [[0]], ', '')})
     expect_failure(["kalman", "--model", "m.json"], "1\n", 2, "m.json: not a JSON model", files={"m.json": "{"})
+    # A number beyond the range of a double is bad input too, not an abort.
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, "m.json: not a JSON model",
+                   files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1e999]]')})
     expect_failure(["kalman", "--model", "m.json"], "1 2\n", 2, "line 1: 2 numbers where a measurement vector of 1",
                    files={"m.json": SCALAR_MODEL})
     # H.P.H' + R = 0 cannot be inverted: the component's error, nothing printed for that step.

@@ -79,7 +79,7 @@ KalmanModel read_model(const std::string& path, std::istream& standard_input) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(input.stream());
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // a syntax error, or a number out of range
     throw InputError(input.name() + ": not a JSON model: " + error.what());
   }
   if (!json.is_object()) throw InputError(input.name() + ": the model must be an object with Phi, H, Q, R, x0, P0");
