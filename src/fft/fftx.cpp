@@ -6,6 +6,7 @@
 #include "fft/interleaved.hpp"
 #include "fft/welch_window.hpp"
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "kestrum/functions.hpp"
 #include "orvalisx/views.hpp"
@@ -47,15 +48,8 @@ int32_t transform_interleaved(detail::fft::Interleaved& t, Long count, const cpo
   return detail::kestrum::realft(t.data(), count, direction);
 }
 
-/// Raises the subscript error when a span holds fewer than needed elements.
-void require(std::size_t size, std::int64_t needed) {
-  if (needed > 0 && size < static_cast<std::uint64_t>(needed)) raise_error(err::subscript);
-}
-
-/// The first element of a span, or a stand-in when the member reaches none.
-Double& first_of(std::span<Double> data, Double& stand_in) {
-  return data.empty() ? stand_in : data.front();
-}
+using detail::first_of;
+using detail::require_elements;
 
 }  // namespace
 
@@ -80,11 +74,7 @@ Long FFTX::FFT(Double& Data, Long number_of_data) {
 }
 
 Long FFTX::IFFT(Double& Data, Long number_of_data) {
-  return detail::run_member([&] {
-    cpointer_double data;
-    data.setpointer(Data);
-    return transform_in_place(Data, number_of_data, kInverse);
-  });
+  return detail::run_member([&] { return transform_in_place(Data, number_of_data, kInverse); });
 }
 
 Long FFTX::CFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
@@ -116,28 +106,28 @@ Long FFTX::ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
 }
 
 Long FFTX::FFT(std::span<Double> Data, Long number_of_data) {
-  require(Data.size(), 2 * std::int64_t{number_of_data});
+  require_elements(Data.size(), 2 * std::int64_t{number_of_data});
   Double stand_in = 0.0;
   return FFT(first_of(Data, stand_in), number_of_data);
 }
 
 Long FFTX::IFFT(std::span<Double> Data, Long number_of_data) {
-  require(Data.size(), 2 * std::int64_t{number_of_data});
+  require_elements(Data.size(), 2 * std::int64_t{number_of_data});
   Double stand_in = 0.0;
   return IFFT(first_of(Data, stand_in), number_of_data);
 }
 
 Long FFTX::CFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data) {
-  require(Datareal.size(), number_of_data);
-  require(Dataimaginary.size(), number_of_data);
+  require_elements(Datareal.size(), number_of_data);
+  require_elements(Dataimaginary.size(), number_of_data);
   Double real_stand_in = 0.0, imaginary_stand_in = 0.0;
   return CFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in),
               number_of_data);
 }
 
 Long FFTX::ICFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data) {
-  require(Datareal.size(), number_of_data);
-  require(Dataimaginary.size(), number_of_data);
+  require_elements(Datareal.size(), number_of_data);
+  require_elements(Dataimaginary.size(), number_of_data);
   Double real_stand_in = 0.0, imaginary_stand_in = 0.0;
   return ICFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in),
                number_of_data);

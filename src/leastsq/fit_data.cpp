@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "frame/work_array.hpp"
 #include "kestrum/functions.hpp"
@@ -28,16 +29,8 @@ cpointer_double write_view(Double& first) {
   return view;
 }
 
-/// Raises the subscript error when a span holds fewer than needed elements.
-void require(std::size_t size, Long needed) {
-  if (needed > 0 && size < static_cast<std::size_t>(needed)) raise_error(err::subscript);
-}
-
-/// The first element of a span, or a stand-in when the member reaches none.
-template <class T>
-T& first_of(std::span<T> data, T& stand_in) {
-  return data.empty() ? stand_in : data.front();
-}
+using detail::first_of;
+using detail::require_elements;
 
 }  // namespace
 
@@ -98,11 +91,11 @@ Long LeastSqX::FitData(Long numpoints, Long numco, std::span<const Double> xd, s
                        std::span<const Double> sigd, const UserFunc& userfunc, std::span<Double> co,
                        std::span<Double> stddev, Double& ChiSquare) {
   return detail::run_member([&] {
-    require(xd.size(), numpoints);
-    require(yd.size(), numpoints);
-    require(sigd.size(), numpoints);
-    require(co.size(), numco);
-    require(stddev.size(), numco);
+    require_elements(xd.size(), numpoints);
+    require_elements(yd.size(), numpoints);
+    require_elements(sigd.size(), numpoints);
+    require_elements(co.size(), numco);
+    require_elements(stddev.size(), numco);
     const Double read_stand_in = 0.0;
     Double co_stand_in = 0.0, stddev_stand_in = 0.0;
     return FitData(numpoints, numco, first_of(xd, read_stand_in), first_of(yd, read_stand_in),

@@ -24,10 +24,10 @@ void restart_band_split() { detail::thread_state().band_split_restart = True; }
 
 using detail::require_elements;
 
-/// The first element of a span, or a stand-in when the member reaches none.
+/// The first element of a read-only span, or a stand-in when the member reaches none.
 const Double& first_of(std::span<const Double> data) {
   static constexpr Double stand_in = 0.0;
-  return data.empty() ? stand_in : data.front();
+  return detail::first_of(data, stand_in);
 }
 
 /// Elements of x and y that an interpolation over numpoints points reaches:
