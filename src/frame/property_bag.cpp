@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 
 #include "frame/text_number.hpp"
 #include "frame/utf.hpp"
@@ -228,6 +229,7 @@ void PropertyBag::save(std::ostream& out) const {
 
 void PropertyBag::load(std::istream& in) {
   Entries loaded;
+  std::unordered_set<std::string> names;  // for the duplicate test, in constant time per line
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -240,7 +242,7 @@ void PropertyBag::load(std::istream& in) {
     String unused;
     if (!unescape(view.substr(0, first), false, name, unused) || name.empty())
       malformed(number, "bad property name");
-    if (find(loaded, name) != loaded.end()) malformed(number, "property '" + name + "' appears twice");
+    if (!names.insert(name).second) malformed(number, "property '" + name + "' appears twice");
     Variant value = parse_value(view.substr(first + 1, second - first - 1), view.substr(second + 1), number);
     loaded.emplace_back(std::move(name), std::move(value));
   }
