@@ -1,7 +1,6 @@
 // orvalisx demo: runs each subcommand on the sample data and shows command lines and output.
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -12,9 +11,6 @@ namespace orvalisx::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The demo's key, set in ORVALISX_KEY for the cipher steps when the caller has none.
-constexpr const char* kDemoKey = "Orvalis";
 
 // One command line of the demo: its arguments (data files named relative to the
 // data directory, marked by a leading '@'), and a data file for standard input.
@@ -63,7 +59,8 @@ std::vector<DemoSection> demo_sections() {
        {{{"--digits", "4", "kalman", "--model", "@tracker_model.json", "--cov", "@track.txt"}, "",
          "x = (position, speed), then diag P"}}},
       {"EncryptX: encipher and decipher a text (obfuscation, not encryption)",
-       {{{"encrypt", "@message.txt"}, "", "key from ORVALISX_KEY"}, {{"decrypt"}, "<cipher>", "back again"}}},
+       {{{"encrypt", "--key-file", "@demo_key.txt", "@message.txt"}, "", "the sample key file"},
+        {{"decrypt", "--key-file", "@demo_key.txt"}, "<cipher>", "back again"}}},
   };
 }
 
@@ -114,7 +111,6 @@ std::string indented(const std::string& text, std::size_t limit = 0) {
 
 int run_demo(const fs::path& data, Streams& streams) {
   if (!fs::is_directory(data)) throw InputError("no sample data in '" + data.string() + "' (name it with --data)");
-  if (!std::getenv("ORVALISX_KEY")) setenv("ORVALISX_KEY", kDemoKey, 1);
   streams.out << "OrvalisX demo: each subcommand on the sample data in " << shown_path(data) << "\n";
   int failures = 0;
   std::string cipher;
