@@ -38,14 +38,21 @@ Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {
   return narrowed(detail::kestrum::realft(&data, count, direction));
 }
 
-/// CFFT's and ICFFT's steps up to the transform: the working array for count
-/// = 2n elements filled from the caller's two arrays and transformed. Returns
-/// realft's status.
-int32_t transform_interleaved(detail::fft::Interleaved& t, Long count, const cpointer_double& real,
-                              const cpointer_double& imaginary, Long n, bool windowed,
-                              int32_t direction) {
+/// CFFT's and ICFFT's steps: the two caller arrays interleaved into a working
+/// array of count = 2n elements, transformed, and stored back by store (split, or split
+/// with the division by n). Returns realft's status.
+template <class Store>
+int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool windowed, int32_t direction,
+                        Store store) {
+  Long count = element_count(n);
+  detail::fft::Interleaved t(count);
+  cpointer_double real, imaginary;
+  real.setpointer(Datareal);
+  imaginary.setpointer(Dataimaginary);
   detail::fft::interleave(real.range(0, n), imaginary.range(0, n), t.data(), n, windowed);
-  return detail::kestrum::realft(t.data(), count, direction);
+  int32_t status = detail::kestrum::realft(t.data(), count, direction);
+  store(t.data(), real.range(0, n), imaginary.range(0, n), n);
+  return status;
 }
 
 using detail::first_of;
@@ -79,29 +86,15 @@ Long FFTX::IFFT(Double& Data, Long number_of_data) {
 
 Long FFTX::CFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
   return detail::run_member([&] {
-    Long n = number_of_data;
-    Long count = element_count(n);
-    detail::fft::Interleaved t(count);
-    cpointer_double real, imaginary;
-    real.setpointer(Datareal);
-    imaginary.setpointer(Dataimaginary);
-    int32_t status = transform_interleaved(t, count, real, imaginary, n, windowed(), kForward);
-    detail::fft::split(t.data(), real.range(0, n), imaginary.range(0, n), n);
-    return Long{status};
+    return Long{transform_split(Datareal, Dataimaginary, number_of_data, windowed(), kForward,
+                                detail::fft::split)};
   });
 }
 
 Long FFTX::ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
   return detail::run_member([&] {
-    Long n = number_of_data;
-    Long count = element_count(n);
-    detail::fft::Interleaved t(count);
-    cpointer_double real, imaginary;
-    real.setpointer(Datareal);
-    imaginary.setpointer(Dataimaginary);
-    int32_t status = transform_interleaved(t, count, real, imaginary, n, false, kInverse);
-    detail::fft::split_scaled(t.data(), real.range(0, n), imaginary.range(0, n), n);
-    return narrowed(status);
+    return narrowed(transform_split(Datareal, Dataimaginary, number_of_data, false, kInverse,
+                                    detail::fft::split_scaled));
   });
 }
 
