@@ -36,4 +36,19 @@ std::int32_t save_handle(Handle* handle) {
 
 }  // namespace orvalisx::detail::capi
 
+/// Defines the handle type ox_<prefix> of control Class (the C++ class
+/// itself, under the C name) and its four life-cycle entry points.
+#define ORVALISX_CAPI_CONTROL(prefix, Class)                                                           \
+  struct ox_##prefix final : orvalisx::Class {                                                        \
+    using orvalisx::Class::Class;                                                                     \
+  };                                                                                                  \
+  extern "C" {                                                                                        \
+  int32_t ox_##prefix##_create(ox_container* container, ox_##prefix** out) {                          \
+    return orvalisx::detail::capi::create_handle(container, out);                                     \
+  }                                                                                                   \
+  int32_t ox_##prefix##_load(ox_##prefix* handle) { return orvalisx::detail::capi::load_handle(handle); } \
+  int32_t ox_##prefix##_save(ox_##prefix* handle) { return orvalisx::detail::capi::save_handle(handle); } \
+  void ox_##prefix##_destroy(ox_##prefix* handle) { delete handle; }                                  \
+  }
+
 #endif  // ORVALISX_SRC_CAPI_CONTROL_HANDLE_HPP_

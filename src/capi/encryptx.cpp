@@ -7,19 +7,12 @@
 #include "capi/control_handle.hpp"
 #include "orvalisx/encryptx.hpp"
 
-struct ox_encryptx final : orvalisx::EncryptX {
-  using orvalisx::EncryptX::EncryptX;
-};
+ORVALISX_CAPI_CONTROL(encryptx, EncryptX)
 
 using namespace orvalisx;
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_encryptx_create(ox_container* container, ox_encryptx** out) { return create_handle(container, out); }
-int32_t ox_encryptx_load(ox_encryptx* handle) { return load_handle(handle); }
-int32_t ox_encryptx_save(ox_encryptx* handle) { return save_handle(handle); }
-void ox_encryptx_destroy(ox_encryptx* handle) { delete handle; }
 
 int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, char* stringdata, size_t capacity,
                             int16_t forward, int16_t* result) {

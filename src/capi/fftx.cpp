@@ -4,18 +4,11 @@
 #include "capi/control_handle.hpp"
 #include "orvalisx/fftx.hpp"
 
-struct ox_fftx final : orvalisx::FFTX {
-  using orvalisx::FFTX::FFTX;
-};
+ORVALISX_CAPI_CONTROL(fftx, FFTX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_fftx_create(ox_container* container, ox_fftx** out) { return create_handle(container, out); }
-int32_t ox_fftx_load(ox_fftx* handle) { return load_handle(handle); }
-int32_t ox_fftx_save(ox_fftx* handle) { return save_handle(handle); }
-void ox_fftx_destroy(ox_fftx* handle) { delete handle; }
 
 int32_t ox_fftx_set_is_c_code(ox_fftx* handle, int16_t value) {
   return c_call([&] { ref(handle).is_c_code(value); });

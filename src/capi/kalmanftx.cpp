@@ -4,18 +4,11 @@
 #include "capi/control_handle.hpp"
 #include "orvalisx/kalmanftx.hpp"
 
-struct ox_kalmanftx final : orvalisx::KalmanFtX {
-  using orvalisx::KalmanFtX::KalmanFtX;
-};
+ORVALISX_CAPI_CONTROL(kalmanftx, KalmanFtX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_kalmanftx_create(ox_container* container, ox_kalmanftx** out) { return create_handle(container, out); }
-int32_t ox_kalmanftx_load(ox_kalmanftx* handle) { return load_handle(handle); }
-int32_t ox_kalmanftx_save(ox_kalmanftx* handle) { return save_handle(handle); }
-void ox_kalmanftx_destroy(ox_kalmanftx* handle) { delete handle; }
 
 int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double* r, double* x, double* P,
                             const double* H, const double* Q, const double* Phi, int32_t Num_states,

@@ -5,18 +5,11 @@
 #include "capi/host_call.hpp"
 #include "orvalisx/leastsqx.hpp"
 
-struct ox_leastsqx final : orvalisx::LeastSqX {
-  using orvalisx::LeastSqX::LeastSqX;
-};
+ORVALISX_CAPI_CONTROL(leastsqx, LeastSqX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_leastsqx_create(ox_container* container, ox_leastsqx** out) { return create_handle(container, out); }
-int32_t ox_leastsqx_load(ox_leastsqx* handle) { return load_handle(handle); }
-int32_t ox_leastsqx_save(ox_leastsqx* handle) { return save_handle(handle); }
-void ox_leastsqx_destroy(ox_leastsqx* handle) { delete handle; }
 
 int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value) {
   return c_call([&] { ref(handle).is_c_code(value); });

@@ -5,18 +5,11 @@
 #include "capi/host_call.hpp"
 #include "orvalisx/rootx.hpp"
 
-struct ox_rootx final : orvalisx::RootX {
-  using orvalisx::RootX::RootX;
-};
+ORVALISX_CAPI_CONTROL(rootx, RootX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_rootx_create(ox_container* container, ox_rootx** out) { return create_handle(container, out); }
-int32_t ox_rootx_load(ox_rootx* handle) { return load_handle(handle); }
-int32_t ox_rootx_save(ox_rootx* handle) { return save_handle(handle); }
-void ox_rootx_destroy(ox_rootx* handle) { delete handle; }
 
 int32_t ox_rootx_get_xx(ox_rootx* handle, double* result) {
   return c_call([&] { set_result(result, ref(handle).xx()); });

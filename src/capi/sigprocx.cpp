@@ -4,18 +4,11 @@
 #include "capi/control_handle.hpp"
 #include "orvalisx/sigprocx.hpp"
 
-struct ox_sigprocx final : orvalisx::SigProcX {
-  using orvalisx::SigProcX::SigProcX;
-};
+ORVALISX_CAPI_CONTROL(sigprocx, SigProcX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_sigprocx_create(ox_container* container, ox_sigprocx** out) { return create_handle(container, out); }
-int32_t ox_sigprocx_load(ox_sigprocx* handle) { return load_handle(handle); }
-int32_t ox_sigprocx_save(ox_sigprocx* handle) { return save_handle(handle); }
-void ox_sigprocx_destroy(ox_sigprocx* handle) { delete handle; }
 
 int32_t ox_sigprocx_set_is_c_code(ox_sigprocx* handle, int16_t value) {
   return c_call([&] { ref(handle).is_c_code(value); });

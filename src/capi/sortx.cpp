@@ -4,18 +4,11 @@
 #include "capi/control_handle.hpp"
 #include "orvalisx/sortx.hpp"
 
-struct ox_sortx final : orvalisx::SortX {
-  using orvalisx::SortX::SortX;
-};
+ORVALISX_CAPI_CONTROL(sortx, SortX)
 
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-int32_t ox_sortx_create(ox_container* container, ox_sortx** out) { return create_handle(container, out); }
-int32_t ox_sortx_load(ox_sortx* handle) { return load_handle(handle); }
-int32_t ox_sortx_save(ox_sortx* handle) { return save_handle(handle); }
-void ox_sortx_destroy(ox_sortx* handle) { delete handle; }
 
 int32_t ox_sortx_VectorSort_Double(ox_sortx* handle, double* Data, int32_t num, int16_t* result) {
   return c_call([&] { set_result(result, ref(handle).VectorSort_Double(ref(Data), num).to_integer()); });
