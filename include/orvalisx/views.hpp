@@ -12,6 +12,7 @@ namespace orvalisx {
 
 namespace detail {
 /// The calling thread's layout switch (is_c_code); True selects row-major.
+/// The address is that thread's own: read through it at once, never keep it.
 ORVALISX_API const Boolean* layout_switch() noexcept;
 
 /// a * b + c in 32 bits; raises the overflow error (6) when it does not fit.
@@ -85,8 +86,10 @@ class cpointer {
     return reinterpret_cast<T*>(address(first));
   }
 
-  /// Whether (row, column) access is row-major now (the switch is exactly True).
-  bool row_major() const { return *layout_ == True; }
+  /// Whether (row, column) access is row-major now: the calling thread's
+  /// switch is exactly True. A view keeps no reference to any thread's switch,
+  /// so it may be used on a thread other than the one that made it.
+  bool row_major() const { return *detail::layout_switch() == True; }
 
   Long width() const { return width_; }
   Long row_extent() const { return row_extent_; }
@@ -101,7 +104,6 @@ class cpointer {
   Long width_ = 0;
   Long row_extent_ = 0;
   Long column_extent_ = 0;
-  const Boolean* layout_ = detail::layout_switch();  // the creating thread's switch
 };
 
 using cpointer_double = cpointer<Double>;

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "orvalisx/error.hpp"
@@ -80,6 +82,35 @@ TEST(Views, TheSwitchBelongsToTheThread) {
   cpointer_long here;
   EXPECT_TRUE(here.row_major());
   set_layout(False);
+}
+
+// A view follows the switch of the thread that uses it, not of the one that
+// made it: made where the switch is True, used here where it is False, and
+// used here after its maker has ended.
+TEST(Views, AViewReadsTheSwitchOfTheThreadUsingIt) {
+  std::array<Double, 12> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<Double>(i);
+  set_layout(False);
+
+  std::optional<cpointer_double> made_elsewhere;
+  std::promise<void> made, used;
+  std::thread maker([&] {
+    set_layout(True);
+    made_elsewhere.emplace();
+    made_elsewhere->setpointer_2d(table[0], 2, 3);
+    made.set_value();
+    used.get_future().wait();  // keeps this thread, and its switch, alive meanwhile
+  });
+  made.get_future().wait();
+  EXPECT_FALSE(made_elsewhere->row_major());
+  EXPECT_EQ(made_elsewhere->ptr2d(1, 2), 7.0) << "column-major here, though row-major where it was made";
+  set_layout(True);
+  EXPECT_EQ(made_elsewhere->ptr2d(1, 2), 5.0);
+  set_layout(False);
+  used.set_value();
+  maker.join();
+
+  EXPECT_EQ(made_elsewhere->ptr2d(1, 2), 7.0) << "its maker has ended";
 }
 
 }  // namespace
