@@ -1,4 +1,6 @@
 // The roster of public classes, their fixed identifiers, and creation by ProgID.
+// It names every component, so it stands above them beside the C interface;
+// the frame knows no component.
 #include <array>
 
 #include "orvalisx/control.hpp"
