@@ -251,8 +251,10 @@ OX_API void ox_encryptx_destroy(ox_encryptx* handle);
  * is non-zero, deciphers it when forward is 0, in place. *result is OX_TRUE
  * when the text was replaced, OX_FALSE (text unchanged) when the key check
  * fails, the text is shorter than the key, the key's code sum is too large,
- * or a character lies outside code page 1252 or is invalid UTF-8. Error 9,
- * text unchanged, when the new text and its NUL do not fit in capacity bytes. */
+ * or a character lies outside code page 1252 or is invalid UTF-8. Nothing
+ * past capacity bytes of stringdata is read or written: error 9, text
+ * unchanged, when its NUL does not lie within them, or when the new text and
+ * its NUL do not fit in them. */
 OX_API int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, char* stringdata,
                                    size_t capacity, int16_t forward, int16_t* result);
 

@@ -1,6 +1,7 @@
 // The C interface under hostile arguments: error numbers instead of exceptions, and no write outside the caller's bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -93,6 +94,37 @@ TEST(CapiHostile, EncryptRespectsCapacity) {
       EXPECT_EQ(done, OX_TRUE);
     }
     EXPECT_TRUE(text.guards_intact());
+  }
+  ox_encryptx_destroy(cipher);
+}
+
+// encrypt reads nothing past capacity either: a text whose NUL lies beyond it
+// is 9 with nothing written, even where the bytes past capacity would make a
+// text that deciphers (to a shorter one that would fit).
+TEST(CapiHostile, EncryptReadsNothingPastCapacity) {
+  ox_encryptx* cipher = nullptr;
+  ASSERT_EQ(ox_encryptx_create(ox_thread_container(), &cipher), 0);
+  char buffer[64] = "hello";
+  int16_t done = 5;
+  ASSERT_EQ(ox_encryptx_encrypt(cipher, "key", buffer, sizeof buffer, OX_TRUE, &done), 0);
+  const std::size_t length = std::strlen(buffer);
+  char enciphered[sizeof buffer];
+  std::memcpy(enciphered, buffer, sizeof buffer);
+
+  done = 5;
+  EXPECT_EQ(ox_encryptx_encrypt(cipher, "key", buffer, length, OX_FALSE, &done), OX_ERR_SUBSCRIPT);
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(std::memcmp(buffer, enciphered, sizeof buffer), 0);
+  EXPECT_EQ(ox_encryptx_encrypt(cipher, "key", buffer, length + 1, OX_FALSE, &done), 0);
+  EXPECT_EQ(done, OX_TRUE);
+  EXPECT_STREQ(buffer, "hello");
+
+  // Exactly capacity bytes on the heap, no NUL among them: a sanitizer sees any read past them.
+  for (std::size_t capacity : {length, std::size_t{1}, std::size_t{0}}) {
+    SCOPED_TRACE(capacity);
+    std::vector<char> exact(enciphered, enciphered + std::max<std::size_t>(capacity, 1));
+    EXPECT_EQ(ox_encryptx_encrypt(cipher, "key", exact.data(), capacity, OX_FALSE, &done), OX_ERR_SUBSCRIPT);
+    EXPECT_TRUE(std::equal(exact.begin(), exact.end(), enciphered));
   }
   ox_encryptx_destroy(cipher);
 }
