@@ -276,9 +276,10 @@ OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
  * co[0] + co[1] x + ... + co[numco-1] x^(numco-1). co holds the starting
  * values and receives the fitted ones, stddev their standard deviations,
  * ChiSquare the chi-square. *result is the library's status (0 converged),
- * or -1 when a run-time error ended the fit (numco above 100, a number the
- * model raised, the library missing), co, stddev and ChiSquare untouched.
- * A negative count is error 9. */
+ * or -1 when a run-time error ended the fit (a number the model raised, the
+ * library missing), co, stddev and ChiSquare untouched. numco above 100 gives
+ * -1 before anything is read: neither the arrays nor the thread's fitted
+ * model nor numcoeff are touched. A negative count is error 9. */
 OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco,
                                    const double* xd, const double* yd, const double* sigd,
                                    ox_host_function userfunc, void* userfunc_ctx, double* co,

@@ -9,6 +9,13 @@ ORVALISX_CAPI_CONTROL(leastsqx, LeastSqX)
 
 using namespace orvalisx::detail::capi;
 
+namespace {
+
+/// The most coefficients a fit can have (coefficient slots 1..100).
+constexpr int32_t kMostCoefficients = 100;
+
+}  // namespace
+
 extern "C" {
 
 int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value) {
@@ -19,9 +26,17 @@ int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numc
                             const double* yd, const double* sigd, ox_host_function userfunc, void* userfunc_ctx,
                             double* co, double* stddev, double* ChiSquare, int32_t* result) {
   return c_call([&] {
-    set_result(result, ref(handle).FitData(numpoints, numco, ref(xd), ref(yd), ref(sigd),
-                                           user_func(userfunc, userfunc_ctx), ref(co), ref(stddev),
-                                           ref(ChiSquare)));
+    orvalisx::LeastSqX& fit = ref(handle);
+    const double &x = ref(xd), &y = ref(yd), &sig = ref(sigd);
+    double &start = ref(co), &deviations = ref(stddev), &chi_square = ref(ChiSquare);
+    // The member reads all numco start values before it refuses more than
+    // 100, so such a fit ends here, with -1, before anything is read.
+    if (numco > kMostCoefficients && numpoints >= 0) {
+      set_result(result, -1);
+      return;
+    }
+    set_result(result, fit.FitData(numpoints, numco, x, y, sig, user_func(userfunc, userfunc_ctx), start,
+                                   deviations, chi_square));
   });
 }
 

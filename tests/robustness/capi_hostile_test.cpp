@@ -73,6 +73,46 @@ TEST(CapiHostile, CountsPastThirtyTwoBits) {
   ox_kalmanftx_destroy(kalman);
 }
 
+// FitData refuses more than 100 coefficients before it reads a start value,
+// up to numco = 2^31-1 with a 2-element co; the thread's fitted model stays.
+TEST(CapiHostile, FitDataRefusesTooManyCoefficientsBeforeReadingAny) {
+  ox_leastsqx* fit = nullptr;
+  ASSERT_EQ(ox_leastsqx_create(ox_thread_container(), &fit), 0);
+  Guarded<double> x{0.0, 1.0, 2.0}, y{1.0, 3.0, 5.0}, sig(3, 1.0), co(2, 0.0), sd(2, 0.0);
+  double chi = -1.0;
+  int32_t status = 99;
+  ASSERT_EQ(ox_leastsqx_FitData(fit, 3, 2, &x.first(), &y.first(), &sig.first(), nullptr, nullptr, &co.first(),
+                                &sd.first(), &chi, &status),
+            0);
+  ASSERT_EQ(status, 0);
+  const auto fitted = co.bytes(), deviations = sd.bytes();
+  for (int32_t numco : {101, 4096, robustness::kLongMax}) {
+    SCOPED_TRACE(numco);
+    chi = -7.0;
+    status = 99;
+    EXPECT_EQ(ox_leastsqx_FitData(fit, 3, numco, &x.first(), &y.first(), &sig.first(), nullptr, nullptr,
+                                  &co.first(), &sd.first(), &chi, &status),
+              0);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(chi, -7.0);
+    EXPECT_EQ(co.bytes(), fitted);
+    EXPECT_EQ(sd.bytes(), deviations);
+    int32_t count = 0;
+    double slope = 0.0;
+    EXPECT_EQ(ox_leastsqx_get_numcoeff(fit, &count), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(ox_leastsqx_getcoefficients(fit, 1, &slope), 0);
+    EXPECT_DOUBLE_EQ(slope, 2.0);
+  }
+  EXPECT_EQ(ox_leastsqx_FitData(fit, -1, robustness::kLongMax, &x.first(), &y.first(), &sig.first(), nullptr,
+                                nullptr, &co.first(), &sd.first(), &chi, &status),
+            OX_ERR_SUBSCRIPT)
+      << "a negative count is still refused first";
+  EXPECT_TRUE(co.guards_intact());
+  EXPECT_TRUE(sd.guards_intact());
+  ox_leastsqx_destroy(fit);
+}
+
 // encrypt never writes past capacity: a buffer too small is 9 with the text unchanged.
 TEST(CapiHostile, EncryptRespectsCapacity) {
   ox_encryptx* cipher = nullptr;
