@@ -8,6 +8,7 @@
 /* A host's own container: a one-entry store and a log of what it was told. */
 typedef struct host_store {
   double sort_order;
+  int32_t sort_order_type; /* 0: a Long */
   int has_sort_order;
   char changed[64];
   char written[64];
@@ -22,7 +23,7 @@ static void host_read(void* ctx, const char* name, const ox_variant* default_val
     return;
   }
   if (strcmp(name, "SortOrder") == 0 && store->has_sort_order) {
-    value->type = OX_VARIANT_LONG;
+    value->type = store->sort_order_type != 0 ? store->sort_order_type : OX_VARIANT_LONG;
     value->number = store->sort_order;
   }
 }
@@ -115,6 +116,10 @@ static void property_bag_in_memory(void) {
   CHECK(strcmp(small, "xyz") == 0);
   char text[256];
   CHECK(length < sizeof text);
+  /* Room for the text but not its NUL is too small too: nothing is written. */
+  memset(text, 'z', sizeof text);
+  CHECK_ERR(OX_ERR_SUBSCRIPT, ox_container_save_buffer(document, text, length, &length));
+  CHECK(text[0] == 'z' && text[length - 1] == 'z' && text[length] == 'z');
   CHECK_ERR(0, ox_container_save_buffer(document, text, length + 1, &length));
   CHECK(strlen(text) == length && strstr(text, "SortOrder") != NULL);
 
@@ -175,6 +180,80 @@ static void thread_container(void) {
   ox_sortx_destroy(sorter);
 }
 
+/* Integer and Long values from the host are range-checked, never wrapped:
+ * an Integer of 40000 is the overflow error, not -25536. */
+static void narrowed_values(void) {
+  struct row {
+    int32_t type;
+    double number;
+    int32_t error;
+  } rows[] = {
+      {OX_VARIANT_INTEGER, 32767, 0},        {OX_VARIANT_INTEGER, -32768, 0},
+      {OX_VARIANT_INTEGER, 40000, OX_ERR_OVERFLOW}, {OX_VARIANT_INTEGER, -40000, OX_ERR_OVERFLOW},
+      {OX_VARIANT_LONG, 2147483647.0, 0},    {OX_VARIANT_LONG, 2147483648.0, OX_ERR_OVERFLOW},
+  };
+  ox_container* document = NULL;
+  CHECK_ERR(0, ox_container_create_standalone(&document));
+  ox_variant zero = {OX_VARIANT_INTEGER, 0.0, NULL};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    ox_variant value = {rows[i].type, rows[i].number, NULL}, read = {OX_VARIANT_EMPTY, -1.0, NULL};
+    CHECK_ERR(0, ox_container_clear_properties(document));
+    CHECK_ERR(rows[i].error, ox_container_write_property(document, "n", &value, &zero));
+    CHECK_ERR(0, ox_container_read_property(document, "n", &zero, &read));
+    if (rows[i].error == 0)
+      CHECK(read.type == rows[i].type && read.number == rows[i].number);
+    else
+      CHECK(read.type == OX_VARIANT_INTEGER && read.number == 0.0); /* nothing stored */
+  }
+  ox_container_destroy(document);
+
+  /* The same value handed back by a host's read callback fails the load. */
+  host_store store = {0};
+  store.has_sort_order = 1;
+  store.sort_order = 40000;
+  store.sort_order_type = OX_VARIANT_INTEGER;
+  ox_container_callbacks callbacks = {&store, host_read, host_write, host_changed, NULL, NULL};
+  ox_container* container = NULL;
+  CHECK_ERR(0, ox_container_create(&callbacks, &container));
+  ox_sortx* sorter = NULL;
+  CHECK_ERR(0, ox_sortx_create(container, &sorter));
+  CHECK_ERR(OX_ERR_OVERFLOW, ox_sortx_load(sorter));
+  ox_sortx_destroy(sorter);
+  ox_container_destroy(container);
+}
+
+/* A host function that raises and then sets yy: the setter's change notice
+ * calls the host's container (a nested host call), and the raise pending
+ * from the outer host function must survive it. */
+typedef struct raising_function {
+  ox_rootx* root;
+  int32_t set_yy_error;
+} raising_function;
+
+static void raise_then_set_yy(void* ctx) {
+  raising_function* f = ctx;
+  ox_raise(1001);
+  f->set_yy_error = ox_rootx_set_yy(f->root, 1.0);
+}
+
+static void raise_survives_nested_callback(void) {
+  host_store store = {0};
+  ox_container_callbacks callbacks = {&store, host_read, host_write, host_changed, NULL, NULL};
+  ox_container* container = NULL;
+  CHECK_ERR(0, ox_container_create(&callbacks, &container));
+  ox_rootx* root = NULL;
+  CHECK_ERR(0, ox_rootx_create(container, &root));
+  raising_function f = {root, -1};
+  double x = -7.0, y = -7.0;
+  int32_t status = 99;
+  CHECK_ERR(1001, ox_rootx_rootfind(root, 0.0, 2.0, 1e-12, &x, &y, raise_then_set_yy, &f, &status));
+  CHECK(f.set_yy_error == 0);      /* the raise belongs to the outer call, not the setter */
+  CHECK(strcmp(store.changed, "yy") == 0);  /* the nested callback did run */
+  CHECK(status == 99 && x == -7.0 && y == -7.0);
+  ox_rootx_destroy(root);
+  ox_container_destroy(container);
+}
+
 static void failed_create(void) {
   CHECK_ERR(OX_ERR_INVALID_CALL, ox_sortx_create(NULL, NULL));
   CHECK(strstr(ox_last_error_description(), "Invalid procedure call") != NULL);
@@ -192,5 +271,7 @@ int main(void) {
   property_bag_in_a_file();
   thread_container();
   failed_create();
+  narrowed_values();
+  raise_survives_nested_callback();
   return CHECK_DONE();
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "orvalisx/container.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/sigprocx.hpp"
 #include "support/error_number.hpp"
 #include "orvalisx/types.hpp"
 
@@ -58,6 +60,27 @@ TEST(Variant, BooleansAndStrings) {
   EXPECT_EQ(Variant::from_string(Variant::from_double(1.0 / 3).to_string()).to_double(), 1.0 / 3);
   EXPECT_EQ(error_number([] { Variant::from_string(u"12abc").to_long(); }), err::type_mismatch);
   EXPECT_EQ(error_number([] { Variant::from_string(u"").to_double(); }), err::type_mismatch);
+}
+
+// A NaN is neither True nor False: converting it to a Boolean is the type
+// mismatch (13), directly and when a Boolean property loads one.
+TEST(Variant, NanIsNoBoolean) {
+  for (Double nan : {std::numeric_limits<Double>::quiet_NaN(), -std::numeric_limits<Double>::quiet_NaN()}) {
+    EXPECT_EQ(error_number([&] { Variant::from_double(nan).to_boolean(); }), err::type_mismatch);
+  }
+  EXPECT_EQ(error_number([] { Variant::from_string(u"nan").to_boolean(); }), err::type_mismatch);
+  EXPECT_EQ(Variant::from_double(std::numeric_limits<Double>::infinity()).to_boolean(), True);
+  EXPECT_EQ(Variant::from_double(-0.0).to_boolean(), False);
+
+  StandaloneContainer document;
+  document.properties().write("Init_Filter", Variant::from_double(std::numeric_limits<Double>::quiet_NaN()),
+                              Variant::from_integer(0));
+  SigProcX loaded(document);
+  EXPECT_EQ(error_number([&] { loaded.ReadProperties(); }), err::type_mismatch);
+  document.properties().write("Init_Filter", Variant::from_double(0.5), Variant::from_integer(0));
+  loaded.ReadProperties();
+  document.set_user_mode(false);
+  EXPECT_EQ(loaded.Init_Filter(), True) << "any value but 0 loads as True";
 }
 
 TEST(RuntimeErrorTable, NumbersCarryTheirDescriptions) {
