@@ -34,8 +34,16 @@ extern "C" {
  *   are upper bounds.
  * - A NULL handle, array or written argument is error 5 ("Invalid procedure
  *   call or argument"), raised before anything is read or written.
- * - Handles belong to the thread that created them; the container given to a
- *   control must outlive it.
+ * - Every handle carries its type, checked at each call: a handle of another
+ *   type (an ox_fftx* passed as an ox_sortx*) is error 5, and so is a handle
+ *   that was destroyed, for as long as its memory has not been reused by a
+ *   later create of the same type (the oldest destroyed handle is reused
+ *   first). Destroying such a handle again does nothing.
+ * - Handles belong to the thread that created them. A container may be
+ *   destroyed while controls created in it live on: its handle is invalid
+ *   from then on (error 5), but the container itself, with its property bag
+ *   or its callbacks, stays alive for those controls and goes with the last
+ *   of them. The callbacks' ctx must stay valid as long as that.
  */
 
 #define OX_TRUE (-1)
@@ -122,6 +130,8 @@ OX_API int32_t ox_container_create_standalone(ox_container** out);
 /* The thread's own standalone container, used by controls created with a
  * NULL container. It lives as long as the thread; destroying it does nothing. */
 OX_API ox_container* ox_thread_container(void);
+/* Ends the host's use of a container (NULL and the thread's own are ignored);
+ * controls created in it keep it alive until they are destroyed. */
 OX_API void ox_container_destroy(ox_container* container);
 
 /* Reads or writes a property through the container's services. A String
@@ -163,6 +173,13 @@ OX_API int32_t ox_container_load_buffer(ox_container* container, const char* tex
  * Every control has the same life cycle:
  *   ox_<class>_create(container, &handle)   created and new-instance events;
  *                                           container NULL is the thread's own
+ *   ox_<class>_create_loaded(container, &handle)
+ *                                           created and load events, with no
+ *                                           new-instance event: a saved control
+ *                                           recreated from the container's
+ *                                           properties (a SigProcX made so
+ *                                           leaves the thread's band split
+ *                                           running)
  *   ox_<class>_load(handle)                 load event: reads its properties
  *   ox_<class>_save(handle)                 save event: writes its properties
  *   ox_<class>_destroy(handle)              destroyed (NULL is ignored)
@@ -174,6 +191,7 @@ OX_API int32_t ox_container_load_buffer(ox_container* container, const char* tex
  * optional Welch window. Persists nothing. */
 typedef struct ox_fftx ox_fftx;
 OX_API int32_t ox_fftx_create(ox_container* container, ox_fftx** out);
+OX_API int32_t ox_fftx_create_loaded(ox_container* container, ox_fftx** out);
 OX_API int32_t ox_fftx_load(ox_fftx* handle);
 OX_API int32_t ox_fftx_save(ox_fftx* handle);
 OX_API void ox_fftx_destroy(ox_fftx* handle);
@@ -203,6 +221,7 @@ OX_API int32_t ox_fftx_ICFFT(ox_fftx* handle, double* Datareal, double* Dataimag
  * itself. Persists "SortOrder". */
 typedef struct ox_sortx ox_sortx;
 OX_API int32_t ox_sortx_create(ox_container* container, ox_sortx** out);
+OX_API int32_t ox_sortx_create_loaded(ox_container* container, ox_sortx** out);
 OX_API int32_t ox_sortx_load(ox_sortx* handle);
 OX_API int32_t ox_sortx_save(ox_sortx* handle);
 OX_API void ox_sortx_destroy(ox_sortx* handle);
@@ -238,6 +257,7 @@ OX_API int32_t ox_sortx_set_is_c_code(ox_sortx* handle, int16_t value);
  * Persists nothing. */
 typedef struct ox_encryptx ox_encryptx;
 OX_API int32_t ox_encryptx_create(ox_container* container, ox_encryptx** out);
+OX_API int32_t ox_encryptx_create_loaded(ox_container* container, ox_encryptx** out);
 OX_API int32_t ox_encryptx_load(ox_encryptx* handle);
 OX_API int32_t ox_encryptx_save(ox_encryptx* handle);
 OX_API void ox_encryptx_destroy(ox_encryptx* handle);
@@ -265,6 +285,7 @@ OX_API int32_t ox_encryptx_encrypt(ox_encryptx* handle, const char* Password, ch
  * "xx" and "yy". */
 typedef struct ox_leastsqx ox_leastsqx;
 OX_API int32_t ox_leastsqx_create(ox_container* container, ox_leastsqx** out);
+OX_API int32_t ox_leastsqx_create_loaded(ox_container* container, ox_leastsqx** out);
 OX_API int32_t ox_leastsqx_load(ox_leastsqx* handle);
 OX_API int32_t ox_leastsqx_save(ox_leastsqx* handle);
 OX_API void ox_leastsqx_destroy(ox_leastsqx* handle);
@@ -302,6 +323,7 @@ OX_API int32_t ox_leastsqx_set_yy(ox_leastsqx* handle, double value);
  * and "yy". */
 typedef struct ox_rootx ox_rootx;
 OX_API int32_t ox_rootx_create(ox_container* container, ox_rootx** out);
+OX_API int32_t ox_rootx_create_loaded(ox_container* container, ox_rootx** out);
 OX_API int32_t ox_rootx_load(ox_rootx* handle);
 OX_API int32_t ox_rootx_save(ox_rootx* handle);
 OX_API void ox_rootx_destroy(ox_rootx* handle);
@@ -336,6 +358,7 @@ OX_API int32_t ox_rootx_minmaxfind(ox_rootx* handle, double initX1, double initX
  * "Alpha_Gain" and "Beta_Gain". */
 typedef struct ox_sigprocx ox_sigprocx;
 OX_API int32_t ox_sigprocx_create(ox_container* container, ox_sigprocx** out);
+OX_API int32_t ox_sigprocx_create_loaded(ox_container* container, ox_sigprocx** out);
 OX_API int32_t ox_sigprocx_load(ox_sigprocx* handle);
 OX_API int32_t ox_sigprocx_save(ox_sigprocx* handle);
 OX_API void ox_sigprocx_destroy(ox_sigprocx* handle);
@@ -391,6 +414,7 @@ OX_API int32_t ox_sigprocx_FIR_Filter(ox_sigprocx* handle, int16_t init, double 
  * state x and covariance P. Persists nothing. */
 typedef struct ox_kalmanftx ox_kalmanftx;
 OX_API int32_t ox_kalmanftx_create(ox_container* container, ox_kalmanftx** out);
+OX_API int32_t ox_kalmanftx_create_loaded(ox_container* container, ox_kalmanftx** out);
 OX_API int32_t ox_kalmanftx_load(ox_kalmanftx* handle);
 OX_API int32_t ox_kalmanftx_save(ox_kalmanftx* handle);
 OX_API void ox_kalmanftx_destroy(ox_kalmanftx* handle);

@@ -14,15 +14,24 @@
 
 namespace orvalisx::detail::capi {
 
-Container& container_of(ox_container* handle) {
-  return handle != nullptr ? *handle->services : StandaloneContainer::for_thread();
+std::shared_ptr<Container> container_of(ox_container* handle) {
+  return body_of(handle != nullptr ? handle : ox_thread_container()).services;
 }
 
 namespace {
 
+/// A new container handle for services.
+ox_container* new_container(std::unique_ptr<Container> services, StandaloneContainer* standalone) {
+  auto* body = new ContainerBody{std::move(services), standalone};
+  return new_handle<ox_container>(body);
+}
+
+/// The services of a live container handle.
+Container& services_of(ox_container* handle) { return *body_of(handle).services; }
+
 /// The built-in property bag of a standalone container; error 5 for the others.
 StandaloneContainer& standalone_of(ox_container* handle) {
-  StandaloneContainer* standalone = ref(handle).standalone;
+  StandaloneContainer* standalone = body_of(handle).standalone;
   if (standalone == nullptr) raise_error(err::invalid_call, "the container has no built-in property bag");
   return *standalone;
 }
@@ -49,9 +58,7 @@ void ox_raise(int32_t number) { detail::thread_state().capi_raised = number; }
 int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_container** out) {
   return c_call([&] {
     ref(out) = nullptr;
-    auto services = std::make_unique<CallbackContainer>(ref(callbacks));
-    Container* raw = services.get();
-    *out = new ox_container{std::move(services), raw, nullptr};
+    *out = new_container(std::make_unique<CallbackContainer>(ref(callbacks)), nullptr);
   });
 }
 
@@ -60,24 +67,29 @@ int32_t ox_container_create_standalone(ox_container** out) {
     ref(out) = nullptr;
     auto standalone = std::make_unique<StandaloneContainer>();
     StandaloneContainer* raw = standalone.get();
-    *out = new ox_container{std::move(standalone), raw, raw};
+    *out = new_container(std::move(standalone), raw);
   });
 }
 
 ox_container* ox_thread_container(void) {
-  thread_local ox_container handle{nullptr, &StandaloneContainer::for_thread(),
-                                   &StandaloneContainer::for_thread()};
+  // The thread's standalone container lives as long as the thread: the body
+  // shares it without owning it.
+  thread_local ContainerBody body{std::shared_ptr<Container>(std::shared_ptr<void>(), &StandaloneContainer::for_thread()),
+                                  &StandaloneContainer::for_thread()};
+  thread_local ox_container handle{{live_tag<ox_container>(), &body}};
   return &handle;
 }
 
 void ox_container_destroy(ox_container* container) {
-  if (container != nullptr && container->owned) delete container;
+  (void)c_call([&] {
+    if (container != nullptr && container != ox_thread_container()) delete_handle(container);
+  });
 }
 
 int32_t ox_container_read_property(ox_container* container, const char* name,
                                    const ox_variant* default_value, ox_variant* value) {
   return c_call([&] {
-    Variant read = ref(container).services->ReadProperty(text_arg(name), from_c(ref(default_value)));
+    Variant read = services_of(container).ReadProperty(text_arg(name), from_c(ref(default_value)));
     ox_variant& out = ref(value);
     CVariant c_read(read);
     std::string& text = detail::thread_state().capi_text;
@@ -92,7 +104,7 @@ int32_t ox_container_read_property(ox_container* container, const char* name,
 int32_t ox_container_write_property(ox_container* container, const char* name,
                                     const ox_variant* value, const ox_variant* default_value) {
   return c_call([&] {
-    ref(container).services->WriteProperty(text_arg(name), from_c(ref(value)), from_c(ref(default_value)));
+    services_of(container).WriteProperty(text_arg(name), from_c(ref(value)), from_c(ref(default_value)));
   });
 }
 

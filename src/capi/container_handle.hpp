@@ -6,18 +6,29 @@
 
 #include <memory>
 
+#include "capi/handle.hpp"
 #include "orvalisx/container.hpp"
 
-struct ox_container {
-  std::unique_ptr<orvalisx::Container> owned;  // null for the thread's own container
-  orvalisx::Container* services;
-  orvalisx::StandaloneContainer* standalone;  // null for a container of callbacks
+namespace orvalisx::detail::capi {
+
+/// What a container handle stands for. The services are shared with every
+/// control made in the container, so that they live until the last of those
+/// is destroyed, also when the host destroys the container handle first.
+struct ContainerBody {
+  std::shared_ptr<Container> services;
+  StandaloneContainer* standalone;  // null for a container of callbacks
+};
+
+}  // namespace orvalisx::detail::capi
+
+struct ox_container final : orvalisx::detail::capi::HandleShell<orvalisx::detail::capi::ContainerBody> {
+  static constexpr const char* kName = "ox_container";
 };
 
 namespace orvalisx::detail::capi {
 
-/// The container a control is created with: NULL is the thread's own.
-Container& container_of(ox_container* handle);
+/// The services a control is created with (NULL: the thread's own container).
+std::shared_ptr<Container> container_of(ox_container* handle);
 
 }  // namespace orvalisx::detail::capi
 

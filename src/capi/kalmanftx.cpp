@@ -14,13 +14,13 @@ int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double*
                             const double* H, const double* Q, const double* Phi, int32_t Num_states,
                             int32_t Num_measurements, int32_t* result) {
   return c_call([&] {
-    set_result(result, ref(handle).Kalman(ref(Z), ref(r), ref(x), ref(P), ref(H), ref(Q), ref(Phi), Num_states,
+    set_result(result, control_of(handle).Kalman(ref(Z), ref(r), ref(x), ref(P), ref(H), ref(Q), ref(Phi), Num_states,
                                           Num_measurements));
   });
 }
 
 int32_t ox_kalmanftx_set_is_c_code(ox_kalmanftx* handle, int16_t value) {
-  return c_call([&] { ref(handle).is_c_code(value); });
+  return c_call([&] { control_of(handle).is_c_code(value); });
 }
 
 }  // extern "C"

@@ -19,14 +19,14 @@ constexpr int32_t kMostCoefficients = 100;
 extern "C" {
 
 int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value) {
-  return c_call([&] { ref(handle).is_c_code(value); });
+  return c_call([&] { control_of(handle).is_c_code(value); });
 }
 
 int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco, const double* xd,
                             const double* yd, const double* sigd, ox_host_function userfunc, void* userfunc_ctx,
                             double* co, double* stddev, double* ChiSquare, int32_t* result) {
   return c_call([&] {
-    orvalisx::LeastSqX& fit = ref(handle);
+    orvalisx::LeastSqX& fit = control_of(handle);
     const double &x = ref(xd), &y = ref(yd), &sig = ref(sigd);
     double &start = ref(co), &deviations = ref(stddev), &chi_square = ref(ChiSquare);
     // The member reads all numco start values before it refuses more than
@@ -41,23 +41,23 @@ int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numc
 }
 
 int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result) {
-  return c_call([&] { set_result(result, ref(handle).getcoefficients(i)); });
+  return c_call([&] { set_result(result, control_of(handle).getcoefficients(i)); });
 }
 int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result) {
-  return c_call([&] { set_result(result, ref(handle).numcoeff()); });
+  return c_call([&] { set_result(result, control_of(handle).numcoeff()); });
 }
 
 int32_t ox_leastsqx_get_xx(ox_leastsqx* handle, double* result) {
-  return c_call([&] { set_result(result, ref(handle).xx()); });
+  return c_call([&] { set_result(result, control_of(handle).xx()); });
 }
 int32_t ox_leastsqx_set_xx(ox_leastsqx* handle, double value) {
-  return c_call([&] { ref(handle).xx(value); });
+  return c_call([&] { control_of(handle).xx(value); });
 }
 int32_t ox_leastsqx_get_yy(ox_leastsqx* handle, double* result) {
-  return c_call([&] { set_result(result, ref(handle).yy()); });
+  return c_call([&] { set_result(result, control_of(handle).yy()); });
 }
 int32_t ox_leastsqx_set_yy(ox_leastsqx* handle, double value) {
-  return c_call([&] { ref(handle).yy(value); });
+  return c_call([&] { control_of(handle).yy(value); });
 }
 
 }  // extern "C"

@@ -106,6 +106,48 @@ static void init_filter(ox_sigprocx* sp, ox_container* form) {
   CHECK_ERR(0, ox_container_set_user_mode(form, 1));
 }
 
+/* A SigProcX recreated from saved properties gets the load event only: it
+ * takes the saved lengths and leaves the thread's band split running, where
+ * a new instance restarts it. */
+static void recreated_from_saved_properties(void) {
+  ox_container* document = NULL;
+  ox_sigprocx *running = NULL, *loaded = NULL, *fresh = NULL;
+  double low = -1.0, mid = -1.0, high = -1.0;
+  int32_t result = -1, kernal = 0;
+  CHECK_ERR(0, ox_container_create_standalone(&document));
+  CHECK_ERR(0, ox_sigprocx_create(document, &running));
+  CHECK_ERR(0, ox_sigprocx_set_Low_pass_kernal(running, 3));
+  CHECK_ERR(0, ox_sigprocx_set_High_pass_kernal(running, 1));
+  CHECK_ERR(0, ox_sigprocx_Data(running, 4.0, &low, &mid, &high, &result)); /* restart: L 0, H 4 */
+  CHECK_ERR(0, ox_sigprocx_Data(running, 8.0, &low, &mid, &high, &result)); /* L 2, H 6 */
+  CHECK_ERR(0, ox_sigprocx_save(running));
+
+  CHECK_ERR(0, ox_sigprocx_create_loaded(document, &loaded));
+  CHECK_ERR(0, ox_sigprocx_get_Low_pass_kernal(loaded, &kernal));
+  CHECK(kernal == 3);
+  CHECK_ERR(0, ox_sigprocx_get_High_pass_kernal(loaded, &kernal));
+  CHECK(kernal == 1);
+  CHECK_ERR(0, ox_sigprocx_Data(loaded, 8.0, &low, &mid, &high, &result));
+  CHECK(low == 3.5 && mid == 3.5 && high == 1.0); /* L = (3*2+8)/4, H = (6+8)/2: no restart */
+
+  CHECK_ERR(0, ox_sigprocx_create(document, &fresh));
+  CHECK_ERR(0, ox_sigprocx_get_Low_pass_kernal(fresh, &kernal));
+  CHECK(kernal == 0);
+  CHECK_ERR(0, ox_sigprocx_Data(loaded, 8.0, &low, &mid, &high, &result));
+  CHECK(low == 0.0 && mid == 8.0 && high == 0.0); /* the new instance restarted it */
+
+  /* A load event that fails leaves no handle behind. */
+  ox_variant zero = {OX_VARIANT_INTEGER, 0.0, NULL}, huge = {OX_VARIANT_DOUBLE, 1e10, NULL};
+  CHECK_ERR(0, ox_container_write_property(document, "Low_pass_kernal", &huge, &zero));
+  ox_sigprocx* refused = (ox_sigprocx*)&zero;
+  CHECK_ERR(OX_ERR_OVERFLOW, ox_sigprocx_create_loaded(document, &refused));
+  CHECK(refused == NULL);
+  ox_sigprocx_destroy(fresh);
+  ox_sigprocx_destroy(loaded);
+  ox_sigprocx_destroy(running);
+  ox_container_destroy(document);
+}
+
 int main(void) {
   ox_container* form = NULL;
   ox_sigprocx* sp = NULL;
@@ -119,5 +161,6 @@ int main(void) {
   init_filter(sp, form);
   ox_sigprocx_destroy(sp);
   ox_container_destroy(form);
+  recreated_from_saved_properties();
   return CHECK_DONE();
 }

@@ -1,0 +1,118 @@
+// C handles: a type tag checked at every entry, poisoned on destroy, shells kept for reuse.
+#ifndef ORVALISX_SRC_CAPI_HANDLE_HPP_
+#define ORVALISX_SRC_CAPI_HANDLE_HPP_
+
+#include <cstring>
+#include <deque>
+#include <new>
+#include <string>
+
+#include "orvalisx/error.hpp"
+
+namespace orvalisx::detail::capi {
+
+/// What a C handle points to: its type's tag, then what it stands for. The
+/// tag is the first member of a standard-layout shell, so the first bytes of
+/// any handle are its tag whatever type the caller claims for it.
+template <class B>
+struct HandleShell {
+  using Body = B;
+  const void* tag;
+  Body* body;
+};
+
+/// A distinct address per handle type serves as its tag.
+template <class Handle>
+inline constexpr char kTagAnchor = 0;
+inline constexpr char kDestroyedAnchor = 0;
+
+template <class Handle>
+const void* live_tag() {
+  return &kTagAnchor<Handle>;
+}
+inline const void* destroyed_tag() { return &kDestroyedAnchor; }
+
+/// The shells of destroyed handles of one type on this thread. A shell is
+/// never given back to the allocator while the thread lives, so a destroyed
+/// handle keeps reading as destroyed until a later create of its type reuses
+/// its shell; the oldest shell is reused first, which keeps that as late as
+/// possible. The pool holds no more shells than the thread once had alive.
+template <class Handle>
+class ShellPool {
+ public:
+  ShellPool() = default;
+  ShellPool(const ShellPool&) = delete;
+  ShellPool& operator=(const ShellPool&) = delete;
+  ~ShellPool() {
+    for (Handle* shell : free_) delete shell;
+  }
+
+  static ShellPool& for_thread() {
+    thread_local ShellPool pool;
+    return pool;
+  }
+
+  /// A shell holding body, with its type's tag.
+  Handle* take(typename Handle::Body* body) {
+    Handle* shell;
+    if (free_.empty()) {
+      shell = new Handle{};
+    } else {
+      shell = free_.front();
+      free_.pop_front();
+    }
+    shell->tag = live_tag<Handle>();
+    shell->body = body;
+    return shell;
+  }
+
+  /// Keeps a destroyed handle's shell for reuse; one that cannot be kept
+  /// (memory exhausted) stays allocated, poisoned.
+  void keep(Handle* shell) noexcept {
+    try {
+      free_.push_back(shell);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+ private:
+  std::deque<Handle*> free_;
+};
+
+/// What a live handle of type Handle stands for. NULL, a destroyed handle and
+/// a handle of another type are the invalid-call error (5).
+template <class Handle>
+typename Handle::Body& body_of(Handle* handle) {
+  if (handle == nullptr) raise_error(err::invalid_call, "a required pointer is NULL");
+  const void* tag;
+  std::memcpy(&tag, static_cast<const void*>(handle), sizeof tag);
+  if (tag == live_tag<Handle>()) return *handle->body;
+  if (tag == destroyed_tag()) raise_error(err::invalid_call, std::string("the ") + Handle::kName + " was destroyed");
+  raise_error(err::invalid_call, std::string("the handle is not an ") + Handle::kName);
+}
+
+/// Makes a handle for body (owned from here on: it is deleted on failure).
+template <class Handle>
+Handle* new_handle(typename Handle::Body* body) {
+  try {
+    return ShellPool<Handle>::for_thread().take(body);
+  } catch (...) {
+    delete body;
+    throw;
+  }
+}
+
+/// Destroys a live handle: its shell is poisoned first (so a call made from
+/// inside the destruction sees it destroyed), then its body is deleted.
+template <class Handle>
+void delete_handle(Handle* handle) {
+  typename Handle::Body* body = &body_of(handle);
+  handle->tag = destroyed_tag();
+  handle->body = nullptr;
+  delete body;
+  ShellPool<Handle>::for_thread().keep(handle);
+}
+
+}  // namespace orvalisx::detail::capi
+
+#endif  // ORVALISX_SRC_CAPI_HANDLE_HPP_
