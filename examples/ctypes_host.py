@@ -5,6 +5,7 @@ Usage: ctypes_host.py [path to liborvalisx.so]
 Exits 77 (skipped) when numpy is not installed.
 """
 import ctypes
+import os
 import sys
 
 try:
@@ -13,7 +14,15 @@ except ImportError:
     print("numpy is not installed: skipped")
     sys.exit(77)
 
-lib = ctypes.CDLL(sys.argv[1] if len(sys.argv) > 1 else "liborvalisx.so")
+
+def library_path(argument):
+    """A path to the library made absolute, so that liborvalisx knows its own
+    directory and finds libkestrum beside it (it never looks in the current
+    directory); a bare name is left to the loader's search."""
+    return os.path.abspath(argument) if os.sep in argument else argument
+
+
+lib = ctypes.CDLL(library_path(sys.argv[1] if len(sys.argv) > 1 else "liborvalisx.so"))
 lib.ox_last_error_description.restype = ctypes.c_char_p
 
 c_double_p = ctypes.POINTER(ctypes.c_double)

@@ -41,12 +41,17 @@ int main() {
     worst = std::fmax(worst, std::fmax(std::abs(real[i] - tone[2 * i]), std::abs(imaginary[i] - tone[2 * i + 1])));
   std::printf("CFFT then ICFFT: largest difference %.3g\n", worst);
 
-  // Bad input is a numbered run-time error, and nothing is lost.
+  // Bad input is a numbered run-time error, and the caller's data are kept:
+  // a windowed transform of one point would weight it by 0/0.
+  const std::vector<Double> before = spectrum;
+  Long refusal = 0;
   try {
     fft.Window_Welch(True);
-    fft.FFT(std::span(spectrum), 1);  // one point: the Welch weight is 0/0
+    fft.FFT(std::span(spectrum), 1);
   } catch (const RuntimeError& error) {
-    std::printf("error %d: %s\n", error.number(), error.what());
+    refusal = error.number();
+    std::printf("a windowed FFT of one point is refused, as it should be: error %d (%s), data %s\n",
+                error.number(), error.what(), spectrum == before ? "unchanged" : "CHANGED");
   }
-  return worst < 1e-13 ? 0 : 1;
+  return worst < 1e-13 && refusal == err::overflow && spectrum == before ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "orvalisx/orvalisx.hpp"
@@ -323,11 +324,26 @@ void root_call(FuzzedDataProvider& in) {
   }
 }
 
+/// The container of the fuzzed SigProcX. FIR_Filter shows a message box for
+/// every length that is not a power of 2, which the default sink would print
+/// on each of millions of runs: here a message is only checked to say something.
+StandaloneContainer& quiet_container() {
+  static StandaloneContainer container;
+  static const bool routed = [] {
+    container.set_message_sink([](std::string_view text) {
+      if (text.empty()) fail("an empty message box");
+    });
+    return true;
+  }();
+  (void)routed;
+  return container;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider in(bytes, size);
-  SigProcX sig;
+  SigProcX sig(quiet_container());
   sig.InitNew();
   for (int call = 0; call < 8 && in.remaining_bytes() > 0; ++call) {
     const Boolean layout = in.ConsumeBool() ? True : in.ConsumeIntegral<Boolean>();
