@@ -73,6 +73,12 @@ static void refused(ox_leastsqx* fit) {
   CHECK_ERR(OX_ERR_SUBSCRIPT, ox_leastsqx_FitData(fit, -1, 1, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 101, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
   CHECK(status == -1);
+  /* 100 coefficients do reach the library, which finds 8 points too few for them. */
+  int32_t count = 0;
+  CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 100, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
+  CHECK(status == -3);
+  CHECK_ERR(0, ox_leastsqx_get_numcoeff(fit, &count));
+  CHECK(count == 100);
   CHECK_ERR(OX_ERR_INVALID_CALL, ox_leastsqx_FitData(fit, N, 1, xd, yd, NULL, NULL, NULL, co, stddev, &chi, NULL));
 }
 
