@@ -39,11 +39,17 @@ static void host_changed(void* ctx, const char* name) {
   strncat(store->changed, name, sizeof store->changed - strlen(store->changed) - 1);
 }
 
-static void callback_container(void) {
-  host_store store = {0};
-  ox_container_callbacks callbacks = {&store, host_read, host_write, host_changed, NULL, NULL};
+/* A container of callbacks over store (the callbacks are copied). */
+static ox_container* host_container(host_store* store) {
+  ox_container_callbacks callbacks = {store, host_read, host_write, host_changed, NULL, NULL};
   ox_container* container = NULL;
   CHECK_ERR(0, ox_container_create(&callbacks, &container));
+  return container;
+}
+
+static void callback_container(void) {
+  host_store store = {0};
+  ox_container* container = host_container(&store);
   ox_sortx* sorter = NULL;
   CHECK_ERR(0, ox_sortx_create(container, &sorter));
 
@@ -212,9 +218,7 @@ static void narrowed_values(void) {
   store.has_sort_order = 1;
   store.sort_order = 40000;
   store.sort_order_type = OX_VARIANT_INTEGER;
-  ox_container_callbacks callbacks = {&store, host_read, host_write, host_changed, NULL, NULL};
-  ox_container* container = NULL;
-  CHECK_ERR(0, ox_container_create(&callbacks, &container));
+  ox_container* container = host_container(&store);
   ox_sortx* sorter = NULL;
   CHECK_ERR(0, ox_sortx_create(container, &sorter));
   CHECK_ERR(OX_ERR_OVERFLOW, ox_sortx_load(sorter));
@@ -238,9 +242,7 @@ static void raise_then_set_yy(void* ctx) {
 
 static void raise_survives_nested_callback(void) {
   host_store store = {0};
-  ox_container_callbacks callbacks = {&store, host_read, host_write, host_changed, NULL, NULL};
-  ox_container* container = NULL;
-  CHECK_ERR(0, ox_container_create(&callbacks, &container));
+  ox_container* container = host_container(&store);
   ox_rootx* root = NULL;
   CHECK_ERR(0, ox_rootx_create(container, &root));
   raising_function f = {root, -1};
