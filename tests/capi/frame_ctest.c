@@ -164,6 +164,12 @@ static void property_bag_in_a_file(void) {
   CHECK_ERR(OX_ERR_FILE_NOT_FOUND, ox_container_load_file(reopened, path));
   CHECK(strstr(ox_last_error_description(), path) != NULL);
   CHECK_ERR(OX_ERR_PATH_FILE_ACCESS, ox_container_save_file(document, "no-such-directory/x.properties"));
+  /* A full disk is a failed write, not a success. */
+  FILE* full = fopen("/dev/full", "w");
+  if (full != NULL) {
+    fclose(full);
+    CHECK_ERR(OX_ERR_PATH_FILE_ACCESS, ox_container_save_file(document, "/dev/full"));
+  }
   ox_container_destroy(reopened);
   ox_container_destroy(document);
 }
