@@ -22,8 +22,7 @@ namespace {
 
 /// A new container handle for services.
 ox_container* new_container(std::unique_ptr<Container> services, StandaloneContainer* standalone) {
-  auto* body = new ContainerBody{std::move(services), standalone};
-  return new_handle<ox_container>(body);
+  return new_handle<ox_container>(std::make_unique<ContainerBody>(std::move(services), standalone));
 }
 
 /// The services of a live container handle.

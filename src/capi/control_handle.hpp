@@ -43,7 +43,7 @@ std::int32_t create_handle(ox_container* container, Handle** out, FirstEvent fir
       body->control.ReadProperties();
     else
       body->control.InitNew();
-    *out = new_handle<Handle>(body.release());
+    *out = new_handle<Handle>(std::move(body));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -36,7 +37,7 @@ inline const void* destroyed_tag() { return &kDestroyedAnchor; }
 /// never given back to the allocator while the thread lives, so a destroyed
 /// handle keeps reading as destroyed until a later create of its type reuses
 /// its shell; the oldest shell is reused first, which keeps that as late as
-/// possible. The pool holds no more shells than the thread once had alive.
+/// possible. The pools hold no more shells than were once alive at a time.
 template <class Handle>
 class ShellPool {
  public:
@@ -91,15 +92,12 @@ typename Handle::Body& body_of(Handle* handle) {
   raise_error(err::invalid_call, std::string("the handle is not an ") + Handle::kName);
 }
 
-/// Makes a handle for body (owned from here on: it is deleted on failure).
+/// A new handle for body.
 template <class Handle>
-Handle* new_handle(typename Handle::Body* body) {
-  try {
-    return ShellPool<Handle>::for_thread().take(body);
-  } catch (...) {
-    delete body;
-    throw;
-  }
+Handle* new_handle(std::unique_ptr<typename Handle::Body> body) {
+  Handle* handle = ShellPool<Handle>::for_thread().take(body.get());
+  body.release();
+  return handle;
 }
 
 /// Destroys a live handle: its shell is poisoned first (so a call made from
