@@ -73,8 +73,9 @@ int32_t ox_container_create_standalone(ox_container** out) {
 ox_container* ox_thread_container(void) {
   // The thread's standalone container lives as long as the thread: the body
   // shares it without owning it.
-  thread_local ContainerBody body{std::shared_ptr<Container>(std::shared_ptr<void>(), &StandaloneContainer::for_thread()),
-                                  &StandaloneContainer::for_thread()};
+  thread_local ContainerBody body{
+      std::shared_ptr<Container>(std::shared_ptr<void>(), &StandaloneContainer::for_thread()),
+      &StandaloneContainer::for_thread()};
   thread_local ox_container handle{{live_tag<ox_container>(), &body}};
   return &handle;
 }

@@ -60,29 +60,29 @@ void destroy_handle(Handle* handle) {
 
 /// Defines the handle type ox_<prefix> of control Class and its life-cycle
 /// entry points.
-#define ORVALISX_CAPI_CONTROL(prefix, Class)                                                            \
-  struct ox_##prefix final                                                                             \
-      : orvalisx::detail::capi::HandleShell<orvalisx::detail::capi::ControlBody<orvalisx::Class>> {    \
-    static constexpr const char* kName = "ox_" #prefix;                                                \
-  };                                                                                                   \
-  static_assert(std::is_standard_layout_v<ox_##prefix>, "the tag must come first");                    \
-  extern "C" {                                                                                         \
-  int32_t ox_##prefix##_create(ox_container* container, ox_##prefix** out) {                           \
-    return orvalisx::detail::capi::create_handle(container, out,                                       \
-                                                 orvalisx::detail::capi::FirstEvent::new_instance);    \
-  }                                                                                                    \
-  int32_t ox_##prefix##_create_loaded(ox_container* container, ox_##prefix** out) {                    \
+#define ORVALISX_CAPI_CONTROL(prefix, Class)                                                                \
+  struct ox_##prefix final                                                                                  \
+      : orvalisx::detail::capi::HandleShell<orvalisx::detail::capi::ControlBody<orvalisx::Class>> {         \
+    static constexpr const char* kName = "ox_" #prefix;                                                     \
+  };                                                                                                        \
+  static_assert(std::is_standard_layout_v<ox_##prefix>, "the tag must come first");                         \
+  extern "C" {                                                                                              \
+  int32_t ox_##prefix##_create(ox_container* container, ox_##prefix** out) {                                \
+    return orvalisx::detail::capi::create_handle(container, out,                                            \
+                                                 orvalisx::detail::capi::FirstEvent::new_instance);         \
+  }                                                                                                         \
+  int32_t ox_##prefix##_create_loaded(ox_container* container, ox_##prefix** out) {                         \
     return orvalisx::detail::capi::create_handle(container, out, orvalisx::detail::capi::FirstEvent::load); \
-  }                                                                                                    \
-  int32_t ox_##prefix##_load(ox_##prefix* handle) {                                                    \
-    return orvalisx::detail::capi::c_call(                                                             \
-        [&] { orvalisx::detail::capi::control_of(handle).ReadProperties(); });                         \
-  }                                                                                                    \
-  int32_t ox_##prefix##_save(ox_##prefix* handle) {                                                    \
-    return orvalisx::detail::capi::c_call(                                                             \
-        [&] { orvalisx::detail::capi::control_of(handle).WriteProperties(); });                        \
-  }                                                                                                    \
-  void ox_##prefix##_destroy(ox_##prefix* handle) { orvalisx::detail::capi::destroy_handle(handle); }   \
+  }                                                                                                         \
+  int32_t ox_##prefix##_load(ox_##prefix* handle) {                                                         \
+    return orvalisx::detail::capi::c_call(                                                                  \
+        [&] { orvalisx::detail::capi::control_of(handle).ReadProperties(); });                              \
+  }                                                                                                         \
+  int32_t ox_##prefix##_save(ox_##prefix* handle) {                                                         \
+    return orvalisx::detail::capi::c_call(                                                                  \
+        [&] { orvalisx::detail::capi::control_of(handle).WriteProperties(); });                             \
+  }                                                                                                         \
+  void ox_##prefix##_destroy(ox_##prefix* handle) { orvalisx::detail::capi::destroy_handle(handle); }       \
   }
 
 #endif  // ORVALISX_SRC_CAPI_CONTROL_HANDLE_HPP_

@@ -88,7 +88,8 @@ typename Handle::Body& body_of(Handle* handle) {
   const void* tag;
   std::memcpy(&tag, static_cast<const void*>(handle), sizeof tag);
   if (tag == live_tag<Handle>()) return *handle->body;
-  if (tag == destroyed_tag()) raise_error(err::invalid_call, std::string("the ") + Handle::kName + " was destroyed");
+  if (tag == destroyed_tag())
+    raise_error(err::invalid_call, std::string("the ") + Handle::kName + " was destroyed");
   raise_error(err::invalid_call, std::string("the handle is not an ") + Handle::kName);
 }
 

@@ -1,4 +1,4 @@
-/* Handles misused as hosts misuse them: another type, destroyed, a container destroyed before its controls. */
+/* Misused handles: another type, destroyed, a container destroyed before its controls. */
 #include <orvalisx.h>
 #include <string.h>
 

@@ -11,16 +11,31 @@ namespace {
 namespace fs = std::filesystem;
 
 /// src/frame of the tree this test was compiled from.
-fs::path frame_directory() { return fs::path(__FILE__).parent_path().parent_path().parent_path() / "src" / "frame"; }
+fs::path frame_directory() {
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "src" / "frame";
+}
 
 /// What a frame source must not include: each component's public header and
 /// private directory, the umbrella header, and the layers above (C interface).
 const std::vector<std::string> kAboveTheFrame = {
-    "orvalisx/fftx.hpp",     "orvalisx/sigprocx.hpp", "orvalisx/kalmanftx.hpp", "orvalisx/leastsqx.hpp",
-    "orvalisx/sortx.hpp",    "orvalisx/rootx.hpp",    "orvalisx/encryptx.hpp",  "orvalisx/orvalisx.hpp",
-    "\"fft/",                "\"sigproc/",            "\"kalman/",              "\"leastsq/",
-    "\"sort/",               "\"root/",               "\"cipher/",              "\"capi/",
-    "orvalisx.h>",           "orvalisx.h\"",
+    "orvalisx/fftx.hpp",
+    "orvalisx/sigprocx.hpp",
+    "orvalisx/kalmanftx.hpp",
+    "orvalisx/leastsqx.hpp",
+    "orvalisx/sortx.hpp",
+    "orvalisx/rootx.hpp",
+    "orvalisx/encryptx.hpp",
+    "orvalisx/orvalisx.hpp",
+    "\"fft/",
+    "\"sigproc/",
+    "\"kalman/",
+    "\"leastsq/",
+    "\"sort/",
+    "\"root/",
+    "\"cipher/",
+    "\"capi/",
+    "orvalisx.h>",
+    "orvalisx.h\"",
 };
 
 TEST(Layering, TheFrameIncludesNoComponent) {
@@ -35,7 +50,8 @@ TEST(Layering, TheFrameIncludesNoComponent) {
     for (int number = 1; std::getline(source, line); ++number) {
       if (line.rfind("#include", 0) != 0) continue;
       for (const std::string& banned : kAboveTheFrame)
-        EXPECT_EQ(line.find(banned), std::string::npos) << entry.path().filename() << ":" << number << ": " << line;
+        EXPECT_EQ(line.find(banned), std::string::npos)
+            << entry.path().filename() << ":" << number << ": " << line;
     }
   }
   EXPECT_GT(files, 5) << "the frame's sources were not found";
