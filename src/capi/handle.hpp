@@ -6,7 +6,6 @@
 #include <deque>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "orvalisx/error.hpp"
 
@@ -80,17 +79,18 @@ class ShellPool {
   std::deque<Handle*> free_;
 };
 
-/// What a live handle of type Handle stands for. NULL, a destroyed handle and
-/// a handle of another type are the invalid-call error (5).
+/// Raises the invalid-call error (5) for a handle that is NULL, destroyed
+/// (tag) or of another type than the one named.
+[[noreturn, gnu::cold]] void refuse_handle(const void* handle, const void* tag, const char* name);
+
+/// What a live handle of type Handle stands for; anything else is refused.
 template <class Handle>
 typename Handle::Body& body_of(Handle* handle) {
-  if (handle == nullptr) raise_error(err::invalid_call, "a required pointer is NULL");
-  const void* tag;
-  std::memcpy(&tag, static_cast<const void*>(handle), sizeof tag);
-  if (tag == live_tag<Handle>()) return *handle->body;
-  if (tag == destroyed_tag())
-    raise_error(err::invalid_call, std::string("the ") + Handle::kName + " was destroyed");
-  raise_error(err::invalid_call, std::string("the handle is not an ") + Handle::kName);
+  const void* tag = nullptr;
+  if (handle != nullptr) std::memcpy(&tag, static_cast<const void*>(handle), sizeof tag);
+  if (tag != live_tag<Handle>()) [[unlikely]]
+    refuse_handle(handle, tag, Handle::kName);
+  return *handle->body;
 }
 
 /// A new handle for body.
