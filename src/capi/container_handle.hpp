@@ -5,6 +5,7 @@
 #include <orvalisx.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "capi/handle.hpp"
 #include "orvalisx/container.hpp"
@@ -24,6 +25,7 @@ struct ContainerBody {
 struct ox_container final : orvalisx::detail::capi::HandleShell<orvalisx::detail::capi::ContainerBody> {
   static constexpr const char* kName = "ox_container";
 };
+static_assert(std::is_standard_layout_v<ox_container>, "the tag must come first");
 
 namespace orvalisx::detail::capi {
 
