@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packaging checks against a built tree, as a distribution or a Make user would use it.
-#   packaging_test.sh pkg-config BUILD SOURCE   install into a scratch prefix, build the C
+#   packaging_test.sh prefix BUILD SOURCE       install into a scratch prefix, build the C
 #                                              examples with `pkg-config --cflags --libs orvalisx`
+#                                              and the installed examples with their CMakeLists
 #   packaging_test.sh deb BUILD SOURCE          build the Debian packages with CPack, unpack them
 #                                              with dpkg-deb -x and run the program and a C
 #                                              consumer from the unpacked tree
@@ -32,12 +33,17 @@ build_c_hosts() {
 project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt"; }
 
 case $mode in
-  pkg-config)
+  prefix)
     cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
     pcdir=$(dirname "$(find "$scratch/prefix" -name orvalisx.pc)")
     version=$(PKG_CONFIG_PATH="$pcdir" pkg-config --modversion orvalisx)
     [ "$version" = "$(project_version)" ] || { echo "orvalisx.pc says $version, the project $(project_version)"; exit 1; }
     build_c_hosts "$pcdir" "$scratch/prefix/bin"
+    examples=$(find "$scratch/prefix" -path '*/orvalisx/examples' -type d)
+    cmake -S "$examples" -B "$scratch/examples" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+    cmake --build "$scratch/examples" -j 2 >/dev/null
+    "$scratch/examples/sort_host" >/dev/null
+    "$scratch/examples/c_host" >/dev/null
     ;;
   deb)
     (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/debs" >/dev/null)
@@ -59,7 +65,7 @@ case $mode in
     build_c_hosts "$pcdir" "$scratch/root/usr/bin"
     ;;
   *)
-    echo "usage: $0 pkg-config|deb BUILD SOURCE" >&2
+    echo "usage: $0 prefix|deb BUILD SOURCE" >&2
     exit 2
     ;;
 esac
