@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "orvalisx/version.h"
+
 #if defined(__GNUC__) || defined(__clang__)
 #define OX_API __attribute__((visibility("default")))
 #else
@@ -61,6 +63,12 @@ extern "C" {
 #define OX_ERR_INVALID_FILE_FORMAT 321
 #define OX_ERR_SET_REFUSED_DESIGN_MODE 382
 #define OX_ERR_GET_REFUSED_RUN_MODE 393
+
+/* --------------------------------------------------------------- version -- */
+
+/* The version of the library that is running, as MAJOR * 10000 + MINOR * 100
+ * + PATCH; compare it with ORVALISX_VERSION, the version of these headers. */
+OX_API int32_t ox_version(void);
 
 /* ---------------------------------------------------------------- errors -- */
 

@@ -33,18 +33,23 @@ class ORVALISX_API Container {
 /// An in-memory property store with a line-oriented text form.
 ///
 /// Each line is `name<TAB>type<TAB>value`; names and String values are
-/// escaped (\\, \t, \n, \r, \uXXXX) and written as UTF-8; Doubles are written
+/// escaped (a backslash, tab, newline and carriage return with a backslash, other
+/// control characters as a backslash, `u` and four hex digits) and written as UTF-8; Doubles are written
 /// in their shortest exact form (a NaN as "nan:" and its 16 hex digits), so
 /// every Double reads back bit for bit.
 /// Empty lines and lines starting with '#' are ignored.
 class ORVALISX_API PropertyBag {
  public:
+  /// The value stored under name, or default_value when there is none.
   Variant read(std::string_view name, const Variant& default_value) const;
   /// Stores value under name. A value equal to default_value is stored too,
   /// so that a saved document lists every property its controls wrote.
   void write(std::string_view name, const Variant& value, const Variant& default_value);
+  /// True when a value is stored under name.
   bool contains(std::string_view name) const;
+  /// Removes every property.
   void clear();
+  /// The number of properties stored.
   std::size_t size() const { return entries_.size(); }
 
   /// Writes every property, in the order they were first written.
@@ -76,7 +81,9 @@ class ORVALISX_API StandaloneContainer : public Container {
 
   /// Run mode (true) is the default.
   void set_user_mode(bool run_mode) { run_mode_ = run_mode; }
+  /// The bag that ReadProperty and WriteProperty use; save and load it to keep a document.
   PropertyBag& properties() { return bag_; }
+  /// The bag that ReadProperty and WriteProperty use.
   const PropertyBag& properties() const { return bag_; }
   /// Where message-box texts go; the default writes them to stderr.
   void set_message_sink(std::function<void(std::string_view)> sink);
@@ -84,6 +91,7 @@ class ORVALISX_API StandaloneContainer : public Container {
   /// in the order of their first report (so a host function that sets yy
   /// at every evaluation does not make the record grow).
   const std::vector<std::string>& changed_properties() const { return changed_; }
+  /// Forgets the names recorded by PropertyChanged.
   void clear_changed_properties() { changed_.clear(); }
 
  private:

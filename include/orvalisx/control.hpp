@@ -13,10 +13,10 @@ namespace orvalisx {
 
 /// One row of the roster of public classes.
 struct ClassInfo {
-  std::string_view name;          // "SortX"
-  std::string_view prog_id;       // "OrvalisX.SortX"
-  std::string_view class_id;      // fixed UUID of the class
-  std::string_view interface_id;  // fixed UUID of its default interface "_SortX"
+  std::string_view name;          ///< the class name, "SortX"
+  std::string_view prog_id;       ///< the ProgID, "OrvalisX.SortX"
+  std::string_view class_id;      ///< the fixed UUID of the class
+  std::string_view interface_id;  ///< the fixed UUID of its default interface "_SortX"
 };
 
 /// The roster entry of a class, by name ("SortX") or ProgID ("OrvalisX.SortX");
@@ -28,7 +28,9 @@ ORVALISX_API const ClassInfo* find_class(std::string_view name_or_prog_id);
 /// WriteProperties() (save), and destruction is "destroyed".
 class ORVALISX_API Control {
  public:
+  /// The "created" event of the class named class_name (a roster name), held by container.
   Control(std::string_view class_name, Container& container);
+  /// The "destroyed" event.
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
@@ -40,23 +42,30 @@ class ORVALISX_API Control {
   /// Save event: writes the control's keys, each with the Integer 0 default.
   virtual void WriteProperties();
 
+  /// The container that holds this control.
   Container& container() const { return *container_; }
 
   /// The roster entry: name, "OrvalisX.<Class>" and the fixed UUIDs.
   const ClassInfo& class_info() const { return *info_; }
+  /// The ProgID, "OrvalisX.<Class>".
   std::string_view prog_id() const { return info_->prog_id; }
+  /// The fixed UUID of the class.
   std::string_view class_id() const { return info_->class_id; }
+  /// The fixed UUID of the class's default interface.
   std::string_view interface_id() const { return info_->interface_id; }
 
  protected:
-  /// Reads a persisted key (default Integer 0) converted to Long, Double or Boolean.
+  /// Reads a persisted key (default Integer 0) converted to a Long.
   Long load_long(std::string_view key) const;
+  /// Reads a persisted key (default Integer 0) converted to a Double.
   Double load_double(std::string_view key) const;
+  /// Reads a persisted key (default Integer 0) converted to a Boolean.
   Boolean load_boolean(std::string_view key) const;
   /// Writes a persisted key with the Integer 0 default.
   void save(std::string_view key, const Variant& value) const;
   /// Reports a persisted property as changed.
   void changed(std::string_view key) const { container_->PropertyChanged(key); }
+  /// True when the container is in run mode.
   bool run_mode() const { return container_->UserMode(); }
 
  private:

@@ -17,6 +17,7 @@ namespace orvalisx {
 /// EncryptX has no properties and saves nothing.
 class ORVALISX_API EncryptX : public Control {
  public:
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit EncryptX(Container& container = StandaloneContainer::for_thread());
 
   /// Enciphers stringdata with Password when forward is non-zero, deciphers

@@ -18,8 +18,10 @@ namespace orvalisx {
 /// be found.
 class ORVALISX_API FFTX : public Control {
  public:
+  /// The help text of Window_Welch.
   static constexpr std::string_view Window_Welch_description = "Window Data with Welch Window";
 
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit FFTX(Container& container = StandaloneContainer::for_thread());
 
   /// New instance: Window_Welch is False. FFTX saves and loads nothing.
@@ -40,11 +42,13 @@ class ORVALISX_API FFTX : public Control {
   /// number_of_data times the (windowed) input. No window. Status as FFT.
   Long IFFT(Double& Data, Long number_of_data);
 
+  ///@{
   /// Whether FFT and CFFT weight their input by the Welch window
   /// 1 - ((i - h) / h)^2, h = (number_of_data - 1) / 2. Only exactly True turns
   /// it on; not persisted.
   Boolean Window_Welch() const { return window_welch_; }
   void Window_Welch(Boolean value);
+  ///@}
 
   /// Forward transform of number_of_data points held as separate real and
   /// imaginary arrays, each replaced by its part of the result. Windowed when
@@ -57,6 +61,7 @@ class ORVALISX_API FFTX : public Control {
   /// hold the result. A negative count raises 9.
   Long ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data);
 
+  ///@{
   /// The same members over spans: a span shorter than the elements the
   /// member reaches (2 * number_of_data for FFT and IFFT, number_of_data for
   /// each array of CFFT and ICFFT) raises 9 before anything is touched.
@@ -64,6 +69,7 @@ class ORVALISX_API FFTX : public Control {
   Long IFFT(std::span<Double> Data, Long number_of_data);
   Long CFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data);
   Long ICFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data);
+  ///@}
 
  private:
   bool windowed() const { return window_welch_ == True; }

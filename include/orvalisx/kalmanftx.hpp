@@ -15,6 +15,7 @@ namespace orvalisx {
 /// nothing from one call to the next and persists no property.
 class ORVALISX_API KalmanFtX : public Control {
  public:
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit KalmanFtX(Container& container = StandaloneContainer::for_thread());
 
   /// With Ns = Num_states and Nm = Num_measurements: predicts

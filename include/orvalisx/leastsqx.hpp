@@ -16,6 +16,7 @@ namespace orvalisx {
 /// every LeastSqX on it; numcoeff belongs to the instance.
 class ORVALISX_API LeastSqX : public Control {
  public:
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit LeastSqX(Container& container = StandaloneContainer::for_thread());
 
   void InitNew() override;

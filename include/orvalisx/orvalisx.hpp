@@ -13,6 +13,7 @@
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/types.hpp"
+#include "orvalisx/version.h"
 #include "orvalisx/views.hpp"
 
 #endif  // ORVALISX_ORVALISX_HPP_

@@ -14,6 +14,7 @@ namespace orvalisx {
 /// Kestrum's c_rootfind and c_minmaxfind; their statuses come back unchanged.
 class ORVALISX_API RootX : public Control {
  public:
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit RootX(Container& container = StandaloneContainer::for_thread());
 
   void InitNew() override;

@@ -23,8 +23,10 @@ struct State;
 /// alpha-beta tracker.
 class ORVALISX_API SigProcX : public Control {
  public:
+  /// The help text of alpha_beta.
   static constexpr std::string_view alpha_beta_description = "Alpha Beta Gamma Filter";
 
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit SigProcX(Container& container = StandaloneContainer::for_thread());
   ~SigProcX() override;
 
@@ -38,12 +40,16 @@ class ORVALISX_API SigProcX : public Control {
   /// Sets the thread's layout switch (no SigProcX member reads tables).
   void is_c_code(Boolean value);
 
+  ///@{
   /// Smoothing length of the slow band of Data.
   Long Low_pass_kernal() const { return low_pass_kernal_; }
   void Low_pass_kernal(Long value);
+  ///@}
+  ///@{
   /// Smoothing length of the fast band of Data.
   Long High_pass_kernal() const { return high_pass_kernal_; }
   void High_pass_kernal(Long value);
+  ///@}
 
   /// Splits x into three bands that add up to x, with the thread's two
   /// exponential smoothers (shared by every SigProcX of the thread). Returns
@@ -55,20 +61,26 @@ class ORVALISX_API SigProcX : public Control {
   /// error gives 0.
   Double interpolate(Long numpoints, const Double& x, const Double& y, Double xwant);
 
+  ///@{
   /// The stored flag; reading it in run mode raises 393. Assigning any value
   /// restarts the thread's band split.
   Boolean Init_Filter() const;
   void Init_Filter(Boolean value);
+  ///@}
 
   /// One tracker step on the measurement x: alpha receives the estimate,
   /// beta the rate per call. Returns 0; a floating-point fault is raised.
   Long alpha_beta(Double x, Double& alpha, Double& beta);
+  ///@{
   /// Position gain of alpha_beta (any real).
   Double Alpha_Gain() const { return alpha_gain_; }
   void Alpha_Gain(Double value);
+  ///@}
+  ///@{
   /// Rate gain of alpha_beta (any real).
   Double Beta_Gain() const { return beta_gain_; }
   void Beta_Gain(Double value);
+  ///@}
 
   /// The natural cubic spline through the points at xwant. With initialize
   /// exactly True and numpoints > 2 the second derivatives are computed
@@ -92,6 +104,7 @@ class ORVALISX_API SigProcX : public Control {
   Variant FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                      const Double& filter_weights, Double& filter_data);
 
+  ///@{
   /// The same members over spans; a span shorter than the elements the
   /// member reaches raises the subscript error (9) before anything is touched.
   Double interpolate(Long numpoints, std::span<const Double> x, std::span<const Double> y,
@@ -100,6 +113,7 @@ class ORVALISX_API SigProcX : public Control {
                             std::span<const Double> y, Double xwant);
   Variant FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                      std::span<const Double> filter_weights, Double& filter_data);
+  ///@}
 
  private:
   Long low_pass_kernal_ = 0;

@@ -16,15 +16,18 @@ namespace orvalisx {
 /// stretches between them are sorted each by itself.
 class ORVALISX_API SortX : public Control {
  public:
+  /// The help text of SortOrder.
   static constexpr std::string_view SortOrder_description =
       "Sets Sort Order.  0 = ascending, 1 = descending";
 
+  /// The "created" event; the control belongs to container (default: the thread's own).
   explicit SortX(Container& container = StandaloneContainer::for_thread());
 
   void InitNew() override;
   void ReadProperties() override;
   void WriteProperties() override;
 
+  ///@{
   /// Sorts rows 0..numrows-1 of a numrows x numcol table by column SortCol.
   /// The table's layout follows is_c_code: row-major with numcol columns, or
   /// column-major with numrows + 1 elements per column. Returns 1, or -1 when
@@ -34,10 +37,12 @@ class ORVALISX_API SortX : public Control {
   Long ColumnSort_Single(Single& Data, Long numrows, Long numcol, Long SortCol);
   Long ColumnSort_Long(Long& Data, Long numrows, Long numcol, Long SortCol);
   Long ColumnSort_Integer(Integer& Data, Long numrows, Long numcol, Long SortCol);
+  ///@}
 
   /// Sets the thread's layout switch: True for row-major (C) tables.
   void is_c_code(Boolean value);
 
+  ///@{
   /// Sorts num contiguous elements in place. Returns the Integer 1, or -1 when
   /// the call failed; the Single and Long forms raise the subscript error (9)
   /// for a negative num and error 7 when memory is exhausted.
@@ -45,11 +50,15 @@ class ORVALISX_API SortX : public Control {
   Variant VectorSort_Single(Single& Datad, Long num);
   Variant VectorSort_Long(Long& Data, Long num);
   Variant VectorSort_Integer(Integer& Data, Long num);
+  ///@}
 
+  ///@{
   /// 1 selects descending order; any other value ascending.
   Long SortOrder() const { return sort_order_; }
   void SortOrder(Long value);
+  ///@}
 
+  ///@{
   /// The same members over spans; a span shorter than the elements the
   /// member reaches raises the subscript error (9) before anything is touched.
   Long ColumnSort_Double(std::span<Double> Data, Long numrows, Long numcol, Long SortCol);
@@ -60,6 +69,7 @@ class ORVALISX_API SortX : public Control {
   Variant VectorSort_Single(std::span<Single> Datad, Long num);
   Variant VectorSort_Long(std::span<Long> Data, Long num);
   Variant VectorSort_Integer(std::span<Integer> Data, Long num);
+  ///@}
 
  private:
   Long sort_order_ = 0;

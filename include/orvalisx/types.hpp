@@ -10,14 +10,14 @@
 
 namespace orvalisx {
 
-using Double = double;
-using Single = float;
-using Long = std::int32_t;
-using Integer = std::int16_t;
+using Double = double;        ///< 8-byte IEEE 754 real
+using Single = float;         ///< 4-byte IEEE 754 real
+using Long = std::int32_t;    ///< 32-bit signed integer
+using Integer = std::int16_t; ///< 16-bit signed integer
 /// A 16-bit truth value: True is -1, False is 0.
 using Boolean = std::int16_t;
-inline constexpr Boolean True = -1;
-inline constexpr Boolean False = 0;
+inline constexpr Boolean True = -1;  ///< the Boolean true value
+inline constexpr Boolean False = 0;  ///< the Boolean false value
 /// Counted text of 16-bit characters.
 using String = std::u16string;
 
@@ -26,6 +26,7 @@ using String = std::u16string;
 /// reports its value through yy. An empty UserFunc is the value 0.
 using UserFunc = std::function<void()>;
 
+/// The type tag of a Variant.
 enum class VariantType { Empty, Integer, Long, Double, String, Boolean };
 
 /// A value together with its type tag. Conversions that narrow raise the
@@ -33,22 +34,38 @@ enum class VariantType { Empty, Integer, Long, Double, String, Boolean };
 /// error (13) when a String holds no number.
 class ORVALISX_API Variant {
  public:
-  Variant() = default;  // Empty
+  /// An Empty Variant.
+  Variant() = default;
+  /// An Integer Variant.
   static Variant from_integer(Integer value);
+  /// A Long Variant.
   static Variant from_long(Long value);
+  /// A Double Variant.
   static Variant from_double(Double value);
-  /// Any non-zero value is stored as True.
+  /// A Boolean Variant; any non-zero value is stored as True.
   static Variant from_boolean(Boolean value);
+  /// A String Variant.
   static Variant from_string(String value);
 
+  /// The type tag.
   VariantType type() const { return type_; }
 
+  /// The value as an Integer, rounded half to even; 6 when it does not fit, 13 for a
+  /// String that holds no number.
   Integer to_integer() const;
+  /// The value as a Long, rounded half to even; 6 when it does not fit, 13 for a String
+  /// that holds no number.
   Long to_long() const;
+  /// The value as a Double (Empty is 0); 13 for a String that holds no number.
   Double to_double() const;
+  /// The value as a Boolean: True for any non-zero number; 13 for a NaN and for a String
+  /// that holds no number.
   Boolean to_boolean() const;
+  /// The value as text: "" for Empty, "True"/"False" for a Boolean, numbers in their
+  /// shortest exact form.
   String to_string() const;
 
+  /// Same type tag and same value.
   friend bool operator==(const Variant&, const Variant&) = default;
 
  private:

@@ -34,6 +34,7 @@ inline Long checked_offset(Long a, Long b, Long c) {
 template <class T>
 class cpointer {
  public:
+  /// The width in bytes of one element: 8, 4, 4 or 2.
   static constexpr Long element_width = sizeof(T);
 
   /// Points the view at x; the extents stay as they were.
@@ -91,8 +92,11 @@ class cpointer {
   /// so it may be used on a thread other than the one that made it.
   bool row_major() const { return *detail::layout_switch() == True; }
 
+  /// The element width once pointed, 0 before.
   Long width() const { return width_; }
+  /// drows + 1 of the last setpointer_2d, 0 before.
   Long row_extent() const { return row_extent_; }
+  /// dcols + 1 of the last setpointer_2d, 0 before.
   Long column_extent() const { return column_extent_; }
 
  private:

@@ -22,7 +22,7 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-/// libkestrum.so in the directory liborvalisx was loaded from, or "" when that
+/// libkestrum in the directory liborvalisx was loaded from, or "" when that
 /// directory is not known by an absolute path (a relative one would depend on
 /// the current directory).
 std::string beside_this_library() {

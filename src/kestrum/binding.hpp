@@ -6,12 +6,13 @@
 
 namespace orvalisx::detail::kestrum {
 
-inline constexpr const char* kLibraryFile = "libkestrum.so";
+/// The file the binding opens: libkestrum's SONAME (libkestrum.so.1), given by the build.
+inline constexpr const char* kLibraryFile = ORVALISX_KESTRUM_SONAME;
 
 /// The address of Kestrum's function name, opening the library when it is
 /// not open yet: the file named by ORVALISX_KESTRUM when that is set (it
 /// must be an absolute path; nothing is looked up from the current directory), else
-/// libkestrum.so beside liborvalisx, else the loader's search. Raises error
+/// that file beside liborvalisx, else the loader's search. Raises error
 /// 53 naming the library when it cannot be opened (the next call tries
 /// again) and error 453 naming the function when the library lacks it.
 void* resolve(const char* name);

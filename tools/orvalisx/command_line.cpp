@@ -8,6 +8,7 @@
 
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/version.h"
 
 namespace orvalisx::cli {
 
@@ -28,7 +29,9 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
                "Numbers come in columns separated by blanks or commas; '#' starts a comment.",
                "orvalisx"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", "orvalisx 0.1.0");
+  app.set_version_flag("--version", "orvalisx " + std::to_string(ORVALISX_VERSION_MAJOR) + "." +
+                                        std::to_string(ORVALISX_VERSION_MINOR) + "." +
+                                        std::to_string(ORVALISX_VERSION_PATCH));
   app.fallthrough();
   int digits = 0;
   app.add_option("--digits", digits, "Significant digits of printed reals (default: as many as read back exactly)")
