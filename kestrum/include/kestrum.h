@@ -99,11 +99,16 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
    On success (and on KESTRUM_LS_NO_CONVERGENCE): coef[1..ncoef] the fitted
    values, basis[1..ncoef] their standard deviations sqrt(diag((J^T W J)^-1))
    with sig taken as absolute (0 for held coefficients), *chisq the sum of
-   ((y - f) / sig)^2 at coef. Every other failure but a bad argument leaves
-   the starting values in coef, 0 in basis[1..ncoef] and NaN in *chisq.
-   With no adjusted coefficient it stores the chi-square of the model.
+   ((y - f) / sig)^2 at coef. With no adjusted coefficient it stores the
+   chi-square of the model.
+   Every other failure, whatever point it happens at (refused data, too few
+   points, dependent columns, the model stopping the fit or giving a
+   non-finite value, exhausted memory), leaves the starting values in
+   coef[1..ncoef], 0 in basis[1..ncoef] and NaN in *chisq. Only a null
+   pointer or a negative count writes nothing.
    The statuses start at -2, so that a caller may keep -1 for its own. */
-#define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not > 0 */
+#define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not
+                                          > 0 or not finite */
 #define KESTRUM_LS_TOO_FEW_POINTS (-3) /* npts below the number of adjusted coefficients */
 #define KESTRUM_LS_RANK_DEFICIENT (-4) /* dependent columns in the design or the Jacobian at the solution */
 #define KESTRUM_LS_NO_CONVERGENCE (-5) /* evaluation limit reached; the best point is left in place */

@@ -1,4 +1,4 @@
-// LS_FUNC3: weighted least-squares fit of a host model; argument checks and method choice.
+// LS_FUNC3: weighted least-squares fit of a host model; argument checks, method choice and the state a failure leaves.
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -50,24 +50,21 @@ FitResult fit(FitProblem& problem) {
   return fit_levenberg_marquardt(problem);
 }
 
-}  // namespace
-
-}  // namespace kestrum::ls
-
-extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
-                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
-                                        double* basis, double* chisq, const kestrum_function* model) {
-  using namespace kestrum::ls;
+/// The fit. Null pointers and negative counts are
+/// refused with nothing written; every other failure leaves the starting
+/// values in coef, 0 in basis[1..ncoef] and NaN in *chisq.
+int32_t run_fit(double* x, double* y, double* sig, int32_t npts, double* coef, int32_t* flags, int32_t ncoef,
+                double* eval_x, double* eval_y, double* basis, double* chisq, const kestrum_function* model) {
   if (x == nullptr || y == nullptr || sig == nullptr || coef == nullptr || flags == nullptr ||
       eval_x == nullptr || eval_y == nullptr || basis == nullptr || chisq == nullptr ||
       model == nullptr || model->call == nullptr || npts < 0 || ncoef < 0)
     return KESTRUM_LS_BAD_ARGUMENT;
-  if (!valid_data(x, y, sig, npts)) return KESTRUM_LS_BAD_ARGUMENT;
 
   std::vector<double> start;
   int32_t status = KESTRUM_OK;
   try {
     start.assign(coef + 1, coef + 1 + ncoef);
+    if (!valid_data(x, y, sig, npts)) throw FitExit{KESTRUM_LS_BAD_ARGUMENT};
     FitProblem problem(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, model);
     FitResult result = fit(problem);
     for (int32_t k = 1; k <= ncoef; ++k) basis[k] = 0.0;
@@ -83,11 +80,24 @@ extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32
     // Only allocations throw inside the fit.
     status = KESTRUM_LS_NO_MEMORY;
   }
-  // A failed fit leaves the starting coefficients, no deviations and no chi-square.
+  // A failed fit leaves the starting coefficients (when the copy of them
+  // could not be made, nothing has changed them), no deviations and no
+  // chi-square.
   for (int32_t k = 1; k <= ncoef; ++k) {
     if (static_cast<std::size_t>(k) <= start.size()) coef[k] = start[k - 1];
     basis[k] = 0.0;
   }
   *chisq = std::numeric_limits<double>::quiet_NaN();
   return status;
+}
+
+}  // namespace
+
+}  // namespace kestrum::ls
+
+extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                        double* basis, double* chisq, const kestrum_function* model) {
+  using namespace kestrum::ls;
+  return run_fit(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
 }

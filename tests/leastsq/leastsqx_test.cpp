@@ -174,6 +174,43 @@ TEST_F(LeastSqXTest, LibraryStatusesArePassedOn) {
   EXPECT_EQ(fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 1, not_finite), kNotFinite);
 }
 
+// Whatever point a fit fails at, the library leaves the starting values,
+// zero deviations and a NaN chi-square, and FitData hands those back:
+// nothing of the previous fit leaks into the results.
+TEST_F(LeastSqXTest, FailedFitsLeaveTheDocumentedState) {
+  constexpr Long kBadArgument = -2;
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    bool nan_model;
+    Long status;
+  };
+  const Case cases[] = {
+      {"NaN abscissa", {1, kNaN, 3, 4}, {1, 2, 3, 4}, false, kBadArgument},
+      {"infinite ordinate", {1, 2, 3, 4}, {1, 2, std::numeric_limits<double>::infinity(), 4}, false, kBadArgument},
+      {"too few points", {1}, {1}, false, kTooFewPoints},
+      {"dependent columns", {2, 2, 2, 2}, {1, 2, 3, 4}, false, kRankDeficient},
+      {"model value NaN", {1, 2, 3, 4}, {1, 2, 3, 4}, true, kNotFinite},
+  };
+  UserFunc nan_model = [this] { fitter.yy(kNaN); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(fit({0, 1, 2, 3, 4}, {1, 3, 2, 5, 4}, {1, 1, 1, 1, 1}, 2), kConverged);
+    ASSERT_GT(stddev[1], 0.0);
+    ASSERT_GT(chi_square, 0.0);
+    co = {0.5, 0.25};
+    std::vector<double> sig(c.x.size(), 1.0);
+    EXPECT_EQ(fitter.FitData(static_cast<Long>(c.x.size()), 2, c.x, c.y, sig, c.nan_model ? nan_model : UserFunc{},
+                             co, stddev, chi_square),
+              c.status);
+    EXPECT_EQ(co, (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(fitter.getcoefficients(0), 0.5);
+    EXPECT_EQ(fitter.getcoefficients(1), 0.25);
+    EXPECT_EQ(stddev, (std::vector<double>{0.0, 0.0}));
+    EXPECT_TRUE(std::isnan(chi_square));
+  }
+}
+
 TEST_F(LeastSqXTest, NegativeCountsRaiseSubscriptError) {
   fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 2);
   double x = 1, y = 1, sig = 1, c = 7, sd = kUntouched, chi = kUntouched;

@@ -213,6 +213,11 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
     if (row.error == 0) {
       EXPECT_EQ(status, row.status);
     }
+    if (row.error == 0 && status < -1) {  // refused by the library: the start, no deviations, no chi-square
+      for (std::size_t k = 0; k < coefs; ++k) EXPECT_EQ(co[k], 0.0);
+      for (std::size_t k = 0; k < coefs; ++k) EXPECT_EQ(sd_out[k], 0.0);
+      EXPECT_TRUE(std::isnan(chi[0]));
+    }
     if (!row.results_written) {
       EXPECT_EQ(co.bytes(), cob);
       EXPECT_EQ(sd_out.bytes(), sdb);
