@@ -54,6 +54,16 @@ class LeastSqXTest : public ::testing::Test {
   double chi_square = kUntouched;
 };
 
+enum class FixtureModel { polynomial, decay };
+
+struct FitFixture {
+  const char* name;
+  FixtureModel model;
+  std::vector<double> x, y, sig, start, coefficients, deviations;
+  double chi_square;
+};
+#include "leastsq/fit_fixtures.inc"
+
 double polynomial(const std::vector<double>& c, double x) {
   double y = 0.0;
   for (std::size_t k = c.size(); k-- > 0;) y = y * x + c[k];
@@ -113,6 +123,33 @@ TEST_F(LeastSqXTest, WeightedLineMatchesClosedForm) {
   EXPECT_NEAR(stddev[0], std::sqrt(sxx / delta), 1e-12);
   EXPECT_NEAR(stddev[1], std::sqrt(s / delta), 1e-12);
   EXPECT_NEAR(chi_square, chi, 1e-12 * chi);
+}
+
+// Fits whose answers were worked out in 50-digit arithmetic: each has
+// coefficients of very different sizes, so the pivoted factorisations
+// reorder the columns and the deviations must be put back in order.
+TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
+  UserFunc decay = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    fitter.yy(b1 * std::exp(-b2 * fitter.xx()) + b3);
+  };
+  for (const FitFixture& f : kFitFixtures) {
+    SCOPED_TRACE(f.name);
+    const bool built_in = f.model == FixtureModel::polynomial;
+    co = f.start;
+    stddev.assign(co.size(), kUntouched);
+    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
+                             built_in ? UserFunc{} : decay, co, stddev, chi_square),
+              kConverged);
+    // The linear solves are good to rounding; Levenberg-Marquardt's
+    // deviations come from a difference Jacobian.
+    const double coef_tolerance = built_in ? 1e-9 : 1e-8, sd_tolerance = built_in ? 1e-9 : 1e-7;
+    for (std::size_t k = 0; k < co.size(); ++k) {
+      EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
+      EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
+    }
+    EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
+  }
 }
 
 TEST_F(LeastSqXTest, SigmaNotAboveZeroCountsAsOne) {
@@ -245,6 +282,44 @@ TEST_F(LeastSqXTest, HostErrorsEndTheFitOrReachTheCaller) {
   UserFunc throws = [] { throw HostFailure{}; };
   EXPECT_THROW(fit(x, y, sig, 1, throws), HostFailure);
   EXPECT_EQ(stddev[0], kUntouched);
+}
+
+// A host model that fails in the middle of Levenberg-Marquardt, after 200
+// evaluations: the fit ends (-1 for a run-time error, the host's own
+// exception passed on), the caller's arrays are untouched and the thread's
+// coefficients are the starting values again, not the trial values of the
+// step that was being evaluated.
+TEST_F(LeastSqXTest, FailureInsideLevenbergMarquardtRestoresTheStart) {
+  struct HostFailure {};
+  const std::vector<double> start = {30.0, 0.3, 1.0};
+  std::vector<double> x = grid(0.0, 12.0, 20), y, sig(x.size(), 0.1);
+  for (double t : x) y.push_back(40.0 * std::exp(-0.45 * t) + 2.5);
+  for (bool runtime_error : {true, false}) {
+    SCOPED_TRACE(runtime_error ? "run-time error" : "host exception");
+    long evaluations = 0;
+    UserFunc model = [&] {
+      if (++evaluations > 200) {
+        if (runtime_error) raise_error(err::overflow);
+        throw HostFailure{};
+      }
+      double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+      fitter.yy(b1 * std::exp(-b2 * fitter.xx()) + b3);
+    };
+    co = start;
+    stddev.assign(3, kUntouched);
+    chi_square = kUntouched;
+    auto run = [&] { return fitter.FitData(20, 3, x, y, sig, model, co, stddev, chi_square); };
+    if (runtime_error) {
+      EXPECT_EQ(run(), -1);
+    } else {
+      EXPECT_THROW(run(), HostFailure);
+    }
+    EXPECT_EQ(evaluations, 201);
+    EXPECT_EQ(co, start);
+    EXPECT_EQ(stddev, std::vector<double>(3, kUntouched));
+    EXPECT_EQ(chi_square, kUntouched);
+    for (Long k = 0; k < 3; ++k) EXPECT_EQ(fitter.getcoefficients(k), start[k]) << k;
+  }
 }
 
 TEST_F(LeastSqXTest, NonlinearHostModelConverges) {
