@@ -54,7 +54,7 @@ class LeastSqXTest : public ::testing::Test {
   double chi_square = kUntouched;
 };
 
-enum class FixtureModel { polynomial, decay };
+enum class FixtureModel { polynomial, decay, peak };
 
 struct FitFixture {
   const char* name;
@@ -127,11 +127,17 @@ TEST_F(LeastSqXTest, WeightedLineMatchesClosedForm) {
 
 // Fits whose answers were worked out in 50-digit arithmetic: each has
 // coefficients of very different sizes, so the pivoted factorisations
-// reorder the columns and the deviations must be put back in order.
+// reorder the columns and the deviations must be put back in order; the
+// peak's deviations need difference steps on the scale of its width.
 TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
   UserFunc decay = [this] {
     double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
     fitter.yy(b1 * std::exp(-b2 * fitter.xx()) + b3);
+  };
+  UserFunc peak = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    double u = (fitter.xx() - b3) / b2;
+    fitter.yy(b1 / b2 * std::exp(-0.5 * u * u));
   };
   for (const FitFixture& f : kFitFixtures) {
     SCOPED_TRACE(f.name);
@@ -139,7 +145,8 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
     co = f.start;
     stddev.assign(co.size(), kUntouched);
     ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
-                             built_in ? UserFunc{} : decay, co, stddev, chi_square),
+                             built_in ? UserFunc{} : f.model == FixtureModel::decay ? decay : peak, co, stddev,
+                             chi_square),
               kConverged);
     // The linear solves are good to rounding; Levenberg-Marquardt's
     // deviations come from a difference Jacobian.
