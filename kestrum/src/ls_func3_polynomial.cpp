@@ -1,7 +1,7 @@
 // LS_FUNC3_POLYNOMIAL's design: powers of the abscissas by running products, checked once per block.
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "ls_func3_methods.hpp"
@@ -12,7 +12,8 @@ namespace {
 
 // Points per block: the block's working columns stay in the first-level cache.
 constexpr int32_t kBlockPoints = 256;
-constexpr double kLargest = std::numeric_limits<double>::max();
+// All exponent bits set: an infinity or a NaN.
+constexpr std::uint64_t kExponentBits = 0x7ff0000000000000;
 
 }  // namespace
 
@@ -58,9 +59,10 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design) {
     // NaN (times a zero coefficient); an overflowed or invalid sum does too.
     // A finite value at every point therefore means the model would raise
     // no fault anywhere.
-    bool finite = true;
-    for (int32_t i = 0; i < count; ++i) finite = finite & (std::fabs(value[i]) <= kLargest);
-    if (!finite) return false;
+    // (The test reads the exponent bits, so that it runs on whole vectors.)
+    std::uint64_t not_finite = 0;
+    for (int32_t i = 0; i < count; ++i) not_finite |= (~std::bit_cast<std::uint64_t>(value[i]) & kExponentBits) == 0;
+    if (not_finite != 0) return false;
     for (int32_t i = 0; i < count; ++i) design.b[first + i] = (y[first + i] - held[i]) * weight[i];
   }
 
