@@ -32,27 +32,34 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design) {
   double weight[kBlockPoints], power[kBlockPoints], value[kBlockPoints], held[kBlockPoints];
   for (int32_t first = 0; first < n; first += kBlockPoints) {
     const int32_t count = std::min(kBlockPoints, n - first);
+    const double* xs = x + first;
     for (int32_t i = 0; i < count; ++i) {
       weight[i] = 1.0 / sig[first + i];
       power[i] = 1.0;
       value[i] = 0.0;
       held[i] = 0.0;
     }
-    // Term k: x^k from x^(k-1), summed in ascending order as the model sums
-    // its terms, and entered in the design as the model's basis value would be.
+    // Term k: x^k from x^(k-1) (x^0 = 1, x^1 = x), summed in ascending order
+    // as the model sums its terms, and entered in the design as the model's
+    // basis value would be.
     int32_t column = 0;
     for (int32_t k = 0; k < m; ++k) {
-      if (k == 1)
-        std::copy_n(x + first, count, power);
-      else if (k > 1)
-        for (int32_t i = 0; i < count; ++i) power[i] = power[i] * x[first + i];
       const double c = coefs[k];
-      for (int32_t i = 0; i < count; ++i) value[i] = power[i] * c + value[i];
       if (held_flag[k]) {
-        for (int32_t i = 0; i < count; ++i) held[i] = power[i] * c + held[i];
+        for (int32_t i = 0; i < count; ++i) {
+          const double p = k == 0 ? 1.0 : k == 1 ? xs[i] : power[i] * xs[i];
+          power[i] = p;
+          value[i] = p * c + value[i];
+          held[i] = p * c + held[i];
+        }
       } else {
         double* entries = a + static_cast<Eigen::Index>(column++) * n + first;
-        for (int32_t i = 0; i < count; ++i) entries[i] = power[i] * weight[i];
+        for (int32_t i = 0; i < count; ++i) {
+          const double p = k == 0 ? 1.0 : k == 1 ? xs[i] : power[i] * xs[i];
+          power[i] = p;
+          value[i] = p * c + value[i];
+          entries[i] = p * weight[i];
+        }
       }
     }
     // An overflowed power makes its term, and so the value, infinite or
