@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "orvalisx/leastsqx.hpp"
+
 namespace {
 
 using Values = std::vector<double>;
@@ -100,7 +102,9 @@ std::vector<Case> cases() {
       {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
       {"dependent columns", {2, 2, 2}, {1, 2, 3}, {1, 1, 1}, {0, 0}, {1, 1}, KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
       {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
-      {"a value overflows", line_x, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
+      // Only the sum overflows, at x = 1; no term does.
+      {"a value overflows", {0, 0.25, 0.5, 1, 0.75}, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true,
+       0, 0},
       {"a NaN start", line_x, line_y, ones, {0.0, std::numeric_limits<double>::quiet_NaN()}, {1, 1},
        KESTRUM_LS_ABORTED, true, 0, 0},
   };
@@ -133,6 +137,34 @@ TEST(LsFunc3Polynomial, AgreesWithTheGeneralFitOfThePolynomialModel) {
     EXPECT_LE(ulps_apart(fast.eval_y, general.eval_y), c.ulps);
     EXPECT_EQ(fast.basis[0], general.basis[0]);
   }
+}
+
+// FitData with the built-in polynomial goes through the polynomial entry
+// point: its results are that entry point's to the bit, which on this cubic
+// (x^3 by running products) differ from the general fit of the same model.
+TEST(LsFunc3Polynomial, FitDataOfTheBuiltInPolynomialUsesIt) {
+  const Case cubic = cases()[2];
+  ASSERT_EQ(cubic.start.size(), 4u);
+  FitState general = make_state(cubic.x, cubic.y, cubic.sig, cubic.start, cubic.flags);
+  FitState fast = general;
+  ASSERT_EQ(run(&LS_FUNC3, general), KESTRUM_OK);
+  ASSERT_EQ(run(&LS_FUNC3_POLYNOMIAL, fast), KESTRUM_OK);
+
+  orvalisx::LeastSqX fitter;
+  fitter.InitNew();
+  std::vector<double> co = cubic.start, stddev(4);
+  double chi_square = 0.0;
+  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {}, co,
+                           stddev, chi_square),
+            KESTRUM_OK);
+  bool differs_from_general = false;
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(co[k], fast.coef[k + 1]) << k;
+    EXPECT_EQ(stddev[k], fast.basis[k + 1]) << k;
+    differs_from_general = differs_from_general || co[k] != general.coef[k + 1];
+  }
+  EXPECT_EQ(chi_square, fast.chisq);
+  EXPECT_TRUE(differs_from_general) << "the data no longer tells the two designs apart";
 }
 
 }  // namespace

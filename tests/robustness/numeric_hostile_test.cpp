@@ -198,7 +198,7 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
       {"infinite ordinate", 4, 2, x, {1, kInf, 5, 7}, sig, 0, KESTRUM_LS_BAD_ARGUMENT, true},
       {"NaN and negative sigmas count as 1", 4, 2, x, y, {kNaN, -1, 0, -kInf}, 0, KESTRUM_OK, true},
       {"abscissa whose powers overflow", 4, 3, {1, 2, 1e200, 4}, y, sig, 0, -1, false},
-      {"starting terms that overflow", 4, 2, x, y, sig, 0, -1, false, {1e308, 1e308}},
+      {"a starting value that overflows", 4, 2, {0.25, 0.5, 1, 0.75}, y, sig, 0, -1, false, {1e308, 1e308}},
       {"NaN starting coefficient", 4, 2, x, y, sig, 0, KESTRUM_LS_NOT_FINITE, true, {0.0, kNaN}},
   };
   for (const FitRow& row : rows) {
