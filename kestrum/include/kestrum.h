@@ -95,7 +95,10 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
    divided by sig), redone in binary128 when the double solution's error
    bound exceeds 1e-12. Other models: Levenberg-Marquardt with a trust region
    and scaling (MINPACK), central differences over the adjusted
-   coefficients, fresh starts from its solution while chi-square drops.
+   coefficients, fresh starts from its solution while chi-square drops; the
+   J of the deviations is a Richardson extrapolation of central differences
+   stepping each coefficient by 1e-3 of the smaller of its magnitude and the
+   change that moves the weighted model by its own norm.
    On success (and on KESTRUM_LS_NO_CONVERGENCE): coef[1..ncoef] the fitted
    values, basis[1..ncoef] their standard deviations sqrt(diag((J^T W J)^-1))
    with sig taken as absolute (0 for held coefficients), *chisq the sum of
