@@ -12,8 +12,8 @@ namespace {
 
 // Points per block: the block's working columns stay in the first-level cache.
 constexpr int32_t kBlockPoints = 256;
-// All exponent bits set: an infinity or a NaN.
-constexpr std::uint64_t kExponentBits = 0x7ff0000000000000;
+// All exponent bits of a double's high word set: an infinity or a NaN.
+constexpr std::uint32_t kExponentBits = 0x7ff00000;
 
 }  // namespace
 
@@ -66,9 +66,13 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design) {
     // NaN (times a zero coefficient); an overflowed or invalid sum does too.
     // A finite value at every point therefore means the model would raise
     // no fault anywhere.
-    // (The test reads the exponent bits, so that it runs on whole vectors.)
-    std::uint64_t not_finite = 0;
-    for (int32_t i = 0; i < count; ++i) not_finite |= (~std::bit_cast<std::uint64_t>(value[i]) & kExponentBits) == 0;
+    // (The test reads the exponent bits from each value's high 32-bit word,
+    // so that it runs on whole vectors even with only SSE2.)
+    std::uint32_t not_finite = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto high_word = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value[i]) >> 32);
+      not_finite |= (~high_word & kExponentBits) == 0;
+    }
     if (not_finite != 0) return false;
     for (int32_t i = 0; i < count; ++i) design.b[first + i] = (y[first + i] - held[i]) * weight[i];
   }
