@@ -67,7 +67,7 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
 
       // The built-in polynomial goes to the library's polynomial entry point,
       // which forms the design itself and calls the model only where that
-      // meets an overflow.
+      // meets an overflow or a NaN, so that the model raises its own fault.
       UserFunc built_in = [&state] { detail::leastsq::evaluate_polynomial(state); };
       detail::kestrum::HostFunction model(userfunc ? userfunc : built_in);
       auto* library_fit = userfunc ? detail::kestrum::LS_FUNC3 : detail::kestrum::LS_FUNC3_POLYNOMIAL;
