@@ -3,9 +3,12 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "orvalisx/leastsqx.hpp"
@@ -27,28 +30,55 @@ struct PolynomialData {
   std::vector<double> x, y, sig;
 };
 
-void BM_FitData_Polynomial(benchmark::State& state) {
-  PolynomialData data(static_cast<int>(state.range(0)));
-  orvalisx::LeastSqX fitter;
-  fitter.InitNew();
-  std::vector<double> co(kCoefficients), stddev(kCoefficients);
-  double chi_square = 0.0;
-  for (auto _ : state) {
-    std::fill(co.begin(), co.end(), 0.0);
-    orvalisx::Long status = fitter.FitData(static_cast<orvalisx::Long>(data.x.size()), kCoefficients, data.x,
-                                           data.y, data.sig, {}, co, stddev, chi_square);
-    if (status != 0) state.SkipWithError("fit failed");
-    benchmark::DoNotOptimize(co.data());
-  }
+/// Seconds taken by one call of f.
+template <class F>
+double seconds_of(F&& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Runs one_fit per iteration, timing each, and reports the slowest call.
+template <class F>
+void steady_and_worst(benchmark::State& state, F one_fit) {
+  double worst = 0.0;
+  for (auto _ : state) worst = std::max(worst, seconds_of(one_fit));
+  state.counters["worst_us"] = worst * 1e6;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FitData_Polynomial)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+/// Times one_fit as the first call on a fresh thread (fresh per-thread fit
+/// state and design storage), the thread's start excluded.
+template <class F>
+void first_call(benchmark::State& state, F one_fit) {
+  for (auto _ : state) {
+    double seconds = 0.0;
+    std::thread([&] { seconds = seconds_of(one_fit); }).join();
+    state.SetIterationTime(seconds);
+  }
+}
+
+/// FitData with the built-in polynomial, from zero starting values.
+struct FitDataCall {
+  explicit FitDataCall(int n) : data(n) {}
+  void operator()() {
+    orvalisx::LeastSqX fitter;
+    std::fill(co.begin(), co.end(), 0.0);
+    if (fitter.FitData(static_cast<orvalisx::Long>(data.x.size()), kCoefficients, data.x, data.y, data.sig, {}, co,
+                       stddev, chi_square) != 0)
+      std::abort();
+    benchmark::DoNotOptimize(co.data());
+  }
+  PolynomialData data;
+  std::vector<double> co = std::vector<double>(kCoefficients), stddev = std::vector<double>(kCoefficients);
+  double chi_square = 0.0;
+};
 
 // Eigen on the same problem: the weighted design of powers, then the solve.
-void BM_Eigen_ColPivHouseholderQR(benchmark::State& state) {
-  PolynomialData data(static_cast<int>(state.range(0)));
-  const Eigen::Index n = static_cast<Eigen::Index>(data.x.size());
-  for (auto _ : state) {
+struct EigenCall {
+  explicit EigenCall(int n) : data(n) {}
+  void operator()() {
+    const Eigen::Index n = static_cast<Eigen::Index>(data.x.size());
     Eigen::MatrixXd a(n, kCoefficients);
     Eigen::VectorXd b(n);
     for (Eigen::Index i = 0; i < n; ++i) {
@@ -59,9 +89,28 @@ void BM_Eigen_ColPivHouseholderQR(benchmark::State& state) {
     Eigen::VectorXd solution = a.colPivHouseholderQr().solve(b);
     benchmark::DoNotOptimize(solution.data());
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  PolynomialData data;
+};
+
+void BM_FitData_Polynomial(benchmark::State& state) {
+  steady_and_worst(state, FitDataCall(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_Eigen_ColPivHouseholderQR)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitData_Polynomial)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_Eigen_ColPivHouseholderQR(benchmark::State& state) {
+  steady_and_worst(state, EigenCall(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Eigen_ColPivHouseholderQR)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_FitData_Polynomial_FirstCall(benchmark::State& state) {
+  first_call(state, FitDataCall(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_FitData_Polynomial_FirstCall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Eigen_ColPivHouseholderQR_FirstCall(benchmark::State& state) {
+  first_call(state, EigenCall(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_Eigen_ColPivHouseholderQR_FirstCall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 /// The StRD folder: ORVALISX_STRD when set, else the one beside the source tree.
 std::filesystem::path strd_folder() {

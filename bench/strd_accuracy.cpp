@@ -29,6 +29,13 @@ namespace fs = std::filesystem;
 using strd::Dataset;
 constexpr int kSkipped = 77;
 
+// The goals, as minimum LREs: linear sets; nonlinear sets (Lanczos1 aside:
+// its residuals are at the level of its data's rounding, so its residual sum
+// of squares and scaled deviations are rounding noise). The deviations are
+// scaled, sd x sqrt(chi-square / degrees of freedom).
+constexpr double kLinearCoefGoal = 9, kLinearSdGoal = 8;
+constexpr double kNonlinearCoefGoal = 6, kNonlinearSdGoal = 7;
+
 /// A model over the coefficients b (0-based) and one observation's predictors.
 using Model = std::function<double(const std::vector<double>& b, const std::vector<double>& x)>;
 
@@ -214,7 +221,7 @@ int main(int argc, char** argv) {
     ++linear_total;
     linear_coef = std::min(linear_coef, o.coef_lre);
     linear_sd = std::min(linear_sd, o.sd_lre);
-    if (o.status == 0 && o.coef_lre >= 9 && o.sd_lre >= 8)
+    if (o.status == 0 && o.coef_lre >= kLinearCoefGoal && o.sd_lre >= kLinearSdGoal)
       ++linear_met;
     else
       shortfalls.push_back(o.label);
@@ -231,17 +238,18 @@ int main(int argc, char** argv) {
         nonlinear_coef = std::min(nonlinear_coef, o.coef_lre);
         nonlinear_sd = std::min(nonlinear_sd, o.sd_lre);
       }
-      if (o.status == 0 && (exempt || (o.coef_lre >= 6 && o.sd_lre >= 4)))
+      if (o.status == 0 && (exempt || (o.coef_lre >= kNonlinearCoefGoal && o.sd_lre >= kNonlinearSdGoal)))
         ++nonlinear_met;
       else
         shortfalls.push_back(o.label);
     }
   }
   std::printf(
-      "summary: linear %d/%d meet coef>=9 sd>=8 (min coef %.1f, sd %.1f); nonlinear %d/%d converged, "
-      "%d/%d meet coef>=6 sd>=4 (min coef %.1f, sd %.1f, Lanczos1 aside)\n",
-      linear_met, linear_total, linear_coef, linear_sd, converged, nonlinear_total, nonlinear_met,
-      nonlinear_total, nonlinear_coef, nonlinear_sd);
+      "summary: linear %d/%d meet coef>=%g sd>=%g (min coef %.1f, sd %.1f); nonlinear %d/%d converged, "
+      "%d/%d meet coef>=%g sd>=%g (min coef %.1f, sd %.1f, Lanczos1 aside)\n",
+      linear_met, linear_total, kLinearCoefGoal, kLinearSdGoal, linear_coef, linear_sd, converged,
+      nonlinear_total, nonlinear_met, nonlinear_total, kNonlinearCoefGoal, kNonlinearSdGoal, nonlinear_coef,
+      nonlinear_sd);
   if (!shortfalls.empty()) {
     std::printf("short of the goals:");
     for (const std::string& name : shortfalls) std::printf(" %s;", name.c_str());

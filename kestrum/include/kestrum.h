@@ -95,15 +95,23 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
    divided by sig), redone in binary128 when the double solution's error
    bound exceeds 1e-12. Other models: Levenberg-Marquardt with a trust region
    and scaling (MINPACK), central differences over the adjusted
-   coefficients, fresh starts from its solution while chi-square drops.
+   coefficients, fresh starts from its solution while chi-square drops; the
+   J of the deviations is a Richardson extrapolation of central differences
+   stepping each coefficient by 1e-3 of the smaller of its magnitude and the
+   change that moves the weighted model by its own norm.
    On success (and on KESTRUM_LS_NO_CONVERGENCE): coef[1..ncoef] the fitted
    values, basis[1..ncoef] their standard deviations sqrt(diag((J^T W J)^-1))
    with sig taken as absolute (0 for held coefficients), *chisq the sum of
-   ((y - f) / sig)^2 at coef. Every other failure but a bad argument leaves
-   the starting values in coef, 0 in basis[1..ncoef] and NaN in *chisq.
-   With no adjusted coefficient it stores the chi-square of the model.
+   ((y - f) / sig)^2 at coef. With no adjusted coefficient it stores the
+   chi-square of the model.
+   Every other failure, whatever point it happens at (refused data, too few
+   points, dependent columns, the model stopping the fit or giving a
+   non-finite value, exhausted memory), leaves the starting values in
+   coef[1..ncoef], 0 in basis[1..ncoef] and NaN in *chisq. Only a null
+   pointer or a negative count writes nothing.
    The statuses start at -2, so that a caller may keep -1 for its own. */
-#define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not > 0 */
+#define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not
+                                          > 0 or not finite */
 #define KESTRUM_LS_TOO_FEW_POINTS (-3) /* npts below the number of adjusted coefficients */
 #define KESTRUM_LS_RANK_DEFICIENT (-4) /* dependent columns in the design or the Jacobian at the solution */
 #define KESTRUM_LS_NO_CONVERGENCE (-5) /* evaluation limit reached; the best point is left in place */
@@ -113,6 +121,23 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
 KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
                              int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
                              double* basis, double* chisq, const kestrum_function* model);
+
+/* LS_FUNC3_POLYNOMIAL: LS_FUNC3 for the polynomial
+   coef[1] + coef[2] x + ... + coef[ncoef] x^(ncoef-1), with the same
+   arguments, results, statuses and failure states. model must evaluate that
+   polynomial at the coefficients in coef and store x^0 ... x^(ncoef-1) in
+   basis[0..ncoef-1], as LS_FUNC3's linear models do. The design is formed
+   here from the abscissas, with no model call and no linearity test: the
+   powers by running products (x^k = x^(k-1) x, so x^k for k >= 3 may differ
+   from a correctly rounded power in its last bit), each point's value
+   at the starting coefficients summed in ascending order. Where a power or
+   such a value is not finite at some point, the fit runs as LS_FUNC3 runs
+   it, calling model at every point, so that the model itself meets (and
+   reports) the fault. Afterwards the cells and basis[0..ncoef-1] hold what
+   a model call at the last point leaves there, unless the fit failed. */
+KESTRUM_API int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                        double* basis, double* chisq, const kestrum_function* model);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,4 @@
-// LS_FUNC3: weighted least-squares fit of a host model; argument checks and method choice.
+// LS_FUNC3 and LS_FUNC3_POLYNOMIAL: argument checks, method choice and the state a failure leaves.
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -13,6 +13,10 @@ namespace {
 // Designs of up to this many values keep their storage for the thread's next fit.
 constexpr Eigen::Index kKeptDesignSize = Eigen::Index{1} << 20;
 
+/// Which model the caller passes: any model, or the polynomial whose basis
+/// values are the powers of x (its design is formed without calling it).
+enum class ModelKind { any, polynomial };
+
 bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
   for (int32_t i = 1; i <= npts; ++i)
     if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > 0.0) || !std::isfinite(sig[i]))
@@ -21,7 +25,7 @@ bool valid_data(const double* x, const double* y, const double* sig, int32_t npt
 }
 
 /// The fit by the method the model calls for.
-FitResult fit(FitProblem& problem) {
+FitResult fit(FitProblem& problem, ModelKind kind) {
   if (problem.free_count() == 0) {
     FitResult result;
     result.chi_square = problem.chi_square();
@@ -46,30 +50,31 @@ FitResult fit(FitProblem& problem) {
   } claim{kept_in_use ? nested : kept, kept_in_use, !kept_in_use};
   kept_in_use = true;
   LinearDesign& design = claim.design;
+  // A polynomial whose powers or value overflow somewhere is left to its
+  // own evaluation below, so that the model reports the fault itself.
+  if (kind == ModelKind::polynomial && polynomial_design(problem, design)) return fit_linear(design);
   if (linear_design(problem, design) || probed_linear_design(problem, design)) return fit_linear(design);
   return fit_levenberg_marquardt(problem);
 }
 
-}  // namespace
-
-}  // namespace kestrum::ls
-
-extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
-                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
-                                        double* basis, double* chisq, const kestrum_function* model) {
-  using namespace kestrum::ls;
+/// The fit of either entry point. Null pointers and negative counts are
+/// refused with nothing written; every other failure leaves the starting
+/// values in coef, 0 in basis[1..ncoef] and NaN in *chisq.
+int32_t run_fit(double* x, double* y, double* sig, int32_t npts, double* coef, int32_t* flags, int32_t ncoef,
+                double* eval_x, double* eval_y, double* basis, double* chisq, const kestrum_function* model,
+                ModelKind kind) {
   if (x == nullptr || y == nullptr || sig == nullptr || coef == nullptr || flags == nullptr ||
       eval_x == nullptr || eval_y == nullptr || basis == nullptr || chisq == nullptr ||
       model == nullptr || model->call == nullptr || npts < 0 || ncoef < 0)
     return KESTRUM_LS_BAD_ARGUMENT;
-  if (!valid_data(x, y, sig, npts)) return KESTRUM_LS_BAD_ARGUMENT;
 
   std::vector<double> start;
   int32_t status = KESTRUM_OK;
   try {
     start.assign(coef + 1, coef + 1 + ncoef);
+    if (!valid_data(x, y, sig, npts)) throw FitExit{KESTRUM_LS_BAD_ARGUMENT};
     FitProblem problem(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, model);
-    FitResult result = fit(problem);
+    FitResult result = fit(problem, kind);
     for (int32_t k = 1; k <= ncoef; ++k) basis[k] = 0.0;
     for (int32_t j = 0; j < problem.free_count(); ++j) {
       coef[problem.free_slots()[j]] = result.coefficients[j];
@@ -83,11 +88,32 @@ extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32
     // Only allocations throw inside the fit.
     status = KESTRUM_LS_NO_MEMORY;
   }
-  // A failed fit leaves the starting coefficients, no deviations and no chi-square.
+  // A failed fit leaves the starting coefficients (when the copy of them
+  // could not be made, nothing has changed them), no deviations and no
+  // chi-square.
   for (int32_t k = 1; k <= ncoef; ++k) {
     if (static_cast<std::size_t>(k) <= start.size()) coef[k] = start[k - 1];
     basis[k] = 0.0;
   }
   *chisq = std::numeric_limits<double>::quiet_NaN();
   return status;
+}
+
+}  // namespace
+
+}  // namespace kestrum::ls
+
+extern "C" KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                        int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                        double* basis, double* chisq, const kestrum_function* model) {
+  using namespace kestrum::ls;
+  return run_fit(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model, ModelKind::any);
+}
+
+extern "C" KESTRUM_API int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                                   int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                                   double* basis, double* chisq, const kestrum_function* model) {
+  using namespace kestrum::ls;
+  return run_fit(x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model,
+                 ModelKind::polynomial);
 }

@@ -25,10 +25,14 @@ constexpr int kPolishSteps = 4;
 // by rounding only.
 constexpr double kPolishSlack = 1e-10;
 
-/// A difference step for coefficient value b: relative, with a floor at 0.
-double step_for(double b, double relative) {
-  double h = relative * (b != 0.0 ? std::fabs(b) : 1.0);
-  // Make b + h exact, so that the divisor is the step actually taken.
+/// The size of coefficient value b that difference steps are relative to: |b|, or 1 for 0.
+Eigen::VectorXd magnitudes(const Eigen::VectorXd& b) {
+  return b.unaryExpr([](double v) { return v != 0.0 ? std::fabs(v) : 1.0; });
+}
+
+/// The difference step h for coefficient value b, adjusted so that b + h is
+/// exact and the divisor is the step actually taken.
+double exact_step(double b, double h) {
   double shifted = b + h;
   return shifted - b;
 }
@@ -50,17 +54,17 @@ class Residuals : public Eigen::DenseFunctor<double> {
   }
 
   int df(const Eigen::VectorXd& b, Eigen::MatrixXd& jacobian) const {
-    central_jacobian(b, std::cbrt(kEpsilon), jacobian);
+    central_jacobian(b, std::cbrt(kEpsilon) * magnitudes(b), jacobian);
     return 2 * static_cast<int>(b.size());
   }
 
-  /// Central differences with relative step `relative`; a one-sided
+  /// Central differences with steps of about `steps`; a one-sided
   /// difference where a central one is not finite.
-  void central_jacobian(const Eigen::VectorXd& b, double relative, Eigen::MatrixXd& jacobian) const {
+  void central_jacobian(const Eigen::VectorXd& b, const Eigen::VectorXd& steps, Eigen::MatrixXd& jacobian) const {
     jacobian.resize(values(), inputs());
     Eigen::VectorXd shifted = b;
     for (Eigen::Index j = 0; j < b.size(); ++j) {
-      double h = step_for(b[j], relative);
+      double h = exact_step(b[j], steps[j]);
       double up = b[j] + h, down = b[j] - h;
       shifted[j] = up;
       bool plus_finite = evaluate(shifted, plus_);
@@ -83,16 +87,43 @@ class Residuals : public Eigen::DenseFunctor<double> {
     problem_.set_free(b);
   }
 
-  /// Richardson extrapolation of two central differences: O(h^4) error.
+  /// Richardson extrapolation of two central differences (O(h^4) error),
+  /// each coefficient stepped by a fraction of the scale on which the model
+  /// varies with it: its magnitude, or less where a change of the
+  /// coefficient far below its size moves the model by as much as the model
+  /// itself (a peak's position against the peak's width).
   Eigen::MatrixXd accurate_jacobian(const Eigen::VectorXd& b) const {
     constexpr double kRelative = 1e-3;
+    Eigen::VectorXd scale = magnitudes(b);
     Eigen::MatrixXd coarse, fine;
-    central_jacobian(b, kRelative, coarse);
-    central_jacobian(b, kRelative / 2.0, fine);
+    central_jacobian(b, kRelative * scale, coarse);
+    // The change of b_j that moves the weighted model by its norm, to first order.
+    const double model_norm = weighted_model_norm(b);
+    bool rescaled = false;
+    for (Eigen::Index j = 0; j < b.size(); ++j) {
+      const double reach = model_norm / coarse.col(j).norm();
+      if (reach > 0.0 && reach < scale[j]) {
+        scale[j] = reach;
+        rescaled = true;
+      }
+    }
+    if (rescaled) central_jacobian(b, kRelative * scale, coarse);
+    central_jacobian(b, kRelative / 2.0 * scale, fine);
     return (4.0 * fine - coarse) / 3.0;
   }
 
  private:
+  /// |f / sig| at b, from the residuals (f - y) / sig.
+  double weighted_model_norm(const Eigen::VectorXd& b) const {
+    evaluate(b, plus_);
+    double sum = 0.0;
+    for (int32_t i = 1; i <= problem_.points(); ++i) {
+      const double value = plus_[i - 1] + problem_.y(i) / problem_.sig(i);
+      sum += value * value;
+    }
+    return std::sqrt(sum);
+  }
+
   bool evaluate(const Eigen::VectorXd& b, Eigen::VectorXd& f) const {
     problem_.set_free(b);
     return problem_.residuals(f);

@@ -108,18 +108,12 @@ bool powers_of(const double* basis, int32_t m, double x) {
   return true;
 }
 
-bool linear_design(FitProblem& problem, LinearDesign& design) {
-  const int32_t n = problem.points();
+void describe_terms(FitProblem& problem, LinearDesign& design, std::vector<double>& coefs,
+                    std::vector<char>& held_flag) {
   const int32_t m = problem.coefficients();
-  const int32_t p = problem.free_count();
-  const std::vector<int32_t>& free = problem.free_slots();
-  double* basis = problem.basis();
-  design.reset(n, p);
-  // The coefficients (0-based) and which of them are held; the model does
-  // not change them while it is evaluated.
-  std::vector<double> coefs(static_cast<std::size_t>(m));
-  std::vector<char> held_flag(static_cast<std::size_t>(m), 1);
-  for (int32_t k : free) held_flag[k - 1] = 0;
+  coefs.resize(static_cast<std::size_t>(m));
+  held_flag.assign(static_cast<std::size_t>(m), 1);
+  for (int32_t k : problem.free_slots()) held_flag[k - 1] = 0;
   for (int32_t k = 1; k <= m; ++k) {
     coefs[k - 1] = problem.coef(k);
     if (held_flag[k - 1]) {
@@ -129,6 +123,19 @@ bool linear_design(FitProblem& problem, LinearDesign& design) {
       design.exponents.push_back(k - 1);
     }
   }
+}
+
+bool linear_design(FitProblem& problem, LinearDesign& design) {
+  const int32_t n = problem.points();
+  const int32_t m = problem.coefficients();
+  const int32_t p = problem.free_count();
+  const std::vector<int32_t>& free = problem.free_slots();
+  double* basis = problem.basis();
+  design.reset(n, p);
+  // The model does not change the coefficients while it is evaluated.
+  std::vector<double> coefs;
+  std::vector<char> held_flag;
+  describe_terms(problem, design, coefs, held_flag);
 
   bool powers = true;
   for (int32_t i = 1; i <= n; ++i) {

@@ -45,6 +45,7 @@ struct LinearDesign {
     a.resize(0, 0);
     b.resize(0);
     qr.reset();
+
   }
 };
 
@@ -59,6 +60,20 @@ bool powers_of(const double* basis, int32_t m, double x);
 /// True, with the design, when the model wrote finite basis values at each
 /// point and its value agrees with them; false otherwise.
 bool linear_design(FitProblem& problem, LinearDesign& design);
+
+/// Sets the design's exponents and held terms from the problem's flags, and
+/// gives the coefficients (0-based) and which of them are held.
+void describe_terms(FitProblem& problem, LinearDesign& design, std::vector<double>& coefs,
+                    std::vector<char>& held_flag);
+
+/// For the polynomial coef[1] + coef[2] x + ... whose basis values are the
+/// powers of x: the design from the abscissas, powers formed by running
+/// products, with no model call. False, with nothing else changed, when a
+/// power or the model's value at the starting coefficients is not finite
+/// somewhere: the model is then left to report that fault itself. The
+/// cells and basis[0..ncoef-1] are left as a model call at the last point
+/// leaves them.
+bool polynomial_design(FitProblem& problem, LinearDesign& design);
 
 /// For a model that writes no basis values: the model at coefficient vector
 /// 0 and at each unit vector over the adjusted coefficients gives the basis

@@ -34,6 +34,10 @@ class FitProblem {
   const std::vector<int32_t>& free_slots() const { return free_; }
   int32_t free_count() const { return static_cast<int32_t>(free_.size()); }
 
+  /// The abscissas, ordinates and deviations as 0-based arrays of points().
+  const double* abscissas() const { return x_ + 1; }
+  const double* ordinates() const { return y_ + 1; }
+  const double* deviations() const { return sig_ + 1; }
   double x(int32_t i) const { return x_[i]; }
   double y(int32_t i) const { return y_[i]; }
   double sig(int32_t i) const { return sig_[i]; }
@@ -47,6 +51,12 @@ class FitProblem {
     if (model_->call(model_->ctx) != 0) throw FitExit{KESTRUM_LS_ABORTED};
     ++evaluations_;
     return *eval_y_;
+  }
+
+  /// Leaves the cells as a model call at abscissa x giving value would.
+  void set_cells(double x, double value) {
+    *eval_x_ = x;
+    *eval_y_ = value;
   }
 
   /// Writes the adjusted coefficients from a vector in free-slot order.

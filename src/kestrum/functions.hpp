@@ -47,6 +47,13 @@ inline int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double*
   return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
 }
 
+inline int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef, int32_t* flags,
+                                   int32_t ncoef, double* eval_x, double* eval_y, double* basis, double* chisq,
+                                   const kestrum_function* model) {
+  static Entry<decltype(::LS_FUNC3_POLYNOMIAL)> entry("LS_FUNC3_POLYNOMIAL");
+  return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_

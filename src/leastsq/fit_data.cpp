@@ -65,12 +65,15 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
       for (Long k = 1; k <= fit.coef_count; ++k) setcoefficient(k, start[k]);
       for (Long k = 1; k <= fit.coef_count; ++k) fit.fit_flags[k] = 1;
 
+      // The built-in polynomial goes to the library's polynomial entry point,
+      // which forms the design itself and calls the model only where that
+      // meets an overflow or a NaN, so that the model raises its own fault.
       UserFunc built_in = [&state] { detail::leastsq::evaluate_polynomial(state); };
       detail::kestrum::HostFunction model(userfunc ? userfunc : built_in);
-      Long status = detail::kestrum::LS_FUNC3(abscissa.data(), ordinate.data(), deviation.data(),
-                                              fit.point_count, fit.coef_table.data(), fit.fit_flags.data(),
-                                              fit.coef_count, &state.eval_x, &state.eval_y,
-                                              fit.basis_table.data(), &fit.chi_square, model.abi());
+      auto* library_fit = userfunc ? detail::kestrum::LS_FUNC3 : detail::kestrum::LS_FUNC3_POLYNOMIAL;
+      Long status = library_fit(abscissa.data(), ordinate.data(), deviation.data(), fit.point_count,
+                                fit.coef_table.data(), fit.fit_flags.data(), fit.coef_count, &state.eval_x,
+                                &state.eval_y, fit.basis_table.data(), &fit.chi_square, model.abi());
       model.rethrow();
 
       // 14-15. The results into the caller's arrays. A fit started from

@@ -54,6 +54,16 @@ class LeastSqXTest : public ::testing::Test {
   double chi_square = kUntouched;
 };
 
+enum class FixtureModel { polynomial, decay, peak };
+
+struct FitFixture {
+  const char* name;
+  FixtureModel model;
+  std::vector<double> x, y, sig, start, coefficients, deviations;
+  double chi_square;
+};
+#include "leastsq/fit_fixtures.inc"
+
 double polynomial(const std::vector<double>& c, double x) {
   double y = 0.0;
   for (std::size_t k = c.size(); k-- > 0;) y = y * x + c[k];
@@ -115,6 +125,40 @@ TEST_F(LeastSqXTest, WeightedLineMatchesClosedForm) {
   EXPECT_NEAR(chi_square, chi, 1e-12 * chi);
 }
 
+// Fits whose answers were worked out in 50-digit arithmetic: each has
+// coefficients of very different sizes, so the pivoted factorisations
+// reorder the columns and the deviations must be put back in order; the
+// peak's deviations need difference steps on the scale of its width.
+TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
+  UserFunc decay = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    fitter.yy(b1 * std::exp(-b2 * fitter.xx()) + b3);
+  };
+  UserFunc peak = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    double u = (fitter.xx() - b3) / b2;
+    fitter.yy(b1 / b2 * std::exp(-0.5 * u * u));
+  };
+  for (const FitFixture& f : kFitFixtures) {
+    SCOPED_TRACE(f.name);
+    const bool built_in = f.model == FixtureModel::polynomial;
+    co = f.start;
+    stddev.assign(co.size(), kUntouched);
+    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
+                             built_in ? UserFunc{} : f.model == FixtureModel::decay ? decay : peak, co, stddev,
+                             chi_square),
+              kConverged);
+    // The linear solves are good to rounding; Levenberg-Marquardt's
+    // deviations come from a difference Jacobian.
+    const double coef_tolerance = built_in ? 1e-9 : 1e-8, sd_tolerance = built_in ? 1e-9 : 1e-7;
+    for (std::size_t k = 0; k < co.size(); ++k) {
+      EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
+      EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
+    }
+    EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
+  }
+}
+
 TEST_F(LeastSqXTest, SigmaNotAboveZeroCountsAsOne) {
   std::vector<double> x = {1, 2, 3, 4, 5}, y = {1, 2, 3, 4, 10};
   std::vector<double> sig = {0.0, -2.5, kNaN, 1.0, 2.0};
@@ -174,6 +218,43 @@ TEST_F(LeastSqXTest, LibraryStatusesArePassedOn) {
   EXPECT_EQ(fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 1, not_finite), kNotFinite);
 }
 
+// Whatever point a fit fails at, the library leaves the starting values,
+// zero deviations and a NaN chi-square, and FitData hands those back:
+// nothing of the previous fit leaks into the results.
+TEST_F(LeastSqXTest, FailedFitsLeaveTheDocumentedState) {
+  constexpr Long kBadArgument = -2;
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    bool nan_model;
+    Long status;
+  };
+  const Case cases[] = {
+      {"NaN abscissa", {1, kNaN, 3, 4}, {1, 2, 3, 4}, false, kBadArgument},
+      {"infinite ordinate", {1, 2, 3, 4}, {1, 2, std::numeric_limits<double>::infinity(), 4}, false, kBadArgument},
+      {"too few points", {1}, {1}, false, kTooFewPoints},
+      {"dependent columns", {2, 2, 2, 2}, {1, 2, 3, 4}, false, kRankDeficient},
+      {"model value NaN", {1, 2, 3, 4}, {1, 2, 3, 4}, true, kNotFinite},
+  };
+  UserFunc nan_model = [this] { fitter.yy(kNaN); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(fit({0, 1, 2, 3, 4}, {1, 3, 2, 5, 4}, {1, 1, 1, 1, 1}, 2), kConverged);
+    ASSERT_GT(stddev[1], 0.0);
+    ASSERT_GT(chi_square, 0.0);
+    co = {0.5, 0.25};
+    std::vector<double> sig(c.x.size(), 1.0);
+    EXPECT_EQ(fitter.FitData(static_cast<Long>(c.x.size()), 2, c.x, c.y, sig, c.nan_model ? nan_model : UserFunc{},
+                             co, stddev, chi_square),
+              c.status);
+    EXPECT_EQ(co, (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(fitter.getcoefficients(0), 0.5);
+    EXPECT_EQ(fitter.getcoefficients(1), 0.25);
+    EXPECT_EQ(stddev, (std::vector<double>{0.0, 0.0}));
+    EXPECT_TRUE(std::isnan(chi_square));
+  }
+}
+
 TEST_F(LeastSqXTest, NegativeCountsRaiseSubscriptError) {
   fit({1, 2, 3}, {1, 2, 3}, {1, 1, 1}, 2);
   double x = 1, y = 1, sig = 1, c = 7, sd = kUntouched, chi = kUntouched;
@@ -208,6 +289,44 @@ TEST_F(LeastSqXTest, HostErrorsEndTheFitOrReachTheCaller) {
   UserFunc throws = [] { throw HostFailure{}; };
   EXPECT_THROW(fit(x, y, sig, 1, throws), HostFailure);
   EXPECT_EQ(stddev[0], kUntouched);
+}
+
+// A host model that fails in the middle of Levenberg-Marquardt, after 200
+// evaluations: the fit ends (-1 for a run-time error, the host's own
+// exception passed on), the caller's arrays are untouched and the thread's
+// coefficients are the starting values again, not the trial values of the
+// step that was being evaluated.
+TEST_F(LeastSqXTest, FailureInsideLevenbergMarquardtRestoresTheStart) {
+  struct HostFailure {};
+  const std::vector<double> start = {30.0, 0.3, 1.0};
+  std::vector<double> x = grid(0.0, 12.0, 20), y, sig(x.size(), 0.1);
+  for (double t : x) y.push_back(40.0 * std::exp(-0.45 * t) + 2.5);
+  for (bool runtime_error : {true, false}) {
+    SCOPED_TRACE(runtime_error ? "run-time error" : "host exception");
+    long evaluations = 0;
+    UserFunc model = [&] {
+      if (++evaluations > 200) {
+        if (runtime_error) raise_error(err::overflow);
+        throw HostFailure{};
+      }
+      double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+      fitter.yy(b1 * std::exp(-b2 * fitter.xx()) + b3);
+    };
+    co = start;
+    stddev.assign(3, kUntouched);
+    chi_square = kUntouched;
+    auto run = [&] { return fitter.FitData(20, 3, x, y, sig, model, co, stddev, chi_square); };
+    if (runtime_error) {
+      EXPECT_EQ(run(), -1);
+    } else {
+      EXPECT_THROW(run(), HostFailure);
+    }
+    EXPECT_EQ(evaluations, 201);
+    EXPECT_EQ(co, start);
+    EXPECT_EQ(stddev, std::vector<double>(3, kUntouched));
+    EXPECT_EQ(chi_square, kUntouched);
+    for (Long k = 0; k < 3; ++k) EXPECT_EQ(fitter.getcoefficients(k), start[k]) << k;
+  }
 }
 
 TEST_F(LeastSqXTest, NonlinearHostModelConverges) {

@@ -1,7 +1,9 @@
 // FFTX, KalmanFtX, LeastSqX and RootX under hostile counts and values, with guarded caller arrays.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -178,6 +180,7 @@ struct FitRow {
   std::vector<Double> x, y, sig;
   Long error, status;  // status when no error is raised
   bool results_written;
+  std::vector<Double> start = {};  // starting coefficients; zeros when empty
 };
 
 // FitData: 9 for a negative count; -1 (results untouched) for trapped
@@ -195,6 +198,8 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
       {"infinite ordinate", 4, 2, x, {1, kInf, 5, 7}, sig, 0, KESTRUM_LS_BAD_ARGUMENT, true},
       {"NaN and negative sigmas count as 1", 4, 2, x, y, {kNaN, -1, 0, -kInf}, 0, KESTRUM_OK, true},
       {"abscissa whose powers overflow", 4, 3, {1, 2, 1e200, 4}, y, sig, 0, -1, false},
+      {"a starting value that overflows", 4, 2, {0.25, 0.5, 1, 0.75}, y, sig, 0, -1, false, {1e308, 1e308}},
+      {"NaN starting coefficient", 4, 2, x, y, sig, 0, KESTRUM_LS_NOT_FINITE, true, {0.0, kNaN}},
   };
   for (const FitRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -203,6 +208,7 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
     const std::size_t points = row.x.size(), coefs = row.numco > 0 ? static_cast<std::size_t>(row.numco) : 0;
     Guarded<Double> xd(points), yd(points), sd(points), co(coefs, 0.0), sd_out(coefs, -5.0), chi(1, -5.0);
     for (std::size_t i = 0; i < points; ++i) xd[i] = row.x[i], yd[i] = row.y[i], sd[i] = row.sig[i];
+    for (std::size_t k = 0; k < row.start.size(); ++k) co[k] = row.start[k];
     const auto cob = co.bytes(), sdb = sd_out.bytes(), chib = chi.bytes(), xb = xd.bytes();
     Long status = 99;
     EXPECT_EQ(error_number([&] {
@@ -212,6 +218,13 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
               row.error);
     if (row.error == 0) {
       EXPECT_EQ(status, row.status);
+    }
+    if (row.error == 0 && status < -1) {  // refused by the library: the start, no deviations, no chi-square
+      for (std::size_t k = 0; k < coefs; ++k)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(co[k]),
+                  std::bit_cast<std::uint64_t>(row.start.empty() ? 0.0 : row.start[k]));
+      for (std::size_t k = 0; k < coefs; ++k) EXPECT_EQ(sd_out[k], 0.0);
+      EXPECT_TRUE(std::isnan(chi[0]));
     }
     if (!row.results_written) {
       EXPECT_EQ(co.bytes(), cob);

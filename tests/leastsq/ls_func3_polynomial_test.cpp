@@ -1,0 +1,172 @@
+// Kestrum's LS_FUNC3_POLYNOMIAL against LS_FUNC3 with a model evaluating the same polynomial.
+#include <gtest/gtest.h>
+#include <kestrum.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "orvalisx/leastsqx.hpp"
+
+namespace {
+
+using Values = std::vector<double>;
+
+/// The fit state of one call: 1-based arrays as the component holds them.
+struct FitState {
+  Values x, y, sig, coef, basis = Values(101, -7.0);
+  std::vector<int32_t> flags;
+  double eval_x = 0.0, eval_y = 0.0, chisq = -7.0;
+  long model_calls = 0;
+};
+
+/// The polynomial by the power function, as the component's built-in model
+/// evaluates it; it asks to stop where a power or the value overflows.
+int32_t polynomial_model(void* context) {
+  auto& state = *static_cast<FitState*>(context);
+  ++state.model_calls;
+  const int32_t m = static_cast<int32_t>(state.coef.size()) - 1;
+  double value = 0.0;
+  for (int32_t k = 1; k <= m; ++k) {
+    double p = k == 1 ? 1.0 : std::pow(state.eval_x, k - 1);
+    value = p * state.coef[k] + value;
+    state.basis[k - 1] = p;
+    if (!std::isfinite(value)) return 1;
+  }
+  state.eval_y = value;
+  return 0;
+}
+
+FitState make_state(const Values& x, const Values& y, const Values& sig, const Values& start,
+                    const std::vector<int32_t>& flags) {
+  FitState state;
+  state.x.push_back(0.0), state.y.push_back(0.0), state.sig.push_back(0.0), state.coef.push_back(0.0);
+  state.x.insert(state.x.end(), x.begin(), x.end());
+  state.y.insert(state.y.end(), y.begin(), y.end());
+  state.sig.insert(state.sig.end(), sig.begin(), sig.end());
+  state.coef.insert(state.coef.end(), start.begin(), start.end());
+  state.flags.push_back(0);
+  state.flags.insert(state.flags.end(), flags.begin(), flags.end());
+  return state;
+}
+
+using Entry = decltype(&LS_FUNC3);
+
+int32_t run(Entry entry, FitState& state) {
+  kestrum_function model{&polynomial_model, &state};
+  return entry(state.x.data(), state.y.data(), state.sig.data(), static_cast<int32_t>(state.x.size()) - 1,
+               state.coef.data(), state.flags.data(), static_cast<int32_t>(state.coef.size()) - 1, &state.eval_x,
+               &state.eval_y, state.basis.data(), &state.chisq, &model);
+}
+
+struct Case {
+  const char* what;
+  Values x, y, sig, start;
+  std::vector<int32_t> flags;
+  int32_t status;
+  bool model_called;  // the direct design refused, or not needed: the model is evaluated
+  // How far apart the two fits may be: 0 where both form the same design
+  // (x^2 by one product is the correctly rounded square; a refused design
+  // makes both run the same way). x^3 and up by running products differ from
+  // the power function in their last bit, and so may the double solve.
+  double ulps, chisq_ulps;
+};
+
+std::vector<Case> cases() {
+  std::mt19937_64 generator(18);
+  std::uniform_real_distribution<double> uniform(-3.0, 5.0), noise(-0.01, 0.01), spread(0.5, 2.0);
+  Values x, y, sig;
+  for (int i = 0; i < 700; ++i) {  // more than one block of points
+    x.push_back(uniform(generator));
+    y.push_back(1.5 - 0.5 * x.back() + 0.75 * x.back() * x.back() + 0.25 * x.back() * x.back() * x.back() + noise(generator));
+    sig.push_back(spread(generator));
+  }
+  Values unit_x, unit_y;  // a well-conditioned cubic: the double solve stands
+  for (int i = 0; i < 1000; ++i) {
+    unit_x.push_back(-1.0 + 2.0 * i / 999);
+    unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) + 0.25 * std::pow(unit_x.back(), 3) + noise(generator));
+  }
+  Values overflowing = x;
+  overflowing[400] = 1e120;  // its cube overflows
+  const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
+  return {
+      {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 0, 0},
+      {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 0, 0},
+      {"cubic", x, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
+      {"cubic on [-1, 1]", unit_x, unit_y, Values(1000, 0.5), {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
+      {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16, 256},
+      {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
+      {"no coefficient adjusted", line_x, line_y, ones, {1.0, 0.5}, {0, 0}, KESTRUM_OK, true, 0, 0},
+      {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
+      {"dependent columns", {2, 2, 2}, {1, 2, 3}, {1, 1, 1}, {0, 0}, {1, 1}, KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
+      {"a sigma whose reciprocal overflows", line_x, line_y, {1, 1, 1e-320, 1, 1}, {0, 0}, {1, 1},
+       KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
+      {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
+      // Only the sum overflows, at x = 1; no term does.
+      {"a value overflows", {0, 0.25, 0.5, 1, 0.75}, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true,
+       0, 0},
+      {"a NaN start", line_x, line_y, ones, {0.0, std::numeric_limits<double>::quiet_NaN()}, {1, 1},
+       KESTRUM_LS_ABORTED, true, 0, 0},
+  };
+}
+
+/// Bits of agreement: 0 when equal, else how many of the last bits differ.
+double ulps_apart(double a, double b) {
+  if (a == b || (std::isnan(a) && std::isnan(b))) return 0.0;
+  return std::fabs(a - b) / (std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b)));
+}
+
+TEST(LsFunc3Polynomial, AgreesWithTheGeneralFitOfThePolynomialModel) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    FitState general = make_state(c.x, c.y, c.sig, c.start, c.flags);
+    FitState fast = general;
+    ASSERT_EQ(run(&LS_FUNC3, general), c.status);
+    ASSERT_EQ(run(&LS_FUNC3_POLYNOMIAL, fast), c.status);
+    EXPECT_EQ(fast.model_calls > 0, c.model_called) << fast.model_calls;
+    for (std::size_t k = 1; k <= c.start.size(); ++k) {
+      EXPECT_LE(ulps_apart(fast.coef[k], general.coef[k]), c.ulps) << "coefficient " << k;
+      EXPECT_LE(ulps_apart(fast.basis[k], general.basis[k]), c.ulps) << "deviation " << k;
+      if (c.flags[k - 1] == 0) {
+        EXPECT_EQ(fast.coef[k], c.start[k - 1]) << "held " << k;
+      }
+    }
+    EXPECT_LE(ulps_apart(fast.chisq, general.chisq), c.chisq_ulps);
+    // The cells and basis slot 0 as the model leaves them at the last point.
+    EXPECT_EQ(fast.eval_x, general.eval_x);
+    EXPECT_LE(ulps_apart(fast.eval_y, general.eval_y), c.ulps);
+    EXPECT_EQ(fast.basis[0], general.basis[0]);
+  }
+}
+
+// FitData with the built-in polynomial goes through the polynomial entry
+// point: its results are that entry point's to the bit, which on this cubic
+// (x^3 by running products) differ from the general fit of the same model.
+TEST(LsFunc3Polynomial, FitDataOfTheBuiltInPolynomialUsesIt) {
+  const Case cubic = cases()[2];
+  ASSERT_EQ(cubic.start.size(), 4u);
+  FitState general = make_state(cubic.x, cubic.y, cubic.sig, cubic.start, cubic.flags);
+  FitState fast = general;
+  ASSERT_EQ(run(&LS_FUNC3, general), KESTRUM_OK);
+  ASSERT_EQ(run(&LS_FUNC3_POLYNOMIAL, fast), KESTRUM_OK);
+
+  orvalisx::LeastSqX fitter;
+  fitter.InitNew();
+  std::vector<double> co = cubic.start, stddev(4);
+  double chi_square = 0.0;
+  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {}, co,
+                           stddev, chi_square),
+            KESTRUM_OK);
+  bool differs_from_general = false;
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(co[k], fast.coef[k + 1]) << k;
+    EXPECT_EQ(stddev[k], fast.basis[k + 1]) << k;
+    differs_from_general = differs_from_general || co[k] != general.coef[k + 1];
+  }
+  EXPECT_EQ(chi_square, fast.chisq);
+  EXPECT_TRUE(differs_from_general) << "the data no longer tells the two designs apart";
+}
+
+}  // namespace
