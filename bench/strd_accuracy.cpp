@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   const bool require = argc > 2 && std::string(argv[2]) == "--require";
   const char* only = std::getenv("STRD_ONLY");
   if (!fs::is_directory(root / "linear") || !fs::is_directory(root / "nonlinear")) {
-    std::printf("no StRD datasets in %s: skipped\n", root.string().c_str());
+    std::printf("skipped: no data (no StRD datasets in %s)\n", root.string().c_str());
     return kSkipped;
   }
 
