@@ -8,10 +8,10 @@ _FIR_LENGTHS = tuple(2**k for k in range(9))  # 1, 2, 4, ..., 256
 
 def _samples(x):
     """(array of samples, whether x was one sample)."""
-    samples = np.ascontiguousarray(x, dtype=np.float64)
+    samples = np.asarray(x, dtype=np.float64)
     if samples.ndim > 1:
         raise ValueError(f"x must be one sample or a 1-D array, not of shape {samples.shape}")
-    return samples.reshape(-1), samples.ndim == 0
+    return np.ascontiguousarray(samples.reshape(-1)), samples.ndim == 0
 
 
 def _outputs(arrays, one_sample):

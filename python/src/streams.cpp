@@ -51,9 +51,10 @@ void bind_streams(py::module_& m) {
       "_fir_run",
       [](Self& s, py::handle x, Long num_filter_weights, py::handle filter_weights) {
         auto weights = read_array<Double>(filter_weights, "filter_weights");
-        return run_stream<1>(x, [&](std::size_t, Double sample, std::array<Double, 1>& v) {
+        py::tuple outputs = run_stream<1>(x, [&](std::size_t, Double sample, std::array<Double, 1>& v) {
           s.FIR_Filter(False, sample, num_filter_weights, weights, v[0]);
-        })[0];
+        });
+        return py::object(outputs[0]);
       },
       py::arg("control"), py::arg("x"), py::arg("num_filter_weights"), py::arg("filter_weights"),
       "FIR_Filter steps over every sample of x.");
