@@ -136,17 +136,17 @@ def read_strd(path):
     return data[:, 1], data[:, 0], np.array(estimates)
 
 
-@pytest.mark.parametrize("name,degree,digits", [
-    ("Norris", 1, 12), ("Pontius", 2, 11), ("Filip", 10, 7), ("Wampler1", 5, 12), ("Wampler2", 5, 12),
-    ("Wampler3", 5, 11), ("Wampler4", 5, 11), ("Wampler5", 5, 10),
+@pytest.mark.parametrize("name,degree", [
+    ("Norris", 1), ("Pontius", 2), ("Filip", 10), ("Wampler1", 5), ("Wampler2", 5), ("Wampler3", 5),
+    ("Wampler4", 5), ("Wampler5", 5),
 ])
-def test_polynomial_fit_reaches_the_certified_strd_values(strd_dir, name, degree, digits):
+def test_polynomial_fit_reaches_the_certified_strd_values(strd_dir, name, degree):
     x, y, certified = read_strd(strd_dir / "linear" / f"{name}.dat")
     result = ox.fit(x, y, degree=degree)
     assert result.status == 0
     error = np.abs(result.coefficients - certified) / np.where(certified == 0, 1.0, np.abs(certified))
     correct = -np.log10(np.maximum(error, 1e-16))
-    assert correct.min() >= digits, f"{name}: {correct.min():.1f} correct digits"
+    assert correct.min() >= 13, f"{name}: {correct.min():.1f} correct digits"
 
 
 # --- root, extremum, interpolation --------------------------------------------------------------
