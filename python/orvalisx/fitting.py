@@ -44,16 +44,6 @@ def _parameter_count(model):
     return len(parameters) - 1
 
 
-def _host_model(fit_control, model, count):
-    """The model as a host function: reads xx and the coefficients, sets yy."""
-    coefficient = fit_control.getcoefficients
-
-    def host():
-        fit_control.yy = float(model(fit_control.xx, *[coefficient(k) for k in range(count)]))
-
-    return host
-
-
 def fit(x, y, degree=None, model=None, start=None, sigma=None):
     """Least-squares fit of a polynomial of the given degree, or of model, to (x, y).
 
@@ -87,7 +77,7 @@ def fit(x, y, degree=None, model=None, start=None, sigma=None):
         if not 0 < count <= _MAX_COEFFICIENTS:
             raise ValueError(f"a model needs 1 to {_MAX_COEFFICIENTS} parameters, not {count}")
     fit_control = thread_control(_orvalisx.LeastSqX)
-    host = None if model is None else _host_model(fit_control, model, count)
+    host = None if model is None else _orvalisx.ModelHost(fit_control, model, count)
     stddev = np.zeros(count)
     status, chi_square = fit_control.FitData(n, count, xs, ys, sig, host, co, stddev)
     return FitResult(co, stddev, chi_square, status)

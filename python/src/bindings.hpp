@@ -56,6 +56,21 @@ struct BooleanArg {
 /// propagates unchanged.
 UserFunc host_function(py::object callable);
 
+/// A Python model f(x, *coefficients) as the host function of FitData: it
+/// reads the abscissa and the thread's coefficients through the fit control,
+/// calls f and reports its value through yy (the Pythonic fit's model).
+class ModelHost {
+ public:
+  ModelHost(py::object fit, py::object model, Long count);
+  void operator()() const;
+
+ private:
+  py::object fit_object_;
+  Hosted<LeastSqX>& fit_;
+  py::object model_;
+  Long count_;
+};
+
 /// The Python value of a Variant: None, int, float or str.
 py::object to_python(const Variant& value);
 

@@ -110,9 +110,14 @@ py::object thread_container() {
 UserFunc host_function(py::object callable) {
   if (callable.is_none() || (PyLong_Check(callable.ptr()) && callable.cast<long long>() == 0)) return {};
   if (!PyCallable_Check(callable.ptr())) throw py::type_error("userfunc must be callable, None or 0");
-  return [callable = std::move(callable)] {
+  // A ModelHost is called directly, without a round trip through Python.
+  const ModelHost* model = py::isinstance<ModelHost>(callable) ? callable.cast<const ModelHost*>() : nullptr;
+  return [callable = std::move(callable), model] {
     try {
-      callable();
+      if (model != nullptr)
+        (*model)();
+      else
+        callable();
     } catch (py::error_already_set& failure) {
       if (!failure.matches(error_class())) throw;
       const auto number = failure.value().attr("number").cast<Long>();

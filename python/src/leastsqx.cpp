@@ -11,6 +11,22 @@ using Self = Hosted<LeastSqX>;
 
 }  // namespace
 
+ModelHost::ModelHost(py::object fit, py::object model, Long count)
+    : fit_object_(std::move(fit)), fit_(fit_object_.cast<Self&>()), model_(std::move(model)), count_(count) {
+  if (!PyCallable_Check(model_.ptr())) throw py::type_error("model must be callable as model(x, *params)");
+}
+
+void ModelHost::operator()() const {
+  py::tuple arguments(count_ + 1);
+  arguments[0] = py::float_(fit_.xx());
+  for (Long k = 0; k < count_; ++k) arguments[k + 1] = py::float_(fit_.getcoefficients(k));
+  py::object value = py::reinterpret_steal<py::object>(PyObject_Call(model_.ptr(), arguments.ptr(), nullptr));
+  if (!value) throw py::error_already_set();
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  fit_.yy(number);
+}
+
 void bind_leastsqx(py::module_& m) {
   auto cls = bind_control<LeastSqX>(
       m, "LeastSqX",
@@ -41,6 +57,11 @@ void bind_leastsqx(py::module_& m) {
       "co holds the starting values and receives the fitted ones, stddev their standard deviations. "
       "Returns (status, ChiSquare): 0 converged, a negative library status, or -1 when a run-time error "
       "ended the fit (co and stddev untouched, ChiSquare 0.0).");
+  py::class_<ModelHost>(m, "ModelHost",
+                        "A model f(x, *params) as the host function of a LeastSqX's FitData: reads xx and "
+                        "the thread's coefficients, calls f and sets yy.")
+      .def(py::init<py::object, py::object, Long>(), py::arg("fit"), py::arg("model"), py::arg("count"))
+      .def("__call__", &ModelHost::operator());
   cls.def("polynomial_basis", &LeastSqX::polynomial_basis,
           "The built-in model at xx: sets yy to the polynomial of the thread's coefficients.");
   cls.def("getcoefficients", &LeastSqX::getcoefficients, py::arg("i"),
