@@ -1,8 +1,10 @@
 """orvalisx.fit: least-squares fits of a polynomial or a Python model on LeastSqX."""
 import inspect
+from typing import Callable, Optional
 from dataclasses import dataclass
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _orvalisx
 from ._controls import thread_control
@@ -44,7 +46,9 @@ def _parameter_count(model):
     return len(parameters) - 1
 
 
-def fit(x, y, degree=None, model=None, start=None, sigma=None):
+def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
+        model: Optional[Callable[..., float]] = None, start: Optional[npt.ArrayLike] = None,
+        sigma: Optional[npt.ArrayLike] = None) -> FitResult:
     """Least-squares fit of a polynomial of the given degree, or of model, to (x, y).
 
     model: a callable f(x, *params) evaluated at one abscissa at a time

@@ -1,4 +1,6 @@
 """orvalisx.root and orvalisx.extremum: searches of a Python function f(x) on RootX."""
+from typing import Callable
+
 from . import _orvalisx
 from ._controls import thread_control
 
@@ -14,7 +16,7 @@ def _search(member, f, a, b, xacc):
     return getattr(root, member)(float(a), float(b), float(xacc), host)
 
 
-def root(f, a, b, xacc=1e-12):
+def root(f: Callable[[float], float], a: float, b: float, xacc: float = 1e-12) -> tuple[float, float, int]:
     """A root of f between a and b (f(a) and f(b) of opposite signs), to xacc in x.
 
     Returns (x, f(x), status): status 0 found, -1 no sign change, -2 the
@@ -25,7 +27,8 @@ def root(f, a, b, xacc=1e-12):
     return x, y, status
 
 
-def extremum(f, a, b, xacc=1e-10):
+def extremum(f: Callable[[float], float], a: float, b: float,
+             xacc: float = 1e-10) -> tuple[float, float, int]:
     """A minimum or maximum of f strictly between a and b, to xacc in x.
 
     Returns (x, f(x), status): status 1 a minimum, 2 a maximum, -1 none inside

@@ -1,5 +1,6 @@
 """orvalisx.sort: a sorted copy of an array of one of the four element types."""
 import numpy as np
+import numpy.typing as npt
 
 from . import _orvalisx
 from ._controls import thread_control
@@ -15,7 +16,7 @@ _VECTOR_SORTS = {
 }
 
 
-def sort(a, descending=False):
+def sort(a: npt.ArrayLike, descending: bool = False) -> np.ndarray:
     """A sorted copy of the 1-D array a (float64, float32, int32 or int16).
 
     The sort is stable. Unlike numpy.sort, a NaN keeps its place and the

@@ -1,5 +1,6 @@
 """Streaming filter objects on SigProcX: each call takes one sample or a 1-D array of samples."""
 import numpy as np
+import numpy.typing as npt
 
 from . import _orvalisx
 
@@ -34,12 +35,13 @@ class IIR(_Stream):
     passes through unchanged in both outputs.
     """
 
-    def __init__(self, cutoff, rate):
+    def __init__(self, cutoff: float, rate: float) -> None:
         super().__init__()
         self.cutoff, self.rate = float(cutoff), float(rate)
         self._designed = False
 
-    def __call__(self, x):
+    def __call__(self, x: npt.ArrayLike):
+        """(lowpass, highpass) of one sample (floats) or of an array of samples (arrays)."""
         samples, one = _samples(x)
         low, high = _orvalisx._iir_run(self._control, samples, self.cutoff, self.rate, not self._designed)
         self._designed = self._designed or samples.size > 0
@@ -53,14 +55,15 @@ class FIR(_Stream):
     output (0 until 2n samples have entered), a float or an array.
     """
 
-    def __init__(self, weights):
+    def __init__(self, weights: npt.ArrayLike) -> None:
         super().__init__()
         self.weights = np.array(weights, dtype=np.float64, order="C", copy=True)
         if self.weights.ndim != 1 or self.weights.size not in _FIR_LENGTHS:
             raise ValueError(f"weights must hold a power of 2 from 1 to 256 values, not {self.weights.size}")
         self._control.FIR_Filter(True, 0.0, self.weights.size, self.weights)
 
-    def __call__(self, x):
+    def __call__(self, x: npt.ArrayLike):
+        """The output for one sample (a float) or an array of samples (an array)."""
         samples, one = _samples(x)
         out = _orvalisx._fir_run(self._control, samples, self.weights.size, self.weights)
         return _outputs((out,), one)
@@ -74,13 +77,14 @@ class Bands(_Stream):
     in turn on one thread share it, so use one at a time per thread.
     """
 
-    def __init__(self, low_kernel, high_kernel):
+    def __init__(self, low_kernel: int, high_kernel: int) -> None:
         super().__init__()
         self._control.Low_pass_kernal = low_kernel
         self._control.High_pass_kernal = high_kernel
         self._restart = True
 
-    def __call__(self, x):
+    def __call__(self, x: npt.ArrayLike):
+        """(low, mid, high) of one sample (floats) or of an array of samples (arrays)."""
         samples, one = _samples(x)
         if self._restart:
             self._control.Init_Filter = True  # restarts the calling thread's band split
@@ -95,12 +99,13 @@ class AlphaBeta(_Stream):
     or arrays. It starts from a zero state.
     """
 
-    def __init__(self, alpha, beta):
+    def __init__(self, alpha: float, beta: float) -> None:
         super().__init__()
         self._control.Alpha_Gain = alpha
         self._control.Beta_Gain = beta
 
-    def __call__(self, x):
+    def __call__(self, x: npt.ArrayLike):
+        """(estimate, rate) after one sample (floats) or after each of an array of samples (arrays)."""
         samples, one = _samples(x)
         return _outputs(_orvalisx._alpha_beta_run(self._control, samples), one)
 

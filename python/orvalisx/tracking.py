@@ -1,5 +1,6 @@
 """orvalisx.kalman_step: one Kalman predict-and-update step on KalmanFtX, returning new arrays."""
 import numpy as np
+import numpy.typing as npt
 
 from . import _orvalisx
 from ._controls import RowMajorTables, thread_control
@@ -12,7 +13,8 @@ def _matrix(name, values, rows, cols):
     return array
 
 
-def kalman_step(x, P, z, Phi, H, Q, R):
+def kalman_step(x: npt.ArrayLike, P: npt.ArrayLike, z: npt.ArrayLike, Phi: npt.ArrayLike,
+                H: npt.ArrayLike, Q: npt.ArrayLike, R: npt.ArrayLike) -> tuple[np.ndarray, np.ndarray]:
     """One step of a linear Kalman filter.
 
     Predicts x' = Phi x and P' = Phi P Phi^T + Q, then corrects both with the

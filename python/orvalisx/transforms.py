@@ -1,5 +1,6 @@
 """orvalisx.fft and orvalisx.ifft: numpy's conventions on FFTX."""
 import numpy as np
+import numpy.typing as npt
 
 from . import _orvalisx
 from ._controls import thread_control
@@ -26,7 +27,7 @@ def _complex_points(x):
     return points
 
 
-def fft(x, welch=False):
+def fft(x: npt.ArrayLike, welch: bool = False) -> npt.NDArray[np.complex128]:
     """The discrete Fourier transform of x, as numpy.fft.fft computes it.
 
     x: a 1-D sequence, real or complex. welch: weight the points by the Welch
@@ -42,7 +43,7 @@ def fft(x, welch=False):
     return points
 
 
-def ifft(X):
+def ifft(X: npt.ArrayLike) -> npt.NDArray[np.complex128]:
     """The inverse transform, as numpy.fft.ifft computes it (divided by n).
 
     Returns a new complex128 array: x[j] = sum_k X[k] exp(2 pi i jk / n) / n.
