@@ -23,6 +23,12 @@ import orvalisx  # noqa: E402
 HERE = pathlib.Path(__file__).resolve().parent
 
 
+def save(figure, path):
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+    plt.close(figure)
+
+
 def decay(t, a, b, c):
     return a * math.exp(-b * t) + c
 
@@ -49,9 +55,7 @@ def plot_fit(path):
     bottom.plot(t, residuals, "o", color="black")
     bottom.set_xlabel("time (min)")
     bottom.set_ylabel("residual / sigma")
-    figure.tight_layout()
-    figure.savefig(path, dpi=100)
-    plt.close(figure)
+    save(figure, path)
 
 
 def plot_spectrum(path):
@@ -68,9 +72,7 @@ def plot_spectrum(path):
     axis.set_title("A strong tone at 102.3 Hz and a weak one at 180 Hz")
     axis.set_ylim(1e-6, 2)
     axis.legend()
-    figure.tight_layout()
-    figure.savefig(path, dpi=100)
-    plt.close(figure)
+    save(figure, path)
 
 
 def plot_filters(path):
@@ -91,9 +93,7 @@ def plot_filters(path):
         bottom.plot(t, band, label=label, lw=1)
     bottom.set_xlabel("time (s)")
     bottom.legend(loc="upper left")
-    figure.tight_layout()
-    figure.savefig(path, dpi=100)
-    plt.close(figure)
+    save(figure, path)
 
 
 def plot_kalman(path):
@@ -126,9 +126,7 @@ def plot_kalman(path):
     axis.set_ylabel("position")
     axis.set_title("Constant-velocity Kalman track")
     axis.legend()
-    figure.tight_layout()
-    figure.savefig(path, dpi=100)
-    plt.close(figure)
+    save(figure, path)
 
 
 PLOTS = {"fit.png": plot_fit, "spectrum.png": plot_spectrum, "filters.png": plot_filters,
