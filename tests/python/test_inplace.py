@@ -106,6 +106,28 @@ def test_counts_outside_32_bits_are_refused_before_the_call():
         made(ox.SortX).VectorSort_Double(np.zeros(3), 2**31)
 
 
+def test_the_four_transforms_work_in_place_like_numpy():
+    rng = np.random.default_rng(2)
+    z = rng.standard_normal(12) + 1j * rng.standard_normal(12)
+    fft = made(ox.FFTX)
+    interleaved = z.copy()
+    assert fft.FFT(interleaved.view(np.float64), 12) == 0
+    np.testing.assert_allclose(interleaved, np.fft.fft(z), atol=1e-12)
+    assert fft.IFFT(interleaved.view(np.float64), 12) == 0
+    np.testing.assert_allclose(interleaved, 12 * z, atol=1e-12)  # unscaled
+    real, imaginary = z.real.copy(), z.imag.copy()
+    assert fft.CFFT(real, imaginary, 12) == 0
+    np.testing.assert_allclose(real + 1j * imaginary, np.fft.fft(z), atol=1e-12)
+    assert fft.ICFFT(real, imaginary, 12) == 0
+    np.testing.assert_allclose(real + 1j * imaginary, z, atol=1e-14)
+    fft.Window_Welch = True
+    assert fft.Window_Welch == -1
+    real, imaginary = z.real.copy(), z.imag.copy()
+    fft.CFFT(real, imaginary, 12)
+    weights = 1 - ((np.arange(12) - 5.5) / 5.5) ** 2
+    np.testing.assert_allclose(real + 1j * imaginary, np.fft.fft(z * weights), atol=1e-12)
+
+
 # --- the layout switch ------------------------------------------------------------------------
 
 TABLE_ROWS = [(2, 10), (1, 20), (2, 30)]
