@@ -6,24 +6,11 @@ from . import _orvalisx
 from ._controls import thread_control
 
 
-_ALIGNMENT = 64  # bytes: every result starts on the same boundary, so it gets the same transform plan
-
-
 def _complex_points(x):
-    """A new complex128 copy of x, aligned to _ALIGNMENT bytes.
-
-    The transform's plans depend on the data's alignment, and with them the
-    last bits of the result; a fixed alignment gives the same input the same
-    result on every call, thread and process.
-    """
-    values = np.asarray(x)
-    if values.ndim != 1:
-        raise ValueError(f"x must be one-dimensional, not of shape {values.shape}")
-    size = values.size * 16
-    buffer = np.empty(size + _ALIGNMENT, dtype=np.uint8)
-    offset = -buffer.ctypes.data % _ALIGNMENT
-    points = buffer[offset:offset + size].view(np.complex128)
-    points[...] = values
+    """A new C-contiguous complex128 copy of the 1-D sequence x."""
+    points = np.array(x, dtype=np.complex128, order="C", copy=True)
+    if points.ndim != 1:
+        raise ValueError(f"x must be one-dimensional, not of shape {points.shape}")
     return points
 
 

@@ -324,6 +324,21 @@ def test_float_faults_in_stored_results_raise_6_and_11():
     assert failure.value.number == 6
 
 
+def test_sigprocx_members_return_the_scalars_they_write_in_order():
+    sig = made(ox.SigProcX)
+    sig.Alpha_Gain, sig.Beta_Gain = 0.5, 0.1
+    assert sig.alpha_beta(10.0) == (0, 5.0, 1.0)
+    assert sig.alpha_beta(10.0) == pytest.approx((0, 8.0, 0.9))
+    assert sig.IIR_Filter(True, 2.0, 25.0, 100.0) == (0, 2.0, 2.0)  # designing passes x through
+    status, low, high = sig.IIR_Filter(False, 2.0, 25.0, 100.0)
+    assert status == 0 and low == pytest.approx(2.0) and low + high == pytest.approx(2.0)
+    assert sig.IIR_Filter(True, 1.0, 25.0, 0.0)[0] == 11  # the error's number, not a raise
+    sig.Low_pass_kernal, sig.High_pass_kernal = 1, 0
+    sig.Init_Filter = False  # any assignment restarts the band split
+    assert sig.Data(4.0) == (0, 0.0, 4.0, 0.0)
+    assert sig.Data(2.0) == (0, 1.0, 1.0, 0.0)  # L = (1 * 0 + 2) / 2; H follows x
+
+
 def test_encrypt_round_trip_and_wrong_key():
     cipher = made(ox.EncryptX)
     ok, secret = cipher.encrypt("Orvalis", "Meet me at noon.", True)

@@ -227,6 +227,9 @@ def test_bands_add_up_to_the_input_and_alpha_beta_tracks():
     low, mid, high = ox.Bands(20, 2)(x)
     np.testing.assert_allclose(low + mid + high, x, atol=1e-12)
     assert (low[0], mid[0], high[0]) == (0.0, x[0], 0.0)  # the restart
+    first, second = ox.Bands(20, 2), ox.Bands(20, 2)
+    second(x[:50])  # takes the thread's band split in between
+    np.testing.assert_array_equal(first(x)[0], low)  # the first call of an object restarts it
     tracker = ox.AlphaBeta(0.5, 0.1)
     assert tracker(10.0) == (5.0, 1.0)
     assert tracker(np.array([10.0])) == pytest.approx((np.array([8.0]), np.array([0.9])))
