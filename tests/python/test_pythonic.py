@@ -230,6 +230,9 @@ def test_bands_add_up_to_the_input_and_alpha_beta_tracks():
     first, second = ox.Bands(20, 2), ox.Bands(20, 2)
     second(x[:50])  # takes the thread's band split in between
     np.testing.assert_array_equal(first(x)[0], low)  # the first call of an object restarts it
+    pieces = ox.Bands(20, 2)
+    streamed = [np.concatenate(parts) for parts in zip(pieces(x[:120]), pieces(x[120:]))]
+    np.testing.assert_array_equal(streamed, [low, mid, high])  # later calls continue the split
     tracker = ox.AlphaBeta(0.5, 0.1)
     assert tracker(10.0) == (5.0, 1.0)
     assert tracker(np.array([10.0])) == pytest.approx((np.array([8.0]), np.array([0.9])))
