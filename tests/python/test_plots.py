@@ -1,4 +1,5 @@
 """examples/plots.py: every figure is written as a real PNG of non-trivial size."""
+import pathlib
 import struct
 import subprocess
 import sys
@@ -36,3 +37,13 @@ def test_plots_fails_loudly_when_it_cannot_write(source_dir, tmp_path):
     done = run_plots(source_dir, blocker)
     assert done.returncode != 0
     assert "Error" in done.stderr
+
+
+def test_plots_reports_a_full_disk(source_dir, tmp_path):
+    pytest.importorskip("matplotlib")
+    if not pathlib.Path("/dev/full").exists():
+        pytest.skip("no /dev/full")
+    (tmp_path / "fit.png").symlink_to("/dev/full")
+    done = run_plots(source_dir, tmp_path)
+    assert done.returncode != 0
+    assert "No space left on device" in done.stderr
