@@ -8,6 +8,8 @@ class Error(RuntimeError):
     itself to report a run-time error, as C++ host code raises one.
     """
 
+    __module__ = "orvalisx"  # where hosts find it (and pickle looks for it)
+
     def __init__(self, number, description=None):
         if description is None:
             from ._orvalisx import error_description
