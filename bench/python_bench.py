@@ -115,7 +115,7 @@ def strd_digits(fitter):
                          ("Wampler3", 5), ("Wampler4", 5), ("Wampler5", 5)]:
         x, y, certified = read_strd(directory / f"{name}.dat")
         error = np.abs(fitter(x, y, degree) - certified) / np.where(certified == 0, 1.0, np.abs(certified))
-        fewest = min(fewest, float(-np.log10(np.maximum(error, 1e-16)).min()))
+        fewest = min(fewest, float((-np.log10(np.maximum(error, 1e-16))).min()))
     return fewest
 
 
