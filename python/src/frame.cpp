@@ -84,6 +84,9 @@ std::string saved_text(const PropertyBag& bag) {
   return out.str();
 }
 
+/// A str or os.PathLike as a pathlib.Path.
+py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(file); }
+
 void translate_errors() {
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
@@ -170,6 +173,16 @@ void bind_frame(py::module_& m) {
       .def("__len__", &PropertyBag::size)
       .def("save_text", &saved_text, "The text form of every property, in the order first written.")
       .def(
+          "save",
+          [](const PropertyBag& bag, py::object file) {
+            py::str text(saved_text(bag));
+            if (py::hasattr(file, "write"))
+              file.attr("write")(text);
+            else  // opens, writes and closes, raising OSError on any failure (a full disk too)
+              path_of(file).attr("write_text")(text, py::arg("encoding") = "utf-8");
+          },
+          py::arg("file"), "Writes the text form to a path or a text file object.")
+      .def(
           "load_text",
           [](PropertyBag& bag, const std::string& text) {
             std::istringstream in(text);
@@ -177,7 +190,16 @@ void bind_frame(py::module_& m) {
           },
           py::arg("text"),
           "Replaces the contents with those of a text form; a malformed line raises error 321 and leaves "
-          "the bag as it was.");
+          "the bag as it was.")
+      .def(
+          "load",
+          [](PropertyBag& bag, py::object file) {
+            py::object text = py::hasattr(file, "read") ? file.attr("read")()
+                                                        : path_of(file).attr("read_text")(py::arg("encoding") = "utf-8");
+            std::istringstream in(text.cast<std::string>());
+            bag.load(in);
+          },
+          py::arg("file"), "Replaces the contents with those of a path or a text file object, as load_text.");
 
   py::class_<StandaloneContainer>(m, "StandaloneContainer",
                                   "A container for Python hosts: a property bag, a run/design mode, a "

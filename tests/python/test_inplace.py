@@ -230,9 +230,10 @@ def test_persisted_properties_survive_save_and_load_through_text(cls, name, valu
     assert name in document.changed_properties
     saved.WriteProperties()
     path = tmp_path / "form.props"
-    path.write_text(document.properties.save_text())
+    document.properties.save(path)
+    assert path.read_text() == document.properties.save_text()
     reopened = ox.StandaloneContainer()
-    reopened.properties.load_text(path.read_text())
+    reopened.properties.load(str(path))
     loaded = cls(reopened)
     loaded.ReadProperties()
     assert getattr(loaded, name) == value
@@ -253,6 +254,21 @@ def test_property_bag_keeps_each_type_and_refuses_malformed_text():
         again.load_text("no tabs here\n")
     assert failure.value.number == 321
     assert again.read("real") == 0.1  # unchanged by the failed load
+
+
+def test_property_bag_files_report_failures(tmp_path):
+    bag = ox.PropertyBag()
+    bag.write("SortOrder", 1)
+    with pytest.raises(OSError):
+        bag.save("/dev/full")  # a full disk
+    with pytest.raises(FileNotFoundError):
+        bag.load(tmp_path / "missing.props")
+    with open(tmp_path / "bag.props", "w") as file:
+        bag.save(file)
+    again = ox.PropertyBag()
+    with open(tmp_path / "bag.props") as file:
+        again.load(file)
+    assert again.read("SortOrder") == 1
 
 
 def test_design_mode_refuses_the_cell_setters_and_run_mode_refuses_init_filter():
