@@ -7,6 +7,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _orvalisx
+from ._arrays import real_array
 from ._controls import thread_control
 
 _MAX_COEFFICIENTS = 100
@@ -31,7 +32,7 @@ class FitResult:
 
 
 def _vector(name, values, n=None):
-    array = np.ascontiguousarray(values, dtype=np.float64)
+    array = real_array(name, values)
     if array.ndim != 1:
         raise ValueError(f"{name} must be one-dimensional, not of shape {array.shape}")
     if n is not None and array.size != n:

@@ -3,13 +3,14 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _orvalisx
+from ._arrays import real_array
 
 _FIR_LENGTHS = tuple(2**k for k in range(9))  # 1, 2, 4, ..., 256
 
 
 def _samples(x):
     """(array of samples, whether x was one sample)."""
-    samples = np.asarray(x, dtype=np.float64)
+    samples = real_array("x", x)
     if samples.ndim > 1:
         raise ValueError(f"x must be one sample or a 1-D array, not of shape {samples.shape}")
     return np.ascontiguousarray(samples.reshape(-1)), samples.ndim == 0
@@ -57,7 +58,7 @@ class FIR(_Stream):
 
     def __init__(self, weights: npt.ArrayLike) -> None:
         super().__init__()
-        self.weights = np.array(weights, dtype=np.float64, order="C", copy=True)
+        self.weights = real_array("weights", weights, copy=True)
         if self.weights.ndim != 1 or self.weights.size not in _FIR_LENGTHS:
             raise ValueError(f"weights must hold a power of 2 from 1 to 256 values, not {self.weights.size}")
         self._control.FIR_Filter(True, 0.0, self.weights.size, self.weights)

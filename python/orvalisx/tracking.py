@@ -3,11 +3,12 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _orvalisx
+from ._arrays import real_array
 from ._controls import RowMajorTables, thread_control
 
 
 def _matrix(name, values, rows, cols):
-    array = np.array(values, dtype=np.float64, order="C", copy=True, ndmin=2)
+    array = np.atleast_2d(real_array(name, values, copy=True))
     if array.shape != (rows, cols):
         raise ValueError(f"{name} must have shape ({rows}, {cols}), not {array.shape}")
     return array
@@ -23,10 +24,10 @@ def kalman_step(x: npt.ArrayLike, P: npt.ArrayLike, z: npt.ArrayLike, Phi: npt.A
     are n x n, H is m x n, R is m x m. Returns the new (x, P) as new arrays; a
     singular H P' H^T + R raises orvalisx.Error 11.
     """
-    state = np.array(x, dtype=np.float64, order="C", copy=True)
+    state = real_array("x", x, copy=True)
     if state.ndim != 1:
         raise ValueError(f"x must be one-dimensional, not of shape {state.shape}")
-    measurement = np.ascontiguousarray(z, dtype=np.float64)
+    measurement = real_array("z", z)
     if measurement.ndim != 1:
         raise ValueError(f"z must be one-dimensional, not of shape {measurement.shape}")
     n, m = state.size, measurement.size

@@ -123,6 +123,8 @@ def test_fit_start_defaults_and_argument_checks():
             ox.fit(x, x, **bad)
     with pytest.raises(ValueError, match="y has 2 elements"):
         ox.fit(x, [1.0, 2.0], degree=1)
+    with pytest.raises(TypeError, match="y must be real"):
+        ox.fit(x, x + 1j, degree=1)  # never drops an imaginary part
 
 
 def read_strd(path):
@@ -236,6 +238,17 @@ def test_bands_add_up_to_the_input_and_alpha_beta_tracks():
     tracker = ox.AlphaBeta(0.5, 0.1)
     assert tracker(10.0) == (5.0, 1.0)
     assert tracker(np.array([10.0])) == pytest.approx((np.array([8.0]), np.array([0.9])))
+
+
+@pytest.mark.parametrize("call,name", [
+    (lambda: ox.IIR(1.0, 10.0)(np.ones(3) + 1j), "x"),
+    (lambda: ox.FIR(np.ones(2) * 1j), "weights"),
+    (lambda: ox.kalman_step([0j], [[1.0]], [1.0], [[1.0]], [[1.0]], [[0.0]], [[1.0]]), "x"),
+    (lambda: ox.kalman_step([0.0], [[1.0]], [1.0], [[1.0]], [[1.0]], [[0.0]], [[1j]]), "R"),
+])
+def test_real_arguments_refuse_complex_values(call, name):
+    with pytest.raises(TypeError, match=f"{name} must be real"):
+        call()
 
 
 def test_kalman_step_matches_the_textbook_formulas():
