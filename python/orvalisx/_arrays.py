@@ -1,0 +1,9 @@
+"""Argument arrays of the Pythonic layer: new float64 arrays, never a silently dropped imaginary part."""
+import numpy as np
+
+
+def real_array(name, values, copy=False):
+    """values as a C-contiguous float64 array (a copy if asked); a TypeError for complex values."""
+    if np.iscomplexobj(values):
+        raise TypeError(f"{name} must be real, not complex")
+    return np.array(values, dtype=np.float64, order="C", copy=copy)

@@ -1,0 +1,39 @@
+"""orvalisx.sort: a sorted copy of an array of one of the four element types."""
+import numpy as np
+import numpy.typing as npt
+
+from . import _orvalisx
+from ._controls import thread_control
+from ._errors import Error
+
+_LONG_MAX = 2**31 - 1
+
+_VECTOR_SORTS = {
+    np.dtype(np.float64): "VectorSort_Double",
+    np.dtype(np.float32): "VectorSort_Single",
+    np.dtype(np.int32): "VectorSort_Long",
+    np.dtype(np.int16): "VectorSort_Integer",
+}
+
+
+def sort(a: npt.ArrayLike, descending: bool = False) -> np.ndarray:
+    """A sorted copy of the 1-D array a (float64, float32, int32 or int16).
+
+    The sort is stable. Unlike numpy.sort, a NaN keeps its place and the
+    stretches between NaNs are sorted each by itself. Descending order is the
+    ascending result reversed (so equal keys come out in reverse input order).
+    """
+    values = np.asarray(a)
+    member = _VECTOR_SORTS.get(values.dtype)
+    if member is None:
+        raise TypeError(f"a must have dtype float64, float32, int32 or int16, not {values.dtype}")
+    if values.ndim != 1:
+        raise ValueError(f"a must be one-dimensional, not of shape {values.shape}")
+    if values.size > _LONG_MAX:
+        raise ValueError(f"a has {values.size} elements; at most {_LONG_MAX} can be sorted")
+    result = np.array(values, order="C", copy=True)
+    sorter = thread_control(_orvalisx.SortX)
+    sorter.SortOrder = 1 if descending else 0
+    if getattr(sorter, member)(result, result.size) != 1:
+        raise Error(7)  # the only failure left for a valid count: no memory for the working vectors
+    return result

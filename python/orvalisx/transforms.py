@@ -1,0 +1,44 @@
+"""orvalisx.fft and orvalisx.ifft: numpy's conventions on FFTX."""
+import numpy as np
+import numpy.typing as npt
+
+from . import _orvalisx
+from ._controls import thread_control
+
+
+def _complex_points(x):
+    """A new C-contiguous complex128 copy of the 1-D sequence x."""
+    points = np.array(x, dtype=np.complex128, order="C", copy=True)
+    if points.ndim != 1:
+        raise ValueError(f"x must be one-dimensional, not of shape {points.shape}")
+    return points
+
+
+def fft(x: npt.ArrayLike, welch: bool = False) -> npt.NDArray[np.complex128]:
+    """The discrete Fourier transform of x, as numpy.fft.fft computes it.
+
+    x: a 1-D sequence, real or complex. welch: weight the points by the Welch
+    window 1 - ((i - h) / h)**2, h = (n - 1) / 2, first (needs n >= 2).
+    Returns a new complex128 array: X[k] = sum_j x[j] exp(-2 pi i jk / n).
+    """
+    points = _complex_points(x)
+    if points.size == 0:
+        return points
+    transform = thread_control(_orvalisx.FFTX)
+    transform.Window_Welch = bool(welch)
+    transform.FFT(points.view(np.float64), points.size)
+    return points
+
+
+def ifft(X: npt.ArrayLike) -> npt.NDArray[np.complex128]:
+    """The inverse transform, as numpy.fft.ifft computes it (divided by n).
+
+    Returns a new complex128 array: x[j] = sum_k X[k] exp(2 pi i jk / n) / n.
+    """
+    points = _complex_points(X)
+    if points.size == 0:
+        return points
+    transform = thread_control(_orvalisx.FFTX)
+    transform.IFFT(points.view(np.float64), points.size)
+    points /= points.size
+    return points

@@ -1,0 +1,263 @@
+// The frame for Python: errors, Variants, the property bag, the standalone container, controls.
+#include <pybind11/stl.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "arrays.hpp"
+#include "bindings.hpp"
+
+namespace orvalisx::python {
+
+namespace {
+
+/// orvalisx.Error, the Python class of every run-time error (defined in orvalisx/_errors.py).
+py::handle error_class() {
+  static py::handle cls = py::object(py::module_::import("orvalisx._errors").attr("Error")).release();
+  return cls;
+}
+
+/// The standalone container Python hosts use. Its services are serialised,
+/// since controls that release the GIL may reach it from several threads. The
+/// message sink runs outside the lock: a Python sink takes the GIL, and a
+/// thread holding the GIL may be waiting for the lock.
+class SharedContainer : public StandaloneContainer {
+ public:
+  using Sink = std::function<void(std::string_view)>;
+
+  Variant ReadProperty(std::string_view name, const Variant& default_value) override {
+    std::lock_guard lock(mutex_);
+    return StandaloneContainer::ReadProperty(name, default_value);
+  }
+  void WriteProperty(std::string_view name, const Variant& value, const Variant& default_value) override {
+    std::lock_guard lock(mutex_);
+    StandaloneContainer::WriteProperty(name, value, default_value);
+  }
+  void PropertyChanged(std::string_view name) override {
+    std::lock_guard lock(mutex_);
+    StandaloneContainer::PropertyChanged(name);
+  }
+  void MessageBox(std::string_view text) override {
+    std::shared_ptr<const Sink> sink;
+    {
+      std::lock_guard lock(mutex_);
+      sink = sink_;
+    }
+    if (sink)
+      (*sink)(text);
+    else
+      StandaloneContainer::MessageBox(text);  // the default: stderr
+  }
+  void set_sink(Sink sink) {
+    auto held = std::make_shared<const Sink>(std::move(sink));
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(held);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const Sink> sink_;
+};
+
+/// A Python value as a Variant: bool as Boolean, int as Integer or Long (the
+/// narrowest that holds it), float as Double, str as String.
+Variant to_variant(py::handle value) {
+  if (value.is_none()) return {};
+  if (PyBool_Check(value.ptr())) return Variant::from_boolean(value.ptr() == Py_True ? True : False);
+  if (PyLong_Check(value.ptr())) {
+    const long long number = value.cast<long long>();
+    if (number >= INT16_MIN && number <= INT16_MAX) return Variant::from_integer(static_cast<Integer>(number));
+    if (number >= INT32_MIN && number <= INT32_MAX) return Variant::from_long(static_cast<Long>(number));
+    throw py::value_error("an int property value must fit in 32 bits");
+  }
+  if (PyFloat_Check(value.ptr())) return Variant::from_double(value.cast<double>());
+  if (PyUnicode_Check(value.ptr())) return Variant::from_string(value.cast<std::u16string>());
+  throw py::type_error("a property value must be None, bool, int, float or str");
+}
+
+/// The text form of a bag, as PropertyBag::save writes it.
+std::string saved_text(const PropertyBag& bag) {
+  std::ostringstream out;
+  bag.save(out);
+  return out.str();
+}
+
+/// A str or os.PathLike as a pathlib.Path.
+py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(file); }
+
+void translate_errors() {
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const RuntimeError& error) {
+      py::object instance = error_class()(error.number(), error.what());
+      PyErr_SetObject(error_class().ptr(), instance.ptr());
+    }
+  });
+}
+
+}  // namespace
+
+py::object thread_container() {
+  static py::handle local = py::module_::import("threading").attr("local")().release();
+  py::object container = py::getattr(local, "container", py::none());
+  if (container.is_none()) {
+    container = py::cast(std::unique_ptr<StandaloneContainer>(new SharedContainer));
+    local.attr("container") = container;
+  }
+  return container;
+}
+
+UserFunc host_function(py::object callable) {
+  if (callable.is_none() || (PyLong_Check(callable.ptr()) && callable.cast<long long>() == 0)) return {};
+  if (!PyCallable_Check(callable.ptr())) throw py::type_error("userfunc must be callable, None or 0");
+  // A ModelHost is called directly, without a round trip through Python.
+  const ModelHost* model = py::isinstance<ModelHost>(callable) ? callable.cast<const ModelHost*>() : nullptr;
+  return [callable = std::move(callable), model] {
+    try {
+      if (model != nullptr)
+        (*model)();
+      else
+        callable();
+    } catch (py::error_already_set& failure) {
+      if (!failure.matches(error_class())) throw;
+      const auto number = failure.value().attr("number").cast<Long>();
+      raise_error(number, py::str(failure.value().attr("description")).cast<std::string>());
+    }
+  };
+}
+
+py::object to_python(const Variant& value) {
+  switch (value.type()) {
+    case VariantType::Empty: return py::none();
+    case VariantType::Integer:
+    case VariantType::Long:
+    case VariantType::Boolean: return py::int_(value.to_long());
+    case VariantType::Double: return py::float_(value.to_double());
+    case VariantType::String: return py::cast(value.to_string());
+  }
+  return py::none();
+}
+
+void bind_frame(py::module_& m) {
+  translate_errors();
+
+  m.def(
+      "error_description", [](Long number) { return std::string(error_description(number)); }, py::arg("number"),
+      "The standard description of a run-time error number (\"Overflow\" for 6).");
+  m.def("tables_row_major", &tables_row_major,
+        "Whether the calling thread's layout switch (is_c_code) is exactly True, so that 2-D arrays are "
+        "row-major.");
+
+  py::class_<PropertyBag>(m, "PropertyBag",
+                          "An in-memory property store with a line-oriented text form "
+                          "(name<TAB>type<TAB>value).")
+      .def(py::init<>())
+      .def(
+          "read", [](const PropertyBag& bag, std::string_view name, py::handle default_value) {
+            return to_python(bag.read(name, to_variant(default_value)));
+          },
+          py::arg("name"), py::arg("default_value") = 0,
+          "The stored value of name, or default_value when there is none.")
+      .def(
+          "write",
+          [](PropertyBag& bag, std::string_view name, py::handle value, py::handle default_value) {
+            bag.write(name, to_variant(value), to_variant(default_value));
+          },
+          py::arg("name"), py::arg("value"), py::arg("default_value") = 0,
+          "Stores value (bool: Boolean, int: Integer or Long, float: Double, str: String).")
+      .def("contains", &PropertyBag::contains, py::arg("name"), "Whether name is stored.")
+      .def("clear", &PropertyBag::clear, "Removes every property.")
+      .def("__len__", &PropertyBag::size)
+      .def("save_text", &saved_text, "The text form of every property, in the order first written.")
+      .def(
+          "save",
+          [](const PropertyBag& bag, py::object file) {
+            py::str text(saved_text(bag));
+            if (py::hasattr(file, "write"))
+              file.attr("write")(text);
+            else  // opens, writes and closes, raising OSError on any failure (a full disk too)
+              path_of(file).attr("write_text")(text, py::arg("encoding") = "utf-8");
+          },
+          py::arg("file"), "Writes the text form to a path or a text file object.")
+      .def(
+          "load_text",
+          [](PropertyBag& bag, const std::string& text) {
+            std::istringstream in(text);
+            bag.load(in);
+          },
+          py::arg("text"),
+          "Replaces the contents with those of a text form; a malformed line raises error 321 and leaves "
+          "the bag as it was.")
+      .def(
+          "load",
+          [](PropertyBag& bag, py::object file) {
+            py::object text = py::hasattr(file, "read") ? file.attr("read")()
+                                                        : path_of(file).attr("read_text")(py::arg("encoding") = "utf-8");
+            std::istringstream in(text.cast<std::string>());
+            bag.load(in);
+          },
+          py::arg("file"), "Replaces the contents with those of a path or a text file object, as load_text.");
+
+  py::class_<StandaloneContainer>(m, "StandaloneContainer",
+                                  "A container for Python hosts: a property bag, a run/design mode, a "
+                                  "message sink and a record of property-change notices.")
+      .def(py::init([] { return std::unique_ptr<StandaloneContainer>(new SharedContainer); }))
+      .def_static("for_thread", &thread_container,
+                  "The container every control of the calling thread uses when given none.")
+      .def_property(
+          "user_mode", &StandaloneContainer::UserMode, &StandaloneContainer::set_user_mode,
+          "True in run mode (the default), False in design mode.")
+      .def_property_readonly(
+          "properties", [](StandaloneContainer& c) -> PropertyBag& { return c.properties(); },
+          py::return_value_policy::reference_internal, "The container's PropertyBag.")
+      .def(
+          "set_message_sink",
+          [](StandaloneContainer& c, py::object sink) {
+            if (!PyCallable_Check(sink.ptr())) throw py::type_error("sink must be callable");
+            // The sink may be called, and dropped, by a member running without the GIL.
+            auto held = std::shared_ptr<py::object>(new py::object(std::move(sink)), [](py::object* o) {
+              py::gil_scoped_acquire gil;
+              delete o;
+            });
+            static_cast<SharedContainer&>(c).set_sink([held](std::string_view text) {
+              py::gil_scoped_acquire gil;
+              (*held)(py::str(text.data(), text.size()));
+            });
+          },
+          py::arg("sink"), "Calls sink(text) for every message box (the default writes to stderr).")
+      .def_property_readonly("changed_properties", &StandaloneContainer::changed_properties,
+                             "The names reported as changed since the last clear, each once.")
+      .def("clear_changed_properties", &StandaloneContainer::clear_changed_properties);
+
+  m.def(
+      "create_control",
+      [m](std::string_view prog_id, py::object container) -> py::object {
+        const ClassInfo* info = find_class(prog_id);
+        if (info == nullptr) create_control(prog_id);  // raises the library's "cannot create" error
+        py::object control = m.attr(std::string(info->name).c_str())(std::move(container));
+        control.attr("InitNew")();
+        return control;
+      },
+      py::arg("prog_id"), py::arg("container") = py::none(),
+      "Makes a control from its ProgID (\"OrvalisX.SortX\") and runs its new-instance event; an unknown "
+      "ProgID raises error 429.");
+
+  py::class_<Control>(m, "Control", "The base of the seven controls: life-cycle events and identity.")
+      .def("InitNew", &Control::InitNew, "New-instance event: sets the control's defaults.")
+      .def("ReadProperties", &Control::ReadProperties,
+           "Load event: reads the control's keys from its container's property bag.")
+      .def("WriteProperties", &Control::WriteProperties,
+           "Save event: writes the control's keys into its container's property bag.")
+      .def_property_readonly(
+          "prog_id", [](const Control& c) { return std::string(c.prog_id()); }, "\"OrvalisX.<Class>\".")
+      .def_property_readonly(
+          "class_id", [](const Control& c) { return std::string(c.class_id()); }, "The class's fixed UUID.")
+      .def_property_readonly(
+          "interface_id", [](const Control& c) { return std::string(c.interface_id()); },
+          "The fixed UUID of the default interface.");
+}
+
+}  // namespace orvalisx::python

@@ -1,0 +1,77 @@
+// LeastSqX for Python: FitData with a Python model (GIL held) or the built-in polynomial (GIL released).
+#include <tuple>
+
+#include "arrays.hpp"
+
+namespace orvalisx::python {
+
+namespace {
+
+using Self = Hosted<LeastSqX>;
+
+}  // namespace
+
+ModelHost::ModelHost(py::object fit, py::object model, Long count)
+    : fit_object_(std::move(fit)), fit_(fit_object_.cast<Self&>()), model_(std::move(model)), count_(count) {
+  if (!PyCallable_Check(model_.ptr())) throw py::type_error("model must be callable as model(x, *params)");
+}
+
+void ModelHost::operator()() const {
+  py::tuple arguments(count_ + 1);
+  arguments[0] = py::float_(fit_.xx());
+  for (Long k = 0; k < count_; ++k) arguments[k + 1] = py::float_(fit_.getcoefficients(k));
+  py::object value = py::reinterpret_steal<py::object>(PyObject_Call(model_.ptr(), arguments.ptr(), nullptr));
+  if (!value) throw py::error_already_set();
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  fit_.yy(number);
+}
+
+void bind_leastsqx(py::module_& m) {
+  auto cls = bind_control<LeastSqX>(
+      m, "LeastSqX",
+      "Least-squares fit of the built-in polynomial or a host model to points with standard deviations.");
+  cls.def(
+      "FitData",
+      [](Self& fit, Long numpoints, Long numco, py::handle xd, py::handle yd, py::handle sigd,
+         py::object userfunc, py::handle co, py::handle stddev) {
+        auto x = read_array<Double>(xd, "xd");
+        auto y = read_array<Double>(yd, "yd");
+        auto sig = read_array<Double>(sigd, "sigd");
+        auto coefficients = written_array<Double>(co, "co");
+        auto deviations = written_array<Double>(stddev, "stddev");
+        Double chi_square = 0.0;
+        Long status;
+        if (UserFunc model = host_function(std::move(userfunc)))  // calls back into Python: keep the GIL
+          status = fit.FitData(numpoints, numco, x, y, sig, model, coefficients, deviations, chi_square);
+        else
+          status = without_gil([&] {
+            return fit.FitData(numpoints, numco, x, y, sig, UserFunc(), coefficients, deviations, chi_square);
+          });
+        return std::make_tuple(status, chi_square);
+      },
+      py::arg("numpoints"), py::arg("numco"), py::arg("xd"), py::arg("yd"), py::arg("sigd"),
+      py::arg("userfunc"), py::arg("co"), py::arg("stddev"),
+      "Fits numco coefficients to numpoints points. userfunc is None (or 0) for the polynomial co[0] + "
+      "co[1] x + ..., or a callable taking no arguments that reads xx and getcoefficients(k) and sets yy. "
+      "co holds the starting values and receives the fitted ones, stddev their standard deviations. "
+      "Returns (status, ChiSquare): 0 converged, a negative library status, or -1 when a run-time error "
+      "ended the fit (co and stddev untouched, ChiSquare 0.0).");
+  py::class_<ModelHost>(m, "ModelHost",
+                        "A model f(x, *params) as the host function of a LeastSqX's FitData: reads xx and "
+                        "the thread's coefficients, calls f and sets yy.")
+      .def(py::init<py::object, py::object, Long>(), py::arg("fit"), py::arg("model"), py::arg("count"))
+      .def("__call__", &ModelHost::operator());
+  cls.def("polynomial_basis", &LeastSqX::polynomial_basis,
+          "The built-in model at xx: sets yy to the polynomial of the thread's coefficients.");
+  cls.def("getcoefficients", &LeastSqX::getcoefficients, py::arg("i"),
+          "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
+  cls.def_property_readonly("numcoeff", &LeastSqX::numcoeff,
+                            "The coefficient count of this instance's last fit, or as loaded.");
+  def_cells<LeastSqX>(cls, "The abscissa the model is evaluated at (setting it keeps a copy only).",
+                      "The model value cell; a model reports its value by setting it (error 382 in design "
+                      "mode).");
+  bind_is_c_code(cls);
+}
+
+}  // namespace orvalisx::python

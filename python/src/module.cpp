@@ -1,0 +1,16 @@
+// The orvalisx._orvalisx extension module: the seven controls and the frame over numpy arrays.
+#include "bindings.hpp"
+
+PYBIND11_MODULE(_orvalisx, m) {
+  namespace python = orvalisx::python;
+  m.doc() = "OrvalisX controls working in place on numpy arrays, as the C++ members do on caller memory.";
+  python::bind_frame(m);
+  python::bind_fftx(m);
+  python::bind_sigprocx(m);
+  python::bind_kalmanftx(m);
+  python::bind_leastsqx(m);
+  python::bind_sortx(m);
+  python::bind_rootx(m);
+  python::bind_encryptx(m);
+  python::bind_streams(m);
+}
