@@ -26,6 +26,12 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME orvalisx-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvalisx)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The module is built for one Python version and imports numpy.
+if(DEFINED Python3_VERSION_MAJOR)
+  math(EXPR orvalisx_python_next "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${orvalisx_python_next}), python3-numpy")
+endif()
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "OrvalisX numerical components: liborvalisx and libkestrum")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "OrvalisX development files: headers, CMake and pkg-config files, examples")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "The orvalisx command: every OrvalisX component from the shell")

@@ -63,6 +63,12 @@ case $mode in
     echo '3 1 2' | env -u ORVALISX_KESTRUM -u LD_LIBRARY_PATH "$scratch/root/usr/bin/orvalisx" sort >/dev/null
     pcdir=$(dirname "$(find "$scratch/root" -name orvalisx.pc)")
     build_c_hosts "$pcdir" "$scratch/root/usr/bin"
+    # The Python package, when the build has the module, imports from the unpacked tree.
+    if [[ " $names" == *" python3-orvalisx "* ]]; then
+      site=$(dirname "$(find "$scratch/root" -path '*-packages/orvalisx' -type d)")
+      PYTHONPATH="$site" env -u LD_LIBRARY_PATH /usr/bin/python3 -c \
+        'import numpy, orvalisx; assert list(orvalisx.sort(numpy.array([3.0, 1.0, 2.0]))) == [1, 2, 3]'
+    fi
     ;;
   *)
     echo "usage: $0 prefix|deb BUILD SOURCE" >&2
