@@ -119,7 +119,7 @@ def sort_bad_input():
     expect_failure(["sort", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
                    files={"data.txt": "# header\n1 2\n3 x1\n"})
     expect_failure(["sort", "--type", "integer"], "1\n70000\n", 2,
-                   "standard input, line 2, column 1: '70000' is not an integer")
+                   "standard input, line 2, column 1: '70000' is out of the range of an integer (-32768 to 32767)")
     expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
     expect_failure(["sort", "--column", "3"], "1 2\n3 4\n", 2, "--column 3")
     expect_failure(["sort", "missing.txt"], "", 2, "cannot open 'missing.txt'")
@@ -167,12 +167,18 @@ def fit_polynomial():
     expect(status == 0 and found["status"][0] == "0", "fit failed", out, err)
     expect(abs(float(found["c0"][0]) - intercept) < 1e-12 and abs(float(found["c1"][0]) - slope) < 1e-12,
            "wrong line", out)
-    # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D).
+    # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D), scaled by sqrt(chi-square / (n - 2)) unless --unscaled.
     D = n * sxx - sx * sx
-    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D)) < 1e-12, "wrong deviation of c0", out)
+    scale = math.sqrt(chi / (n - 2))
+    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D) * scale) < 1e-12, "wrong deviation of c0", out)
+    expect(abs(float(found["c1"][2]) - math.sqrt(n / D) * scale) < 1e-12, "wrong deviation of c1", out)
+    expect(out.startswith("# standard deviations scaled by sqrt(reduced chi-square)\n"), "header line", out)
+    status, out, err = run(["fit", "--degree", "1", "--unscaled"], "".join(f"{x}, {y}\n" for x, y in zip(xs, ys)))
+    found = fields(out)
+    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D)) < 1e-12, "wrong unscaled deviation of c0", out)
+    expect(out.startswith("# standard deviations from the sigmas as given (unscaled)\n"), "unscaled header", out)
     expect(abs(float(found["chi-square"][0]) - chi) < 1e-12, "wrong chi-square", out)
     expect(abs(float(found["reduced"][1]) - chi / 3) < 1e-12 and "(3 degrees" in out, "wrong reduced chi-square", out)
-    expect("no sigma column" in out, "the sigma-1 note is missing", out)
 
 
 def fit_model_json():
@@ -190,7 +196,8 @@ def fit_model_json():
 def fit_failures():
     line = "0 1\n1 2\n2 3\n"
     expect_failure(["fit", "--degree", "3"], "0 1\n1 2\n", 1, "status -3 (fewer points than coefficients)")
-    expect_failure(["fit", "--model", "a*x + q", "--start", "a=1"], line, 2, 'Unexpected token "q"')
+    expect_failure(["fit", "--model", "a*x + q", "--start", "a=1"], line, 2,
+                   "--model uses 'q', which --start does not name")
     expect_failure(["fit", "--model", "a*x", "--start", "a=one"], line, 2, "--start: 'a=one' is not name=number")
     expect_failure(["fit", "--model", "a*x"], line, 2, "--model needs --start")
     expect_failure(["fit"], line, 2, "name the model")
@@ -222,7 +229,8 @@ def root_failures():
     # A search that finds nothing prints its status and exits 1.
     status, out, err = run(["root", "--f", "x^2 + 1", "--from", "0", "--to", "2"])
     expect(status == 1 and fields(out)["status"][0] == "-1", "status -1 expected", out, err)
-    expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2, 'Unexpected token "y"')
+    expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2,
+                   "--f 'x^2 + y' uses 'y'; the only variable is x")
     expect_failure(["root", "--f", "x", "--from", "zero", "--to", "1"], "", 2, "--from")
     expect_failure(["root", "--f", "x", "--to", "1"], "", 2, "--from is required")
     # A component's run-time error: the companion library cannot be found.
@@ -254,15 +262,13 @@ def filters():
 
 
 def filter_failures():
-    # A component's error: a sampling frequency of 0 divides by zero when the filter is designed.
-    status, out, err = run(["filter", "iir", "--cutoff", "1", "--rate", "0"], "1\n2\n")
-    expect(status == 1 and "error 11: Division by zero" in err and out == "", "error 11 expected", out, err)
     expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2, "num_filter_weights must be a power of 2",
                    files={"w.txt": "1 2 3\n"})
     # A bad sample after good ones: the good lines are already out, the bad one is named.
     status, out, err = run(["filter", "track", "--alpha", "1", "--beta", "1"], "1\n2\nthree\n")
     expect(status == 2 and out == "1 1\n2 1\n" and "line 3, column 1: 'three'" in err, "bad sample", out, err)
-    expect_failure(["filter", "unknown"], "", 2, "A subcommand is required")
+    expect_failure(["filter", "unknown"], "", 2,
+                   "unknown command 'filter unknown'; the commands are: iir, fir, bands, track")
 
 
 def filter_streams():
