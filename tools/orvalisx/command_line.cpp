@@ -105,8 +105,9 @@ int report_failure(Streams& streams, bool json, const std::string& message, int 
     report["status"] = status ? Json(*status) : Json(nullptr);
     report["error"] = message;
     if (error_number) report["error_number"] = *error_number;
+    // One line: it also ends the JSON Lines of a streaming filter.
     try {
-      write_text(streams, json_text(report));
+      write_text(streams, json_text(report, true));
     } catch (const WriteError& error) {
       streams.err << "orvalisx: " << error.what() << '\n';
       return kExitFailure;

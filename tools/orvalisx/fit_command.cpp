@@ -1,7 +1,9 @@
 // orvalisx fit: LeastSqX fits of a polynomial or a formula with named parameters to columns x, y [, sigma].
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -17,6 +19,7 @@ namespace orvalisx::cli {
 namespace {
 
 constexpr int kMaxCoefficients = 100;
+constexpr long kNoLimit = std::numeric_limits<long>::max();
 
 struct FitOptions {
   std::string file = "-";
@@ -28,7 +31,7 @@ struct FitOptions {
   std::size_t weight_column = 0;  // 0: none named
   bool residuals = false;
   bool unscaled = false;
-  long max_evaluations = 0;  // 0: the library's own limit only
+  long max_evaluations = kNoLimit;  // the library's own limit only
   InputLayout layout;
   OutputOptions output;
 };
@@ -94,6 +97,9 @@ std::string polynomial_formula(int degree) {
 }
 
 Model build_model(const FitOptions& options) {
+  if (options.max_evaluations < 1) {
+    throw InputError("--max-evaluations " + std::to_string(options.max_evaluations) + ": must be 1 or more");
+  }
   if ((options.degree >= 0) == !options.model.empty()) {
     throw InputError("name the model: --degree D for a polynomial, or --model EXPR with --start");
   }
@@ -300,10 +306,11 @@ void run_fit(const FitOptions& options, Streams& streams) {
   LeastSqX fit;
   fit.InitNew();
   FitResult result;
-  Progress progress(streams, "fitting: model evaluations", static_cast<std::uint64_t>(options.max_evaluations),
+  Progress progress(streams, "fitting: model evaluations",
+                    options.max_evaluations == kNoLimit ? 0 : static_cast<std::uint64_t>(options.max_evaluations),
                     false);
   auto count_evaluation = [&] {
-    if (options.max_evaluations > 0 && result.evaluations >= options.max_evaluations) throw EvaluationLimit{};
+    if (result.evaluations >= options.max_evaluations) throw EvaluationLimit{};
     ++result.evaluations;
     progress.advance(1);
   };
@@ -405,7 +412,10 @@ void add_fit_command(CLI::App& app, Streams& streams) {
       ->needs(model);
   fit->add_option("--fix", options->fixed, "Hold parameters at values, e.g. c=0 (a --model parameter, or c0... "
                                            "of --degree)")
-      ->type_name("NAME=VALUE");
+      ->type_name("NAME=VALUE")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   CLI::Option* sigma = fit->add_option("--sigma-column", options->sigma_column,
                                        "The column (from 1) holding each point's sigma")
                            ->check(CLI::Range(1, 1 << 20));
@@ -415,8 +425,7 @@ void add_fit_command(CLI::App& app, Streams& streams) {
   sigma->excludes(weight);
   fit->add_flag("--unscaled", options->unscaled,
                 "Standard deviations from the sigmas alone, not scaled by sqrt(reduced chi-square)");
-  fit->add_option("--max-evaluations", options->max_evaluations, "Stop after N model evaluations (no result)")
-      ->check(CLI::Range(1L, std::numeric_limits<long>::max()))
+  fit->add_option("--max-evaluations", options->max_evaluations, "Stop after N (1 or more) model evaluations")
       ->type_name("N");
   fit->add_flag("--residuals", options->residuals,
                 "Also print x, y, fitted and residual per point (the report becomes '#' comments)");

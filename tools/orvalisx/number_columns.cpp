@@ -77,19 +77,30 @@ void add_columns_option(CLI::App& command, InputLayout& layout, std::size_t min_
                         const std::string& meaning) {
   std::string counts = min_count == max_count ? std::to_string(min_count)
                                               : std::to_string(min_count) + " to " + std::to_string(max_count);
+  // One argument "2,3": a list option of the parser would also take the file name after it.
   command
-      .add_option_function<std::vector<std::size_t>>(
+      .add_option_function<std::string>(
           "--columns",
-          [&layout, min_count, max_count, counts](const std::vector<std::size_t>& columns) {
+          [&layout, min_count, max_count, counts](const std::string& list) {
+            std::vector<std::size_t> columns;
+            std::size_t start = 0;
+            while (start <= list.size()) {
+              std::size_t comma = std::min(list.find(',', start), list.size());
+              std::string_view item = std::string_view(list).substr(start, comma - start);
+              std::int32_t column = 0;
+              if (parse_number(item, column) != NumberParse::kNumber || column < 1) {
+                throw CLI::ValidationError("--columns", "'" + shown_token(item) + "' is not a column number (1, 2, ...)");
+              }
+              columns.push_back(static_cast<std::size_t>(column));
+              start = comma + 1;
+            }
             if (columns.size() < min_count || columns.size() > max_count) {
               throw CLI::ValidationError("--columns", "give " + counts + " column numbers");
             }
             layout.columns = columns;
           },
-          "The input columns to use (" + counts + " numbers from 1): " + meaning)
-      ->delimiter(',')
-      ->type_name("K,...")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+          "The input columns to use (" + counts + " numbers from 1, e.g. 2,3): " + meaning)
+      ->type_name("K,...");
 }
 
 template <class T>
@@ -183,15 +194,6 @@ bool RowReader<T>::next(std::vector<T>& row) {
     std::string_view text(text_);
     fields = split_fields(text.substr(0, text.find('#')));
   }
-  if (width_ == 0) {
-    width_ = fields.size();
-    if (layout_.header && all_names_.size() != width_) {
-      fail("the header names " + std::to_string(all_names_.size()) + " columns where the first row has " +
-           std::to_string(width_));
-    }
-  } else if (fields.size() != width_) {
-    fail(std::to_string(fields.size()) + " columns where the first row has " + std::to_string(width_));
-  }
   auto read_field = [&](std::size_t column) {
     std::string_view token = fields[column - 1];
     std::string place = name_ + ", line " + std::to_string(line_) + ", column " + std::to_string(column) + ": ";
@@ -210,6 +212,16 @@ bool RowReader<T>::next(std::vector<T>& row) {
       }
       read_field(column);
     }
+  }
+  // A row of another width would shift values across columns.
+  if (width_ == 0) {
+    width_ = fields.size();
+    if (layout_.header && all_names_.size() != width_) {
+      fail("the header names " + std::to_string(all_names_.size()) + " columns where the first row has " +
+           std::to_string(width_));
+    }
+  } else if (fields.size() != width_) {
+    fail(std::to_string(fields.size()) + " columns where the first row has " + std::to_string(width_));
   }
   return true;
 }

@@ -103,8 +103,17 @@ void add_output_options(CLI::App& command, OutputOptions& options) {
   add_json_option(command, options);
   static const std::map<std::string, std::string> kDelimiters{
       {"space", " "}, {" ", " "}, {"comma", ","}, {",", ","}, {"tab", "\t"}, {"\t", "\t"}};
-  command.add_option("--delimiter", options.delimiter, "Between output columns: space (default), comma or tab")
-      ->transform(CLI::Transformer(kDelimiters))
+  command
+      .add_option_function<std::string>(
+          "--delimiter",
+          [&options](const std::string& name) {
+            auto known = kDelimiters.find(name);
+            if (known == kDelimiters.end()) {
+              throw CLI::ValidationError("--delimiter", "'" + shown_token(name) + "': use space, comma or tab");
+            }
+            options.delimiter = known->second;
+          },
+          "Between output columns: space (default), comma or tab")
       ->type_name("SEP");
 }
 
@@ -138,7 +147,8 @@ void TableWriter::row(const std::vector<Cell>& cells) {
       rows_.push_back(std::move(row));
       return;
     }
-    line = row.dump(-1, ' ', false, Json::error_handler_t::replace);
+    line = json_text(row, true);
+    line.pop_back();
   } else {
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) line += options_.delimiter;
@@ -183,8 +193,8 @@ std::string report_lines(const std::vector<std::vector<std::string>>& lines, con
   return text;
 }
 
-std::string json_text(const Json& document) {
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+std::string json_text(const Json& document, bool one_line) {
+  return document.dump(one_line ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace orvalisx::cli

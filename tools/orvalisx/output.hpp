@@ -107,8 +107,8 @@ class TableWriter {
 std::string report_lines(const std::vector<std::vector<std::string>>& lines, const std::string& delimiter,
                          std::size_t gap);
 
-/// A JSON document as the program prints it: indented, one per run, invalid UTF-8 replaced.
-std::string json_text(const Json& document);
+/// A JSON document as the program prints it: indented (or on one line), invalid UTF-8 replaced.
+std::string json_text(const Json& document, bool one_line = false);
 
 }  // namespace orvalisx::cli
 
