@@ -861,6 +861,41 @@ def bash_completion():
            complete("orvalisx filter track --al"))
 
 
+
+def installed_man_pages_and_completion():
+    """cmake --install puts a man page per subcommand (made from its --help) and the completion in place."""
+    import re
+    import shutil
+    build = os.path.dirname(os.path.dirname(PROGRAM))
+
+    def commands(*path):
+        _, out, _ = run(list(path) + ["--help"])
+        listed = out[out.index("Subcommands:"):] if "Subcommands:" in out else ""
+        return re.findall(r"^  ([a-z][a-z0-9-]*) ", listed, re.M)
+
+    with tempfile.TemporaryDirectory() as prefix:
+        done = subprocess.run([shutil.which("cmake"), "--install", build, "--prefix", prefix], capture_output=True,
+                              text=True, timeout=120)
+        expect(done.returncode == 0, "cmake --install failed", done.stdout, done.stderr)
+        pages = os.path.join(prefix, "share", "man", "man1")
+        paths = [[]] + [[c] for c in commands()] + [["filter", c] for c in commands("filter")]
+        expect(len(paths) > 15, "too few subcommands found", paths)
+        for path in paths:
+            name = "-".join(["orvalisx"] + path)
+            page_path = os.path.join(pages, name + ".1")
+            expect(os.path.exists(page_path), f"no man page {name}.1")
+            with open(page_path, encoding="utf-8") as file:
+                page = file.read()
+            _, help_text, _ = run(path + ["--help"])
+            expect(f'.TH {name.upper()} "1"' in page, f"{name}.1 has the wrong title", page[:300])
+            for option in set(re.findall(r"--[a-z][a-z-]*", help_text)):
+                expect(option.replace("-", "\\-") in page, f"{name}.1 lacks {option}")
+        expect(os.path.exists(os.path.join(prefix, "share", "bash-completion", "completions", "orvalisx")),
+               "no bash completion installed")
+        done = subprocess.run([os.path.join(prefix, "bin", "orvalisx"), "--version"], capture_output=True, text=True)
+        expect(done.returncode == 0 and done.stdout.startswith("orvalisx "), "installed program", done.stdout)
+
+
 # ---- demo -------------------------------------------------------------------------------------
 
 def demo():
@@ -876,6 +911,7 @@ CASES = {f.__name__: f for f in [
     unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only, bash_completion,
+    installed_man_pages_and_completion,
 ]}
 
 if __name__ == "__main__":
