@@ -409,6 +409,19 @@ def write_errors():
         status, _, err = run(args, stdin, files=files, stdout="/dev/full")
         expect(status == 1 and err == "orvalisx: write error: No space left on device\n",
                f"no write error for {args}: exit {status}", err)
+    # A streaming filter stops at its first failed write, though its input stays open (tail -f).
+    with open("/dev/full", "wb") as full:
+        process = subprocess.Popen([PROGRAM, "filter", "track", "--alpha", "1", "--beta", "1"], stdin=subprocess.PIPE,
+                                   stdout=full, stderr=subprocess.PIPE)
+        try:
+            process.stdin.write(b"1\n")
+            process.stdin.flush()
+            expect(process.wait(timeout=20) == 1, "the filter went on after a failed write")
+            expect(b"write error: No space left on device" in process.stderr.read(), "no write error message")
+        finally:
+            process.kill()
+            process.stdin.close()
+            process.stderr.close()
     # The same runs to a working output succeed: the write error is not the runs' own.
     for args, stdin, files in SUCCEEDING_RUNS:
         status, out, err = run(args, stdin, files=files)
@@ -569,6 +582,9 @@ def bad_tokens_quoted_briefly():
     status, _, err = run(["sort"], b"1\n\x01ab\xff\x00cd\n")
     expect(status == 2 and "line 2, column 1: '\\x01ab\\xff\\x00cd' is not a number" in err, "binary token", err)
     expect(all(c == "\n" or " " <= c != "\x7f" for c in err), "control characters reach the terminal", err)
+    # Overlong forms and surrogates are not UTF-8 either.
+    expect_failure(["sort"], b"\xc0\xaf\n", 2, "'\\xc0\\xaf' is not a number")
+    expect_failure(["sort"], b"\xed\xa0\x80\n", 2, "'\\xed\\xa0\\x80' is not a number")
     # Valid UTF-8 stays as it is.
     expect_failure(["sort"], "1\n2\u00e9\n", 2, "'2\u00e9' is not a number")
     # A bound in a message is a short number, and a long bad argument is shortened too.

@@ -125,15 +125,15 @@ bool RowReader<T>::next_line() {
 }
 
 template <class T>
-std::vector<std::string_view> RowReader<T>::split_fields(std::string_view rest) {
-  std::vector<std::string_view> fields;
+void RowReader<T>::split_fields(std::string_view rest, std::vector<std::string_view>& fields) {
+  fields.clear();
   bool after_comma = false;
   while (true) {
     while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
     if (rest.empty()) {
       // A comma at the end of the line ends an empty field.
       if (after_comma) fields.emplace_back();
-      return fields;
+      return;
     }
     if (rest.front() == ',') {
       if (!after_comma && fields.empty()) fields.emplace_back();  // the line starts with an empty field
@@ -161,7 +161,8 @@ void RowReader<T>::read_header() {
     std::string_view names(text_);
     while (!names.empty() && (is_blank(names.front()) || names.front() == '#')) names.remove_prefix(1);
     if (names.empty()) continue;
-    for (std::string_view field : split_fields(names)) {
+    split_fields(names, fields_);
+    for (std::string_view field : fields_) {
       if (field.empty()) fail("an empty column name in the header line");
       all_names_.emplace_back(field);
     }
@@ -188,11 +189,12 @@ template <class T>
 bool RowReader<T>::next(std::vector<T>& row) {
   if (!header_read_) read_header();
   row.clear();
-  std::vector<std::string_view> fields;
+  std::vector<std::string_view>& fields = fields_;
+  fields.clear();
   while (fields.empty()) {
     if (!next_line()) return false;
     std::string_view text(text_);
-    fields = split_fields(text.substr(0, text.find('#')));
+    split_fields(text.substr(0, text.find('#')), fields);
   }
   auto read_field = [&](std::size_t column) {
     std::string_view token = fields[column - 1];

@@ -66,7 +66,7 @@ class RowReader {
  private:
   bool next_line();
   void read_header();
-  std::vector<std::string_view> split_fields(std::string_view text);
+  void split_fields(std::string_view text, std::vector<std::string_view>& fields);
 
   std::istream& stream_;
   std::string name_;
@@ -76,6 +76,7 @@ class RowReader {
   std::size_t line_ = 0;
   std::size_t width_ = 0;
   bool header_read_ = false;
+  std::vector<std::string_view> fields_;  // of the current line, kept to spare an allocation per line
   std::vector<std::string> all_names_;
   std::vector<std::string> names_;
 };
