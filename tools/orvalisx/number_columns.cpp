@@ -2,6 +2,7 @@
 #include "number_columns.hpp"
 
 #include <charconv>
+#include <limits>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -62,7 +63,12 @@ ORVALISX_NUMBER_TYPE(std::int16_t)
 #undef ORVALISX_NUMBER_TYPE
 
 void add_layout_options(CLI::App& command, InputLayout& layout, OutputOptions& output) {
-  command.add_option("--skip", layout.skip, "Skip the first N lines of the input")->type_name("N");
+  command
+      .add_option_function<std::int32_t>(
+          "--skip", [&layout](std::int32_t lines) { layout.skip = static_cast<std::size_t>(lines); },
+          "Skip the first N lines of the input")
+      ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+      ->type_name("N");
   command.add_flag_callback(
       "--header",
       [&layout, &output] {
