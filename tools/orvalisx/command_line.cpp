@@ -123,6 +123,9 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
                "Numbers come in columns separated by blanks or commas; '#' starts a comment.",
                "orvalisx"};
   app.require_subcommand(1);
+  app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
+             "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
+             "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
   app.set_version_flag("--version", "orvalisx " ORVALISX_VERSION);
   app.fallthrough();
   int digits = 0;

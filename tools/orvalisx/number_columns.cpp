@@ -1,6 +1,7 @@
 // Reading numeric columns and writing numbers back as text.
 #include "number_columns.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -105,7 +106,8 @@ void add_columns_option(CLI::App& command, InputLayout& layout, std::size_t min_
             }
             layout.columns = columns;
           },
-          "The input columns to use (" + counts + " numbers from 1, e.g. 2,3): " + meaning)
+          max_count == 1 ? "The input column to use, by number from 1: " + meaning
+                         : "The input columns to use, by number from 1 (" + counts + " of them, e.g. 2,3): " + meaning)
       ->type_name("K,...");
 }
 
@@ -170,6 +172,10 @@ void RowReader<T>::read_header() {
     split_fields(names, fields_);
     for (std::string_view field : fields_) {
       if (field.empty()) fail("an empty column name in the header line");
+      // JSON keys are the names: two alike would lose a column.
+      if (std::find(all_names_.begin(), all_names_.end(), field) != all_names_.end()) {
+        fail("the header names the column '" + shown_token(field) + "' twice");
+      }
       all_names_.emplace_back(field);
     }
     break;
