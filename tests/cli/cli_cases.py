@@ -502,7 +502,7 @@ def header_skip_delimiter():
     expect(json.loads(out)["rows"] == [{"name": 2, "mass": 3}, {"name": 1, "mass": 5}], "header keys", out)
     expect_failure(["sort", "--header"], "a b c\n1 2\n", 2, "line 2: the header names 3 columns where the first row has 2")
     expect_failure(["sort", "--delimiter", "semicolon"], "1\n", 2, "use space, comma or tab")
-    expect_failure(["sort", "--header", "--json"], "a a\n1 2\n", 2, "line 1: the header names the column 'a' twice")
+    expect_failure(["sort", "--header"], "a a\n1 2\n", 2, "line 1: the header names the column 'a' twice")
     expect_failure(["sort", "--skip", "-1"], "1\n", 2, "--skip")
     expect_failure(["sort", "--skip", "99999999999999999999"], "1\n", 2, "--skip")
 
