@@ -240,6 +240,8 @@ def root_failures():
     expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2,
                    "--f 'x^2 + y' uses 'y'; the only variable is x")
     expect_failure(["root", "--f", "x", "--from", "zero", "--to", "1"], "", 2, "--from")
+    expect_failure(["root", "--f", "foo(x)", "--from", "0", "--to", "1"], "", 2,
+                   "--f 'foo(x)': Unexpected parenthesis \"(\" at position 4")
     expect_failure(["root", "--f", "x", "--to", "1"], "", 2, "--from is required")
     # A component's run-time error: the companion library cannot be found.
     expect_failure(["root", "--f", "x", "--from", "-1", "--to", "1"], "", 1, "error 53: File not found",
@@ -915,6 +917,89 @@ def installed_man_pages_and_completion():
         expect(done.returncode == 0 and done.stdout.startswith("orvalisx "), "installed program", done.stdout)
 
 
+
+class Skipped(Exception):
+    """The case cannot run here (its outside data is absent); ctest shows it as skipped."""
+
+
+def strd_directory():
+    directory = os.environ.get("ORVALISX_STRD_DIR", "")
+    if not os.path.isdir(os.path.join(directory, "nonlinear")):
+        raise Skipped(f"no data: the NIST StRD files are not in '{directory}' (set ORVALISX_STRD_DIR)")
+    return directory
+
+
+def strd_problem(path):
+    """A NIST StRD file's first data line, parameters (name, start 1, start 2, value, standard deviation) and
+    model, the model written in the program's notation."""
+    import re
+    with open(path, encoding="utf-8") as file:
+        text = file.read().splitlines()
+    data_line = next(int(m.group(1)) for line in text for m in [re.search(r"Data\s+\(lines (\d+) to", line)] if m)
+    parameters = []
+    for line in text:
+        m = re.match(r"\s+([bB]\d+)\s+=?\s*(\S+)\s+(\S+)(?:\s+(\S+)\s+(\S+))?\s*$", line)
+        if m:
+            values = [float(v) for v in m.groups()[1:] if v is not None]
+            parameters.append((m.group(1),) + tuple(values) if len(values) == 4 else (m.group(1), None, None) +
+                              tuple(values))
+    model = None
+    for k, line in enumerate(text):
+        if re.match(r"\s+y\s+=", line):
+            model = line.split("=", 1)[1]
+            while text[k + 1].strip():
+                k += 1
+                model += text[k].strip()
+            break
+    if model is not None:
+        model = re.sub(r"\s*\+\s*e\s*$", "", model).replace("[", "(").replace("]", ")")
+        model = model.replace("arctan", "atan").replace("pi", "_pi")
+    return data_line, parameters, model
+
+
+def log_relative_error(got, wanted):
+    """Correct digits, as NIST counts them: relative, or absolute where the certified value is 0."""
+    if got == wanted:
+        return 15.0
+    return -math.log10(abs(got - wanted) / (abs(wanted) if wanted != 0 else 1.0))
+
+
+def strd_certified_results():
+    """Fits of NIST StRD problems through the program match the certified values and standard deviations
+    (which are scaled ones): the data read with --skip and --columns, models with '**', no-intercept
+    lines by --fix c0=0. The hardest problems (Eckerle4, Lanczos1, MGH10, Bennett5, ENSO, the Gauss sets)
+    are left to the accuracy benchmark."""
+    import json
+    root = strd_directory()
+    nonlinear = ["Misra1a", "Chwirut2", "DanWood", "Misra1b", "BoxBOD", "Rat42", "Rat43", "MGH09", "Thurber",
+                 "Misra1c", "Misra1d", "Roszman1", "Kirby2"]
+    linear = [("Norris", 1, []), ("Pontius", 2, []), ("NoInt1", 1, ["--fix", "c0=0"]),
+              ("NoInt2", 1, ["--fix", "c0=0"]), ("Wampler1", 5, []), ("Wampler2", 5, []), ("Wampler3", 5, []),
+              ("Wampler4", 5, []), ("Wampler5", 5, [])]
+    runs = []
+    for name in nonlinear:
+        path = os.path.join(root, "nonlinear", name + ".dat")
+        data_line, parameters, model = strd_problem(path)
+        for start in (1, 2):
+            starts = ",".join(f"{p[0]}={p[start]!r}" for p in parameters)
+            runs.append((f"{name} start {start}", ["--model", model, "--start", starts], path, data_line,
+                         [(p[3], p[4]) for p in parameters], 7, 7))
+    for name, degree, fixed in linear:
+        path = os.path.join(root, "linear", name + ".dat")
+        data_line, parameters, _ = strd_problem(path)
+        runs.append((name, ["--degree", str(degree)] + fixed, path, data_line, [(p[3], p[4]) for p in parameters],
+                     9, 8))
+    for label, args, path, data_line, certified, value_digits, deviation_digits in runs:
+        status, out, err = run(["fit", "--columns", "2,1", "--skip", str(data_line - 1), "--json", path] + args)
+        expect(status == 0, f"{label}: the fit failed", out, err)
+        fitted = [c for c in json.loads(out)["coefficients"] if not c["fixed"]]
+        expect(len(fitted) == len(certified), f"{label}: {len(fitted)} coefficients", out)
+        for got, (value, deviation) in zip(fitted, certified):
+            expect(log_relative_error(got["value"], value) >= value_digits, f"{label}: {got['name']}", got, value)
+            expect(log_relative_error(got["stddev"], deviation) >= deviation_digits, f"{label}: sd of {got['name']}",
+                   got, deviation)
+
+
 # ---- demo -------------------------------------------------------------------------------------
 
 def demo():
@@ -930,7 +1015,7 @@ CASES = {f.__name__: f for f in [
     unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only, bash_completion,
-    installed_man_pages_and_completion,
+    installed_man_pages_and_completion, strd_certified_results,
 ]}
 
 if __name__ == "__main__":
@@ -943,4 +1028,7 @@ if __name__ == "__main__":
     except AssertionError as failure:
         print("FAILED:", failure)
         sys.exit(1)
+    except Skipped as reason:
+        print("skipped:", reason)
+        sys.exit(77)
     print("passed")

@@ -8,6 +8,9 @@ namespace orvalisx::cli {
 
 namespace {
 
+// The parser's messages quote the formula; a long formula's message is cut there.
+constexpr std::size_t kParserMessage = 200;
+
 // NIST and Fortran write powers as '**'; muparser's '^' has the same precedence and binds to the right.
 std::string with_caret_powers(std::string text) {
   for (std::size_t at = text.find("**"); at != std::string::npos; at = text.find("**", at + 1)) {
@@ -27,7 +30,7 @@ Expression::Expression(const std::string& option, const std::string& text, const
     // The first evaluation compiles the formula, so syntax errors show here.
     parser_.Eval();
   } catch (const mu::Parser::exception_type& error) {
-    throw InputError(option + " '" + shown_token(text) + "': " + shown_token(error.GetMsg()));
+    throw InputError(option + " '" + shown_token(text) + "': " + shown_text(error.GetMsg(), kParserMessage));
   }
 }
 
@@ -46,7 +49,7 @@ double Expression::evaluate() const {
   try {
     return parser_.Eval();
   } catch (const mu::Parser::exception_type& error) {
-    throw InputError("'" + shown_token(parser_.GetExpr()) + "': " + shown_token(error.GetMsg()));
+    throw InputError("'" + shown_token(parser_.GetExpr()) + "': " + shown_text(error.GetMsg(), kParserMessage));
   }
 }
 

@@ -93,6 +93,7 @@ std::string escaped(std::string_view text, std::size_t limit) {
 
 std::string shown_token(std::string_view token) { return escaped(token, kShownCharacters); }
 std::string shown_name(std::string_view name) { return escaped(name, std::string_view::npos); }
+std::string shown_text(std::string_view text, std::size_t limit) { return escaped(text, limit); }
 
 void add_json_option(CLI::App& command, OutputOptions& options) {
   command.add_flag("--json", options.json,

@@ -57,6 +57,8 @@ inline constexpr std::size_t kShownCharacters = 40;
 std::string shown_token(std::string_view token);
 /// A name (a file's path) as a message shows it: escaped as shown_token, never cut.
 std::string shown_name(std::string_view name);
+/// Text of another's message (a parser's) escaped as shown_token and cut after limit characters.
+std::string shown_text(std::string_view text, std::size_t limit);
 
 /// How a subcommand prints: --json, --header and --delimiter.
 struct OutputOptions {
