@@ -241,7 +241,7 @@ def root_failures():
                    "--f 'x^2 + y' uses 'y'; the only variable is x")
     expect_failure(["root", "--f", "x", "--from", "zero", "--to", "1"], "", 2, "--from")
     expect_failure(["root", "--f", "foo(x)", "--from", "0", "--to", "1"], "", 2,
-                   "--f 'foo(x)': Unexpected parenthesis \"(\" at position 4")
+                   "--f 'foo(x)': Unexpected parenthesis \"(\" at position 3")
     expect_failure(["root", "--f", "x", "--to", "1"], "", 2, "--from is required")
     # A component's run-time error: the companion library cannot be found.
     expect_failure(["root", "--f", "x", "--from", "-1", "--to", "1"], "", 1, "error 53: File not found",
