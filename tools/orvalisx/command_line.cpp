@@ -17,22 +17,30 @@
 
 namespace orvalisx::cli {
 
+namespace {
+
+// The size of a regular file (for a progress bar), else 0.
+std::uint64_t regular_file_size(const std::filesystem::path& path) {
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) return 0;
+  std::uintmax_t size = std::filesystem::file_size(path, failed);
+  return failed ? 0 : size;
+}
+
+}  // namespace
+
 Input::Input(const std::string& path, std::istream& standard_input) {
-  std::error_code ignored;
   if (path.empty() || path == "-") {
     stream_ = &standard_input;
     name_ = "standard input";
-    if (&standard_input == &std::cin) {
-      std::filesystem::path descriptor("/dev/stdin");
-      if (std::filesystem::is_regular_file(descriptor, ignored)) size_ = std::filesystem::file_size(descriptor, ignored);
-    }
+    if (&standard_input == &std::cin) size_ = regular_file_size("/dev/stdin");
     return;
   }
+  std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) throw InputError("'" + shown_name(path) + "' is a directory");
   file_.open(path);
   if (!file_) throw InputError("cannot open '" + shown_name(path) + "': " + std::strerror(errno));
-  if (std::filesystem::is_regular_file(path, ignored)) size_ = std::filesystem::file_size(path, ignored);
-  if (size_ == static_cast<std::uintmax_t>(-1)) size_ = 0;
+  size_ = regular_file_size(path);
   stream_ = &file_;
   name_ = shown_name(path);
 }

@@ -270,7 +270,7 @@ std::string text_report(const FitOptions& options, const Model& model, const Fit
   return commented;
 }
 
-Json json_report(const FitOptions& options, const Model& model, const FitResult& fit, const Points& points) {
+Json json_report(const Model& model, const FitResult& fit, const Points& points) {
   Json report;
   report["coefficients"] = Json::array();
   for (std::size_t k = 0; k < model.parameters.size(); ++k) {
@@ -290,7 +290,6 @@ Json json_report(const FitOptions& options, const Model& model, const FitResult&
   report["evaluations"] = fit.evaluations;
   report["status"] = fit.status;
   report["status_text"] = status_text(fit.status);
-  (void)options;
   return report;
 }
 
@@ -364,7 +363,7 @@ void run_fit(const FitOptions& options, Streams& streams) {
 
   std::string x_name = points.names.size() > 0 ? points.names[0] : "x";
   std::string y_name = points.names.size() > 1 ? points.names[1] : "y";
-  Json report = json_report(options, model, result, points);
+  Json report = json_report(model, result, points);
   if (options.output.json) {
     if (options.residuals) {
       report["points"] = Json::array();
