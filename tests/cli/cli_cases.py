@@ -665,6 +665,7 @@ def fit_parameter_names():
         (["--model", "a*x", "--start", "a=1", "--fix", "d=0"], "--fix names 'd', which the model does not use"),
         (["--model", "a*x + b", "--start", "a=1,b=0", "--fix", "b=0"], "'b' is named by both --start and --fix"),
         (["--model", "a*x", "--start", "a=1,a=2"], "--start: 'a' is named twice"),
+        (["--degree", "1", "--fix", "c0=1", "--fix", "c0=2"], "--fix: 'c0' is named twice"),
         (["--degree", "1", "--fix", "c2=0"], "--fix: the polynomial of degree 1 has no 'c2' (its coefficients are c0 to c1)"),
         (["--degree", "1", "--fix", "c0=0", "--fix", "c1=1"], "nothing to fit: every parameter is held by --fix"),
         (["--model", "a*x", "--start", "a=1e999"], "--start: '1e999' is out of the range of a double"),

@@ -96,27 +96,25 @@ std::string polynomial_formula(int degree) {
   return text;
 }
 
-Model build_model(const FitOptions& options) {
-  if (options.max_evaluations < 1) {
-    throw InputError("--max-evaluations " + std::to_string(options.max_evaluations) + ": must be 1 or more");
+// A parameter named twice (in --start, in --fix, or in both) is refused.
+void require_distinct(const std::vector<Parameter>& parameters, const std::string& option) {
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (parameters[i].name == parameters[j].name) {
+        throw InputError(option + ": '" + shown_token(parameters[i].name) + "' is named twice");
+      }
+    }
   }
-  if ((options.degree >= 0) == !options.model.empty()) {
-    throw InputError("name the model: --degree D for a polynomial, or --model EXPR with --start");
-  }
-  Model model;
-  std::string fixed_text;
-  for (const std::string& item : options.fixed) fixed_text += (fixed_text.empty() ? "" : ",") + item;
-  std::vector<Parameter> held = parse_parameters("--fix", fixed_text, true);
-  if (options.model.empty()) {
-    for (int k = 0; k <= options.degree; ++k) model.parameters.push_back({"c" + std::to_string(k), 0.0, false});
-  } else {
-    if (options.start.empty()) throw InputError("--model needs --start to name its parameters, e.g. --start a=1,b=2");
-    model.parameters = parse_parameters("--start", options.start, false);
-  }
-  // Held parameters leave the fitted list and become constants of the formula.
+}
+
+// Held parameters leave the fitted list and follow the free ones, as constants of the formula.
+void hold_parameters(Model& model, const std::vector<Parameter>& held, const FitOptions& options) {
   for (const Parameter& hold : held) {
-    auto same = [&](const Parameter& p) { return p.name == hold.name; };
-    auto listed = std::find_if(model.parameters.begin(), model.parameters.end(), same);
+    auto listed = std::find_if(model.parameters.begin(), model.parameters.end(),
+                               [&](const Parameter& p) { return p.name == hold.name; });
+    if (!options.model.empty() && listed != model.parameters.end()) {
+      throw InputError("'" + shown_token(hold.name) + "' is named by both --start and --fix");
+    }
     if (options.model.empty()) {
       if (listed == model.parameters.end()) {
         throw InputError("--fix: the polynomial of degree " + std::to_string(options.degree) + " has no '" +
@@ -124,28 +122,16 @@ Model build_model(const FitOptions& options) {
                          ")");
       }
       model.parameters.erase(listed);
-    } else if (listed != model.parameters.end()) {
-      throw InputError("'" + shown_token(hold.name) + "' is named by both --start and --fix");
-    }
-  }
-  for (std::size_t i = 0; i < model.parameters.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (model.parameters[i].name == model.parameters[j].name) {
-        throw InputError("--start: '" + shown_token(model.parameters[i].name) + "' is named twice");
-      }
     }
   }
   model.free_count = model.parameters.size();
-  for (const Parameter& hold : held) {
-    for (const Parameter& other : model.parameters) {
-      if (other.name == hold.name) throw InputError("--fix: '" + shown_token(hold.name) + "' is named twice");
-    }
-    model.parameters.push_back(hold);
-  }
+  model.parameters.insert(model.parameters.end(), held.begin(), held.end());
   if (model.free_count == 0) throw InputError("nothing to fit: every parameter is held by --fix");
   if (model.free_count > kMaxCoefficients) throw InputError("--start: at most 100 parameters");
-  if (options.model.empty() && held.empty()) return model;
+}
 
+// The formula over x and every parameter; each name it uses must be a parameter, and each parameter used.
+void compile_formula(Model& model, const FitOptions& options) {
   std::string option = options.model.empty() ? "--degree" : "--model";
   std::string text = options.model.empty() ? polynomial_formula(options.degree) : options.model;
   std::vector<std::string> names{"x"};
@@ -161,6 +147,30 @@ Model build_model(const FitOptions& options) {
                        "', which the model does not use");
     }
   }
+}
+
+Model build_model(const FitOptions& options) {
+  if (options.max_evaluations < 1) {
+    throw InputError("--max-evaluations " + std::to_string(options.max_evaluations) + ": must be 1 or more");
+  }
+  if ((options.degree >= 0) == !options.model.empty()) {
+    throw InputError("name the model: --degree D for a polynomial, or --model EXPR with --start");
+  }
+  Model model;
+  std::string fixed_text;
+  for (const std::string& item : options.fixed) fixed_text += (fixed_text.empty() ? "" : ",") + item;
+  std::vector<Parameter> held = parse_parameters("--fix", fixed_text, true);
+  require_distinct(held, "--fix");
+  if (options.model.empty()) {
+    for (int k = 0; k <= options.degree; ++k) model.parameters.push_back({"c" + std::to_string(k), 0.0, false});
+  } else {
+    if (options.start.empty()) throw InputError("--model needs --start to name its parameters, e.g. --start a=1,b=2");
+    model.parameters = parse_parameters("--start", options.start, false);
+    require_distinct(model.parameters, "--start");
+  }
+  hold_parameters(model, held, options);
+  // The plain polynomial is the library's own linear model; anything else is a formula.
+  if (!options.model.empty() || !held.empty()) compile_formula(model, options);
   return model;
 }
 
