@@ -472,6 +472,7 @@ def json_failures():
         expect(code == exit_status and document["status"] == status and message in document["error"],
                f"JSON failure of {args}", out, err)
         expect(message in err, "the message also goes to stderr", err)
+        expect(document.get("error_number") == (11 if "error 11" in message else None), "error_number", out)
     # A root that was not found still reports where the search ended.
     _, out, _ = run(["root", "--f", "x^2 + 1", "--from", "0", "--to", "1", "--json"])
     expect(json.loads(out)["status_text"] == "no sign change between the ends", "root report", out)
@@ -854,7 +855,9 @@ def progress_on_terminals_only():
             shown += chunk
         os.close(leader)
         expect(process.returncode == 0 and len(out.splitlines()) == 20000, "sort failed under a terminal")
-        expect((b"reading" in shown and b"MB" in shown) == wanted, f"progress with delay {delay}", shown)
+        # The file's size is known: a bar with a percentage and the time left.
+        expect((b"reading" in shown and b"MB" in shown and b"%" in shown) == wanted, f"progress with delay {delay}",
+               shown)
         expect(b"\n" not in shown.rstrip(b"\r\n"), "progress spans lines", shown)
     # With standard error a pipe there is none, however long the work.
     status, out, err = run(["sort"], data, env={"ORVALISX_PROGRESS_DELAY": "0"})
