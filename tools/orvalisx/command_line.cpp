@@ -11,9 +11,9 @@
 #include <new>
 #include <sstream>
 
+#include "output.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
-#include "output.hpp"
 
 namespace orvalisx::cli {
 
@@ -131,10 +131,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
                "Numbers come in columns separated by blanks or commas; '#' starts a comment.",
                "orvalisx"};
   app.require_subcommand(1);
-  app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
-             "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
-             "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
-  app.set_version_flag("--version", "orvalisx " ORVALISX_VERSION);
+  app.set_version_flag("--version", "orvalisx 0.1.0");
   app.fallthrough();
   int digits = 0;
   app.add_option("--digits", digits, "Significant digits of printed reals (default: as many as read back exactly)")
@@ -145,6 +142,9 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
     ~DigitsScope() { set_significant_digits(saved); }
   } digits_scope;
   app.parse_complete_callback([&digits] { set_significant_digits(digits); });
+  app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
+             "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
+             "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
   add_fft_commands(app, streams);
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
