@@ -495,11 +495,13 @@ def header_skip_delimiter():
         (["filter", "track", "--alpha", "1", "--beta", "1", "--header"], "pos\n4\n6\n", "estimate rate\n4 4\n6 2\n"),
         (["interp", "--points", "p.txt", "--header"], "t\n1.5\n", "t y\n1.5 2.25\n"),
         (["fft", "--header", "--delimiter", "comma"], "v\n1\n1\n", "re,im\n2,0\n0,0\n"),
+        (["kalman", "--model", "m.json", "--header"], "z\n2\n", "x1\n1\n"),
+        (["kalman", "--model", "m.json", "--header", "--cov"], "z\n2\n", "x1 P11\n1 0.5\n"),
         (["root", "--f", "x - 0.25", "--from", "0", "--to", "1", "--delimiter", "comma"], "",
          "x,0.25\nf(x),0\nstatus,0,(a root)\n"),
     ]
     for args, stdin, wanted in table:
-        expect_output(args, stdin, wanted, files=POINTS)
+        expect_output(args, stdin, wanted, files=dict(POINTS, **MODEL))
     import json
     _, out, _ = run(["sort", "-k", "2", "--header", "--json"], "name mass\n1 5\n2 3\n")
     expect(json.loads(out)["rows"] == [{"name": 2, "mass": 3}, {"name": 1, "mass": 5}], "header keys", out)
