@@ -172,7 +172,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
     std::ostringstream out;
     std::ostringstream err;
     app.exit(bad_usage, out, err);
-    std::string message = sanitized(err.str() + out.str(), args);
+    std::string message = "orvalisx: " + sanitized(err.str() + out.str(), args);
     while (!message.empty() && message.back() == '\n') message.pop_back();
     return report_failure(streams, json, message, kExitBadInput);
   } catch (const WriteError& error) {

@@ -385,20 +385,15 @@ void run_fit(const FitOptions& options, Streams& streams) {
     }
     if (result.status == 0) write_text(streams, json_text(report));
   } else {
-    std::string text = text_report(options, model, result);
+    write_text(streams, text_report(options, model, result));
     if (options.residuals) {
-      std::ostringstream table_text;
-      std::ostringstream ignored;
-      Streams table_streams{streams.in, table_text, ignored};
-      TableWriter table(table_streams, options.output, {x_name, y_name, "fitted", "residual"}, false);
+      TableWriter table(streams, options.output, {x_name, y_name, "fitted", "residual"}, false);
       for (std::size_t i = 0; i < points.x.size(); ++i) {
         double fitted = model_value(model, points.x[i]);
         table.row({points.x[i], points.y[i], fitted, points.y[i] - fitted});
       }
       table.finish();
-      text += table_text.str();
     }
-    write_text(streams, text);
   }
   if (result.status != 0) throw ComponentFailure("fit: " + status_text(result.status), result.status, report);
 }
