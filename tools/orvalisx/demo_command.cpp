@@ -31,7 +31,9 @@ std::vector<DemoSection> demo_sections() {
   return {
       {"FFTX: the spectrum of 8 samples of a cosine with 2 periods",
        {{{"--digits", "4", "fft", "@tone.txt"}, "", "4 at frequency 0 (the offset), 4 at 2 and at 6 (= -2)"},
-        {{"--digits", "4", "fft", "--welch", "@tone.txt"}, "", "Welch window first", 3}}},
+        {{"--digits", "4", "fft", "--welch", "@tone.txt"}, "", "Welch window first", 3},
+        {{"--digits", "4", "fft", "--rate", "8", "--half", "--polar", "@tone.txt"}, "",
+         "frequency, magnitude and phase of the bins 0 to n/2"}}},
       {"SortX: sort a vector, and the rows of a table by a column",
        {{{"sort", "@numbers.txt"}, "", "ascending"},
         {{"sort", "--desc", "@numbers.txt"}, "", "descending"},
