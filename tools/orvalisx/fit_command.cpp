@@ -56,7 +56,7 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
     std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
     value.erase(0, value.find_first_not_of(' '));
     value.erase(value.find_last_not_of(' ') + 1);
-    NumberParse parsed = parse_number(value, parameter.value);
+    NumberParse parsed = read_number(value, parameter.value);
     if (parameter.name.empty() || parsed == NumberParse::kNotANumber) {
       throw InputError(option + ": '" + shown_token(item) + "' is not name=number");
     }

@@ -17,7 +17,7 @@
 namespace orvalisx::cli {
 
 template <class T>
-NumberParse parse_number(std::string_view text, T& value) {
+NumberParse read_number(std::string_view text, T& value) {
   // from_chars takes no leading plus sign; a number written with one is still a number.
   if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
   const char* end = text.data() + text.size();
@@ -55,7 +55,7 @@ std::string number_error(std::string_view token, NumberParse problem) {
 }
 
 #define ORVALISX_NUMBER_TYPE(T)                                            \
-  template NumberParse parse_number<T>(std::string_view, T&);              \
+  template NumberParse read_number<T>(std::string_view, T&);               \
   template std::string number_error<T>(std::string_view, NumberParse);
 ORVALISX_NUMBER_TYPE(double)
 ORVALISX_NUMBER_TYPE(float)
@@ -95,7 +95,7 @@ void add_columns_option(CLI::App& command, InputLayout& layout, std::size_t min_
               std::size_t comma = std::min(list.find(',', start), list.size());
               std::string_view item = std::string_view(list).substr(start, comma - start);
               std::int32_t column = 0;
-              if (parse_number(item, column) != NumberParse::kNumber || column < 1) {
+              if (!parse_number(item, column) || column < 1) {
                 throw CLI::ValidationError("--columns", "'" + shown_token(item) + "' is not a column number (1, 2, ...)");
               }
               columns.push_back(static_cast<std::size_t>(column));
@@ -213,7 +213,7 @@ bool RowReader<T>::next(std::vector<T>& row) {
     std::string place = name_ + ", line " + std::to_string(line_) + ", column " + std::to_string(column) + ": ";
     if (token.empty()) throw InputError(place + "an empty field where a number is expected");
     T value{};
-    NumberParse parsed = parse_number(token, value);
+    NumberParse parsed = read_number(token, value);
     if (parsed != NumberParse::kNumber) throw InputError(place + number_error<T>(token, parsed));
     row.push_back(value);
   };

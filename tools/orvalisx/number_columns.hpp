@@ -18,14 +18,19 @@ namespace orvalisx::cli {
 class Progress;
 struct OutputOptions;
 
-/// What parse_number found.
+/// What read_number found.
 enum class NumberParse { kNumber, kNotANumber, kOutOfRange };
 
 /// Parses one number of type T (double, float, int32_t or int16_t) from the whole of text.
 template <class T>
-NumberParse parse_number(std::string_view text, T& value);
+NumberParse read_number(std::string_view text, T& value);
+/// The same, true for a number (false when it is not one, or out of the range of T).
+template <class T>
+bool parse_number(std::string_view text, T& value) {
+  return read_number(text, value) == NumberParse::kNumber;
+}
 
-/// The message for a token that parse_number refused: "'1e999' is out of the range of a double".
+/// The message for a token that read_number refused: "'1e999' is out of the range of a double".
 template <class T>
 std::string number_error(std::string_view token, NumberParse problem);
 
