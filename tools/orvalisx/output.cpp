@@ -53,7 +53,11 @@ namespace {
 std::size_t utf8_length(std::string_view text) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xe  ? 3
+                       : (lead >> 3) == 0x1e ? 4
+                                             : 0;
   if (length == 0 || length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xc0) != 0x80) return 0;
@@ -102,15 +106,16 @@ void add_json_option(CLI::App& command, OutputOptions& options) {
 
 void add_output_options(CLI::App& command, OutputOptions& options) {
   add_json_option(command, options);
-  static const std::map<std::string, std::string> kDelimiters{
-      {"space", " "}, {" ", " "}, {"comma", ","}, {",", ","}, {"tab", "\t"}, {"\t", "\t"}};
+  static const std::map<std::string, std::string> kDelimiters{{"space", " "}, {" ", " "},    {"comma", ","},
+                                                              {",", ","},     {"tab", "\t"}, {"\t", "\t"}};
   command
       .add_option_function<std::string>(
           "--delimiter",
           [&options](const std::string& name) {
             auto known = kDelimiters.find(name);
             if (known == kDelimiters.end()) {
-              throw CLI::ValidationError("--delimiter", "'" + shown_token(name) + "': use space, comma or tab");
+              throw CLI::ValidationError("--delimiter",
+                                         "'" + shown_token(name) + "': use space, comma or tab");
             }
             options.delimiter = known->second;
           },
@@ -124,8 +129,8 @@ Cell::Cell(std::int32_t value) : text(format_number(value)), json(value) {}
 Cell::Cell(std::int16_t value) : text(format_number(value)), json(value) {}
 Cell::Cell(std::string value) : text(value), json(std::move(value)) {}
 
-TableWriter::TableWriter(Streams& streams, const OutputOptions& options, std::vector<std::string> column_names,
-                         bool streaming)
+TableWriter::TableWriter(Streams& streams, const OutputOptions& options,
+                         std::vector<std::string> column_names, bool streaming)
     : streams_(streams), options_(options), names_(std::move(column_names)), streaming_(streaming) {
   if (options_.header && !options_.json && !names_.empty()) {
     std::vector<Cell> header(names_.begin(), names_.end());

@@ -3,7 +3,6 @@
 #define ORVALISX_TOOLS_ORVALISX_OUTPUT_HPP_
 
 #include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -22,7 +21,9 @@ using Json = nlohmann::ordered_json;
 /// errno of the first failed write, so that the program can name the cause.
 class DescriptorOutput : public std::streambuf {
  public:
-  explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) { setp(buffer_, buffer_ + sizeof buffer_); }
+  explicit DescriptorOutput(int descriptor) : descriptor_(descriptor) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
   ~DescriptorOutput() override { sync(); }
   /// The errno of the first failed write, 0 while every write succeeded.
   int error() const { return error_; }

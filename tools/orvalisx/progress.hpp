@@ -1,4 +1,5 @@
-// A progress bar on standard error for long work: only on a terminal, and only once the work has taken a second.
+// A progress bar on standard error for long work: only on a terminal, and only once the work has taken a
+// second.
 #ifndef ORVALISX_TOOLS_ORVALISX_PROGRESS_HPP_
 #define ORVALISX_TOOLS_ORVALISX_PROGRESS_HPP_
 
