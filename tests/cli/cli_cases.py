@@ -9,18 +9,26 @@ import tempfile
 PROGRAM = None
 
 
-def run(args, stdin="", env=None, files=None):
-    """Runs the program in a fresh directory holding files; returns (status, stdout, stderr)."""
+def run(args, stdin="", env=None, files=None, stdout=subprocess.PIPE):
+    """Runs the program in a fresh directory holding files (text or bytes); returns (status, stdout, stderr).
+    stdin may be text or bytes; stdout may name a file to write to instead of a pipe."""
     environment = dict(os.environ)
     environment.pop("ORVALISX_KEY", None)
+    environment.pop("ORVALISX_PROGRESS_DELAY", None)
     environment.update(env or {})
     with tempfile.TemporaryDirectory() as directory:
         for name, text in (files or {}).items():
-            with open(os.path.join(directory, name), "w", encoding="utf-8", newline="") as file:
-                file.write(text)
-        done = subprocess.run([PROGRAM] + args, input=stdin.encode("utf-8"), capture_output=True,
-                              cwd=directory, env=environment, timeout=60)
-    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+            with open(os.path.join(directory, name), "wb") as file:
+                file.write(text if isinstance(text, bytes) else text.encode("utf-8"))
+        output = open(stdout, "wb") if isinstance(stdout, str) else stdout
+        try:
+            done = subprocess.run([PROGRAM] + args, input=stdin if isinstance(stdin, bytes) else stdin.encode("utf-8"),
+                                  stdout=output, stderr=subprocess.PIPE, cwd=directory, env=environment, timeout=60)
+        finally:
+            if isinstance(stdout, str):
+                output.close()
+    return (done.returncode, (done.stdout or b"").decode("utf-8", "replace"),
+            done.stderr.decode("utf-8", "replace"))
 
 
 def expect(condition, what, *shown):
@@ -119,7 +127,7 @@ def sort_bad_input():
     expect_failure(["sort", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
                    files={"data.txt": "# header\n1 2\n3 x1\n"})
     expect_failure(["sort", "--type", "integer"], "1\n70000\n", 2,
-                   "standard input, line 2, column 1: '70000' is not an integer")
+                   "standard input, line 2, column 1: '70000' is out of the range of an integer (-32768 to 32767)")
     expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
     expect_failure(["sort", "--column", "3"], "1 2\n3 4\n", 2, "--column 3")
     expect_failure(["sort", "missing.txt"], "", 2, "cannot open 'missing.txt'")
@@ -167,12 +175,18 @@ def fit_polynomial():
     expect(status == 0 and found["status"][0] == "0", "fit failed", out, err)
     expect(abs(float(found["c0"][0]) - intercept) < 1e-12 and abs(float(found["c1"][0]) - slope) < 1e-12,
            "wrong line", out)
-    # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D).
+    # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D), scaled by sqrt(chi-square / (n - 2)) unless --unscaled.
     D = n * sxx - sx * sx
-    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D)) < 1e-12, "wrong deviation of c0", out)
+    scale = math.sqrt(chi / (n - 2))
+    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D) * scale) < 1e-12, "wrong deviation of c0", out)
+    expect(abs(float(found["c1"][2]) - math.sqrt(n / D) * scale) < 1e-12, "wrong deviation of c1", out)
+    expect(out.startswith("# standard deviations scaled by sqrt(reduced chi-square)\n"), "header line", out)
+    status, out, err = run(["fit", "--degree", "1", "--unscaled"], "".join(f"{x}, {y}\n" for x, y in zip(xs, ys)))
+    found = fields(out)
+    expect(abs(float(found["c0"][2]) - math.sqrt(sxx / D)) < 1e-12, "wrong unscaled deviation of c0", out)
+    expect(out.startswith("# standard deviations from the sigmas as given (unscaled)\n"), "unscaled header", out)
     expect(abs(float(found["chi-square"][0]) - chi) < 1e-12, "wrong chi-square", out)
     expect(abs(float(found["reduced"][1]) - chi / 3) < 1e-12 and "(3 degrees" in out, "wrong reduced chi-square", out)
-    expect("no sigma column" in out, "the sigma-1 note is missing", out)
 
 
 def fit_model_json():
@@ -190,7 +204,8 @@ def fit_model_json():
 def fit_failures():
     line = "0 1\n1 2\n2 3\n"
     expect_failure(["fit", "--degree", "3"], "0 1\n1 2\n", 1, "status -3 (fewer points than coefficients)")
-    expect_failure(["fit", "--model", "a*x + q", "--start", "a=1"], line, 2, 'Unexpected token "q"')
+    expect_failure(["fit", "--model", "a*x + q", "--start", "a=1"], line, 2,
+                   "--model uses 'q', which --start does not name")
     expect_failure(["fit", "--model", "a*x", "--start", "a=one"], line, 2, "--start: 'a=one' is not name=number")
     expect_failure(["fit", "--model", "a*x"], line, 2, "--model needs --start")
     expect_failure(["fit"], line, 2, "name the model")
@@ -222,8 +237,11 @@ def root_failures():
     # A search that finds nothing prints its status and exits 1.
     status, out, err = run(["root", "--f", "x^2 + 1", "--from", "0", "--to", "2"])
     expect(status == 1 and fields(out)["status"][0] == "-1", "status -1 expected", out, err)
-    expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2, 'Unexpected token "y"')
+    expect_failure(["root", "--f", "x^2 + y", "--from", "0", "--to", "1"], "", 2,
+                   "--f 'x^2 + y' uses 'y'; the only variable is x")
     expect_failure(["root", "--f", "x", "--from", "zero", "--to", "1"], "", 2, "--from")
+    expect_failure(["root", "--f", "foo(x)", "--from", "0", "--to", "1"], "", 2,
+                   "--f 'foo(x)': Unexpected parenthesis \"(\" at position 3")
     expect_failure(["root", "--f", "x", "--to", "1"], "", 2, "--from is required")
     # A component's run-time error: the companion library cannot be found.
     expect_failure(["root", "--f", "x", "--from", "-1", "--to", "1"], "", 1, "error 53: File not found",
@@ -254,15 +272,13 @@ def filters():
 
 
 def filter_failures():
-    # A component's error: a sampling frequency of 0 divides by zero when the filter is designed.
-    status, out, err = run(["filter", "iir", "--cutoff", "1", "--rate", "0"], "1\n2\n")
-    expect(status == 1 and "error 11: Division by zero" in err and out == "", "error 11 expected", out, err)
     expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2, "num_filter_weights must be a power of 2",
                    files={"w.txt": "1 2 3\n"})
     # A bad sample after good ones: the good lines are already out, the bad one is named.
     status, out, err = run(["filter", "track", "--alpha", "1", "--beta", "1"], "1\n2\nthree\n")
     expect(status == 2 and out == "1 1\n2 1\n" and "line 3, column 1: 'three'" in err, "bad sample", out, err)
-    expect_failure(["filter", "unknown"], "", 2, "A subcommand is required")
+    expect_failure(["filter", "unknown"], "", 2,
+                   "unknown command 'filter unknown'; the commands are: iir, fir, bands, track")
 
 
 def filter_streams():
@@ -360,6 +376,636 @@ def kalman_failures():
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[-1]]')})
 
 
+# ---- output: write errors, JSON, header, delimiter, columns -----------------------------------
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures.json")
+WEIGHTS = {"w.txt": "1\n1\n1\n1\n"}
+POINTS = {"p.txt": "0 0\n1 1\n2 4\n"}
+MODEL = {"m.json": '{"Phi": [[1]], "H": [[1]], "Q": [[0]], "R": [[1]], "x0": [0], "P0": [[1]]}'}
+LINE = "0 1\n1 3.1\n2 4.9\n3 7.2\n"
+
+# Every subcommand with input that succeeds, and the files it needs.
+SUCCEEDING_RUNS = [
+    (["sort"], "3\n1\n2\n", {}),
+    (["fft"], "1\n2\n3\n", {}),
+    (["ifft"], "1 0\n2 0\n", {}),
+    (["fit", "--degree", "1"], LINE, {}),
+    (["fit", "--model", "a*x + b", "--start", "a=1,b=0"], LINE, {}),
+    (["root", "--f", "x - 0.5", "--from", "0", "--to", "1"], "", {}),
+    (["extremum", "--f", "(x - 0.5)^2", "--from", "0", "--to", "1"], "", {}),
+    (["filter", "iir", "--cutoff", "1", "--rate", "10"], "1\n2\n", {}),
+    (["filter", "fir", "--weights", "w.txt"], "1\n" * 9, WEIGHTS),
+    (["filter", "bands", "--low-kernel", "2"], "1\n2\n", {}),
+    (["filter", "track", "--alpha", "0.5", "--beta", "0.5"], "1\n2\n", {}),
+    (["interp", "--points", "p.txt"], "0.5\n1.5\n", POINTS),
+    (["kalman", "--model", "m.json"], "1\n2\n", MODEL),
+    (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": "key\n"}),
+    (["demo"], "", {}),
+]
+
+
+def write_errors():
+    """A full disk: every subcommand (and --help, --version) says so and exits 1, like GNU tools."""
+    for args, stdin, files in SUCCEEDING_RUNS + [(["--help"], "", {}), (["--version"], "", {}),
+                                                  (["fit", "--help"], "", {})]:
+        status, _, err = run(args, stdin, files=files, stdout="/dev/full")
+        expect(status == 1 and err == "orvalisx: write error: No space left on device\n",
+               f"no write error for {args}: exit {status}", err)
+    # A streaming filter stops at its first failed write, though its input stays open (tail -f).
+    with open("/dev/full", "wb") as full:
+        process = subprocess.Popen([PROGRAM, "filter", "track", "--alpha", "1", "--beta", "1"], stdin=subprocess.PIPE,
+                                   stdout=full, stderr=subprocess.PIPE)
+        try:
+            process.stdin.write(b"1\n")
+            process.stdin.flush()
+            expect(process.wait(timeout=20) == 1, "the filter went on after a failed write")
+            expect(b"write error: No space left on device" in process.stderr.read(), "no write error message")
+        finally:
+            process.kill()
+            process.stdin.close()
+            process.stderr.close()
+    # The same runs to a working output succeed: the write error is not the runs' own.
+    for args, stdin, files in SUCCEEDING_RUNS:
+        status, out, err = run(args, stdin, files=files)
+        expect(status == 0 and out != "", f"{args} failed", out, err)
+
+
+def json_everywhere():
+    """--json: one document per run, a JSON object per line for the streaming subcommands, with the
+    same numbers as the text output."""
+    import json
+    streaming = {"filter", "interp", "kalman"}
+    for args, stdin, files in SUCCEEDING_RUNS:
+        status, out, err = run(args + ["--json"], stdin, files=files)
+        expect(status == 0, f"{args} --json failed", err)
+        if args[0] in streaming:
+            lines = [json.loads(line) for line in out.splitlines()]
+            _, text, _ = run(args, stdin, files=files)
+            expect(len(lines) == len(text.splitlines()), f"{args}: not one object per input line", out)
+            for document, line in zip(lines, text.splitlines()):
+                expect([float(v) for v in document.values()] == [float(v) for v in line.split()],
+                       f"{args}: JSON and text differ", document, line)
+        else:
+            document = json.loads(out)
+            expect(document["status"] in (0, 1, 2), f"{args}: no status", out)
+    _, out, _ = run(["sort", "--json"], "3 30\n1 10\n")
+    expect(json.loads(out) == {"rows": [[1, 10], [3, 30]], "status": 0}, "sort rows in JSON", out)
+    _, out, _ = run(["encrypt", "--json"], "text", env={"ORVALISX_KEY": "key"})
+    _, cipher, _ = run(["encrypt"], "text", env={"ORVALISX_KEY": "key"})
+    expect(json.loads(out)["text"] == cipher, "cipher text in JSON", out)
+
+
+def json_failures():
+    """With --json a failure is also one JSON object on standard output, with the status and the error."""
+    import json
+    table = [
+        (["fit", "--degree", "3", "--json"], "0 1\n1 2\n", 1, -3, "fewer points than coefficients"),
+        (["fit", "--degree", "1", "--json"], "0 1\n1 x\n", 2, None, "line 2, column 2: 'x' is not a number"),
+        (["fit", "--json", "--bogus"], "", 2, None, "--bogus"),
+        (["root", "--f", "x^2 + 1", "--from", "0", "--to", "1", "--json"], "", 1, -1, "no sign change"),
+        (["sort", "--json", "--type", "integer"], "99999\n", 2, None, "out of the range of an integer"),
+        (["kalman", "--model", "m.json", "--json"], "1\n", 1, None, "error 11: Division by zero"),
+    ]
+    for args, stdin, exit_status, status, message in table:
+        code, out, err = run(args, stdin, files={"m.json": MODEL["m.json"].replace('"R": [[1]]', '"R": [[-1]]')})
+        document = json.loads(out)
+        expect(code == exit_status and document["status"] == status and message in document["error"],
+               f"JSON failure of {args}", out, err)
+        expect(message in err, "the message also goes to stderr", err)
+        expect(document.get("error_number") == (11 if "error 11" in message else None), "error_number", out)
+    # A root that was not found still reports where the search ended.
+    _, out, _ = run(["root", "--f", "x^2 + 1", "--from", "0", "--to", "1", "--json"])
+    expect(json.loads(out)["status_text"] == "no sign change between the ends", "root report", out)
+    # A streaming filter ends its JSON Lines with the failure.
+    code, out, _ = run(["filter", "track", "--alpha", "1", "--beta", "1", "--json"], "1\nx\n")
+    lines = [json.loads(line) for line in out.splitlines()]
+    expect(code == 2 and lines[0] == {"estimate": 1, "rate": 1} and lines[1]["status"] is None, "JSON Lines", out)
+
+
+def header_skip_delimiter():
+    table = [
+        # --header: the names are kept as the first output line, the numbers sorted under them.
+        (["sort", "-k", "2", "--header"], "name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
+        (["sort", "-k", "2", "--header"], "# name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
+        (["sort", "--skip", "2"], "junk\nmore junk\n3\n1\n", "1\n3\n"),
+        (["sort", "--skip", "1", "--header", "--delimiter", "comma"], "junk\na,b\n2,1\n1,2\n", "a,b\n1,2\n2,1\n"),
+        (["sort", "--delimiter", "tab"], "2 1\n1 2\n", "1\t2\n2\t1\n"),
+        (["sort", "--delimiter", ","], "2 1\n1 2\n", "1,2\n2,1\n"),
+        # Derived outputs print their own column names.
+        (["filter", "track", "--alpha", "1", "--beta", "1", "--header"], "pos\n4\n6\n", "estimate rate\n4 4\n6 2\n"),
+        (["interp", "--points", "p.txt", "--header"], "t\n1.5\n", "t y\n1.5 2.25\n"),
+        (["fft", "--header", "--delimiter", "comma"], "v\n1\n1\n", "re,im\n2,0\n0,0\n"),
+        (["kalman", "--model", "m.json", "--header"], "z\n2\n", "x1\n1\n"),
+        (["kalman", "--model", "m.json", "--header", "--cov"], "z\n2\n", "x1 P11\n1 0.5\n"),
+        (["root", "--f", "x - 0.25", "--from", "0", "--to", "1", "--delimiter", "comma"], "",
+         "x,0.25\nf(x),0\nstatus,0,(a root)\n"),
+    ]
+    for args, stdin, wanted in table:
+        expect_output(args, stdin, wanted, files=dict(POINTS, **MODEL))
+    import json
+    _, out, _ = run(["sort", "-k", "2", "--header", "--json"], "name mass\n1 5\n2 3\n")
+    expect(json.loads(out)["rows"] == [{"name": 2, "mass": 3}, {"name": 1, "mass": 5}], "header keys", out)
+    expect_failure(["sort", "--header"], "a b c\n1 2\n", 2, "line 2: the header names 3 columns where the first row has 2")
+    expect_failure(["sort", "--delimiter", "semicolon"], "1\n", 2, "use space, comma or tab")
+    expect_failure(["sort", "--header"], "a a\n1 2\n", 2, "line 1: the header names the column 'a' twice")
+    expect_failure(["sort", "--skip", "-1"], "1\n", 2, "--skip")
+    expect_failure(["sort", "--skip", "99999999999999999999"], "1\n", 2, "--skip")
+
+
+def columns_option():
+    table = [
+        (["fft", "--columns", "2"], "9 1\n9 1\n", "2 0\n0 0\n"),
+        # Real parts from column 3, imaginary from column 1; the unused column need not hold numbers.
+        (["fft", "--columns", "3,1"], "1 x 0\n0 x 1\n", "1 1\n-1 1\n"),
+        (["filter", "track", "--alpha", "1", "--beta", "1", "--columns", "2"], "a,4\nb,6\n", "4 4\n6 2\n"),
+        (["interp", "--points", "p.txt", "--columns", "2"], "x 1.5\n", "1.5 2.25\n"),
+    ]
+    for args, stdin, wanted in table:
+        expect_output(args, stdin, wanted, files=POINTS)
+    # fit: x and y from columns 3 and 1, and a sigma column picked by --columns or --sigma-column.
+    data = "2 9 0\n4 9 1\n6.2 9 2\n7.8 9 3\n"
+    _, picked, _ = run(["fit", "--degree", "1", "--columns", "3,1"], data)
+    _, plain, _ = run(["fit", "--degree", "1"], "0 2\n1 4\n2 6.2\n3 7.8\n")
+    expect(picked == plain and "c1" in plain, "--columns picks x and y", picked, plain)
+    for args in (["--columns", "3,1,2"], ["--columns", "3,1", "--sigma-column", "2"]):
+        _, out, _ = run(["fit", "--degree", "1"] + args, data)
+        _, wanted, _ = run(["fit", "--degree", "1"], "0 2 9\n1 4 9\n2 6.2 9\n3 7.8 9\n")
+        expect(out == wanted, f"sigma column by {args}", out, wanted)
+    expect_failure(["fft", "--columns", "0"], "1\n", 2, "'0' is not a column number")
+    expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 column numbers")
+    expect_failure(["fft", "--columns", "4"], "1 2 3\n", 2, "line 1: --columns names column 4 of a line with 3")
+    expect_failure(["fit", "--degree", "1", "--columns", "1,2,3", "--sigma-column", "3"], LINE, 2,
+                   "name the sigma column once")
+
+
+# ---- bad input --------------------------------------------------------------------------------
+
+def later_rows_of_another_width():
+    """A row longer or shorter than the first is refused, not shifted into the next row."""
+    for args in (["sort"], ["sort", "-k", "2"], ["fft"], ["fit", "--degree", "1"], ["sort", "--type", "long"]):
+        expect_failure(args, "1 2\n3 4\n5 6 7\n", 2, "line 3: 3 columns where the first row has 2")
+        expect_failure(args, "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+    # A streaming subcommand has written the lines before.
+    status, out, err = run(["kalman", "--model", "m.json"], "1\n2 3\n", files=MODEL)
+    expect(status == 2 and len(out.splitlines()) == 1 and "line 2: 2 columns where the first row has 1" in err,
+           "kalman row of another width", out, err)
+
+
+def input_encodings():
+    """A UTF-8 byte-order mark is not part of the first number; CRLF line ends are accepted."""
+    bom = b"\xef\xbb\xbf"
+    expect_output(["sort"], bom + b"3\r\n1\r\n2\r\n", "1\n2\n3\n")
+    expect_output(["sort", "d.txt"], "", "1 2\n3 4\n", files={"d.txt": bom + b"3 4\r\n1 2\r\n"})
+    expect_output(["sort", "--header"], bom + b"a\r\n2\r\n1\r\n", "a\n1\n2\n")
+    # Only a mark at the very start is skipped.
+    expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\ufeff2' is not a number")
+
+
+def numbers_out_of_range_and_empty_fields():
+    table = [
+        (["sort"], "1e999\n", "column 1: '1e999' is out of the range of a double"),
+        (["sort"], "1\n-1e999\n", "line 2, column 1: '-1e999' is out of the range of a double"),
+        (["sort"], "1e-400\n", "'1e-400' is out of the range of a double"),
+        (["sort", "--type", "single"], "1e39\n", "'1e39' is out of the range of a single"),
+        (["sort", "--type", "long"], "2147483648\n", "out of the range of a long integer (-2147483648 to 2147483647)"),
+        (["sort", "--type", "long"], "1.5\n", "'1.5' is not a long integer"),
+        (["sort"], "1,,2\n", "line 1, column 2: an empty field where a number is expected"),
+        (["sort"], "1, ,2\n", "line 1, column 2: an empty field"),
+        (["sort"], ",1\n", "line 1, column 1: an empty field"),
+        (["sort"], "1,2,\n", "line 1, column 3: an empty field"),
+        (["fit", "--degree", "1"], "0,1\n1,,2\n", "line 2, column 2: an empty field"),
+        (["fit", "--degree", "1"], "0 1e999\n", "'1e999' is out of the range of a double"),
+    ]
+    for args, stdin, message in table:
+        expect_failure(args, stdin, 2, message)
+    # Subnormal numbers, infinities written as such, and a comma between blanks are numbers.
+    expect_output(["sort"], "1e-320 , inf\n", "1e-320 inf\n")
+
+
+def bad_tokens_quoted_briefly():
+    """Messages show at most about 40 characters of a bad token, with control and non-UTF-8 bytes escaped."""
+    huge = "1" * 2_000_000 + "x"
+    status, out, err = run(["sort"], huge + "\n")
+    expect(status == 2 and out == "" and len(err) < 200 and "'" + "1" * 40 + "..." in err, "huge token echoed", err[:300])
+    status, _, err = run(["sort"], b"1\n\x01ab\xff\x00cd\n")
+    expect(status == 2 and "line 2, column 1: '\\x01ab\\xff\\x00cd' is not a number" in err, "binary token", err)
+    expect(all(c == "\n" or " " <= c != "\x7f" for c in err), "control characters reach the terminal", err)
+    # Overlong forms and surrogates are not UTF-8 either.
+    expect_failure(["sort"], b"\xc0\xaf\n", 2, "'\\xc0\\xaf' is not a number")
+    expect_failure(["sort"], b"\xed\xa0\x80\n", 2, "'\\xed\\xa0\\x80' is not a number")
+    # Valid UTF-8 stays as it is.
+    expect_failure(["sort"], "1\n2\u00e9\n", 2, "'2\u00e9' is not a number")
+    # A bound in a message is a short number, and a long bad argument is shortened too.
+    status, _, err = run(["sort", "-k", "0"])
+    expect(status == 2 and "--column" in err and len(err) < 120, "sort -k 0 message", err)
+    status, _, err = run(["root", "--f", "x", "--from", "9" * 5000 + "z", "--to", "1"])
+    expect(status == 2 and "--from" in err and len(err) < 300, "long argument echoed whole", err[:300])
+    status, _, err = run(["fit", "--model", "a*x", "--start", "a=" + "7" * 5000 + "q"], LINE)
+    expect(status == 2 and "--start" in err and len(err) < 300, "long --start echoed whole", err[:300])
+
+
+def unknown_commands_and_directories():
+    status, out, err = run(["foo"])
+    expect(status == 2 and out == "" and "unknown command 'foo'; the commands are: fft, ifft, sort" in err
+           and "fit" in err and "filter" in err, "unknown command", err)
+    expect_failure([], "", 2, "name a command: fft, ifft, sort")
+    expect_failure(["--digits", "3", "sortt", "x"], "", 2, "unknown command 'sortt'")
+    expect_failure(["filter"], "", 2, "name a command after 'filter': iir, fir, bands, track")
+    expect_failure(["filter", "iir2"], "", 2, "unknown command 'filter iir2'")
+    # A directory where a file is expected.
+    with tempfile.TemporaryDirectory() as directory:
+        expect_failure(["encrypt", "--key-file", directory], "text", 2, f"'{directory}' is a directory")
+        expect_failure(["sort", directory], "", 2, f"'{directory}' is a directory")
+        expect_failure(["interp", "--points", directory], "1\n", 2, "is a directory")
+
+
+def filter_arguments_refused_up_front():
+    """Arguments under which a filter would diverge or fail later are refused before the first sample."""
+    samples = "1\n" * 20
+    table = [
+        (["iir", "--cutoff", "-1", "--rate", "50"], "--cutoff -1: must be at least 0 and below half the rate (25)"),
+        (["iir", "--cutoff", "nan", "--rate", "50"], "--cutoff nan: must be at least 0"),
+        (["iir", "--cutoff", "25", "--rate", "50"], "--cutoff 25: must be at least 0 and below half the rate (25)"),
+        (["iir", "--cutoff", "1", "--rate", "0"], "--rate 0: must be above 0 and finite"),
+        (["iir", "--cutoff", "1", "--rate", "inf"], "--rate inf: must be above 0 and finite"),
+        (["fir", "--weights", "empty.txt"], "--weights empty.txt: no weights"),
+        (["track", "--alpha", "nan", "--beta", "0.5"], "--alpha nan: must be above 0 and below 2"),
+        (["track", "--alpha", "2", "--beta", "0.5"], "--alpha 2: must be above 0 and below 2"),
+        (["track", "--alpha", "0", "--beta", "0.5"], "--alpha 0: must be above 0"),
+        (["track", "--alpha", "0.5", "--beta", "2"], "--beta 2: must be above 0 and below 2"),
+        (["track", "--alpha", "0.5", "--beta", "-0.1"], "--beta -0.1: must be above 0"),
+        (["bands", "--low-kernel", "-1"], "--low-kernel -1: must be 0 or more"),
+        (["bands", "--high-kernel", "-5"], "--high-kernel -5: must be 0 or more"),
+    ]
+    for args, message in table:
+        expect_failure(["filter"] + args, samples, 2, message, files={"empty.txt": "# nothing\n"})
+    # The edges of the ranges are accepted.
+    for args in (["iir", "--cutoff", "0", "--rate", "50"], ["iir", "--cutoff", "24.99", "--rate", "50"],
+                 ["track", "--alpha", "1.99", "--beta", "1.99"], ["track", "--alpha", "0.01", "--beta", "0.01"],
+                 ["bands", "--low-kernel", "0", "--high-kernel", "0"]):
+        status, out, err = run(["filter"] + args, samples)
+        expect(status == 0 and len(out.splitlines()) == 20, f"{args} refused", err)
+
+
+def root_with_unusable_ends():
+    for args, message in [(["--from", "nan", "--to", "1"], "--from nan: an end must be finite"),
+                          (["--from", "0", "--to", "-inf"], "--to -inf: an end must be finite"),
+                          (["--from", "0", "--to", "1", "--xacc", "nan"], "--xacc nan: the accuracy must be 0 or more"),
+                          (["--from", "0", "--to", "1", "--xacc", "-1"], "--xacc -1: the accuracy must be 0 or more")]:
+        for command in ("root", "extremum"):
+            expect_failure([command, "--f", "x - 0.5"] + args, "", 2, message)
+    # An accuracy of 0 asks for the best the search can do.
+    status, out, _ = run(["root", "--f", "x - 0.5", "--from", "0", "--to", "1", "--xacc", "0"])
+    expect(status == 0 and fields(out)["x"] == ["0.5"], "xacc 0 refused", out)
+
+
+# ---- fit --------------------------------------------------------------------------------------
+
+def fit_parameter_names():
+    table = [
+        (["--model", "a*x", "--start", "a=1,c=2"], "--start names 'c', which the model does not use"),
+        (["--model", "a*x + b", "--start", "a=1"], "--model uses 'b', which --start does not name"),
+        (["--model", "a*x", "--start", "a=1", "--fix", "d=0"], "--fix names 'd', which the model does not use"),
+        (["--model", "a*x + b", "--start", "a=1,b=0", "--fix", "b=0"], "'b' is named by both --start and --fix"),
+        (["--model", "a*x", "--start", "a=1,a=2"], "--start: 'a' is named twice"),
+        (["--degree", "1", "--fix", "c0=1", "--fix", "c0=2"], "--fix: 'c0' is named twice"),
+        (["--degree", "1", "--fix", "c2=0"], "--fix: the polynomial of degree 1 has no 'c2' (its coefficients are c0 to c1)"),
+        (["--degree", "1", "--fix", "c0=0", "--fix", "c1=1"], "nothing to fit: every parameter is held by --fix"),
+        (["--model", "a*x", "--start", "a=1e999"], "--start: '1e999' is out of the range of a double"),
+        (["--model", "a*x", "--start", "a=1", "--max-evaluations", "0"], "--max-evaluations 0: must be 1 or more"),
+    ]
+    for args, message in table:
+        expect_failure(["fit"] + args, LINE, 2, message)
+
+
+def fit_sigmas_and_weights():
+    for args, data, message in [
+            ([], "0 1 1\n1 2 0\n2 3 1\n", "standard input, line 2: the sigma 0 is not above 0 and finite"),
+            ([], "0 1 1\n1 2 1\n2 3 -0.5\n", "line 3: the sigma -0.5 is not above 0"),
+            ([], "0 1 nan\n1 2 1\n2 3 1\n", "line 1: the sigma nan is not above 0"),
+            ([], "0 1 inf\n1 2 1\n2 3 1\n", "line 1: the sigma inf is not above 0 and finite"),
+            (["--weight-column", "3"], "0 1 1\n1 2 0\n2 3 1\n", "line 2: the weight 0 is not above 0")]:
+        expect_failure(["fit", "--degree", "1"] + args, data, 2, message)
+    # Weights w are sigmas 1 / sqrt(w): the same fit.
+    _, by_sigma, _ = run(["fit", "--degree", "1", "--unscaled"], "0 1 0.5\n1 3.1 2\n2 4.9 0.25\n3 7.2 1\n")
+    _, by_weight, _ = run(["fit", "--degree", "1", "--unscaled", "--weight-column", "3"],
+                          "0 1 4\n1 3.1 0.25\n2 4.9 16\n3 7.2 1\n")
+    expect(by_sigma == by_weight and "+/-" in by_sigma, "weights differ from sigmas", by_sigma, by_weight)
+
+
+def fit_against_scipy():
+    """Values and standard deviations as scipy's curve_fit gives them (fixtures.json, make_fixtures.py):
+    scaled by default, as curve_fit's absolute_sigma=False; --unscaled as absolute_sigma=True."""
+    import json
+    with open(FIXTURES, encoding="utf-8") as file:
+        cases = json.load(file)["fit"]
+    for case in cases:
+        rows = zip(case["x"], case["y"], case["sigma"] or [None] * len(case["x"]))
+        data = "".join(f"{x!r} {y!r}" + (f" {s!r}" if s is not None else "") + "\n" for x, y, s in rows)
+        args = ["fit", "--model", case["model"], "--start", case["start"], "--json"]
+        status, out, err = run(args + (["--unscaled"] if case["absolute_sigma"] else []), data)
+        expect(status == 0, "fit failed", out, err)
+        report = json.loads(out)
+        expect(report["stddev_scaled"] == (not case["absolute_sigma"]), "scaling not reported", out)
+        for got, value, deviation in zip(report["coefficients"], case["values"], case["stddev"]):
+            expect(abs(got["value"] - value) <= 1e-7 * abs(value), "value differs from curve_fit", got, value)
+            expect(abs(got["stddev"] - deviation) <= 1e-5 * deviation, "stddev differs from curve_fit", got, deviation)
+
+
+def fit_fixed_parameters():
+    """A held parameter gives the fit of the model with that value written in."""
+    import json
+    data = "".join(f"{x / 2} {30 * math.exp(-0.6 * x / 2) + 2 + 0.3 * math.sin(7 * x)!r}\n" for x in range(16))
+    _, held, _ = run(["fit", "--model", "a*exp(-b*x) + c", "--start", "a=20,b=1", "--fix", "c=2.5", "--json"], data)
+    _, written, _ = run(["fit", "--model", "a*exp(-b*x) + 2.5", "--start", "a=20,b=1", "--json"], data)
+    held, written = json.loads(held), json.loads(written)
+    for got, wanted in zip(held["coefficients"], written["coefficients"]):
+        expect(abs(got["value"] - wanted["value"]) < 1e-9 * abs(wanted["value"]), "held fit differs", got, wanted)
+        expect(abs(got["stddev"] - wanted["stddev"]) < 1e-6 * wanted["stddev"], "held deviation differs", got, wanted)
+    expect(held["coefficients"][2] == {"name": "c", "value": 2.5, "stddev": None, "fixed": True}, "held c", held)
+    expect(held["degrees_of_freedom"] == 14, "a held parameter is not a degree of freedom lost", held)
+    # A held polynomial coefficient: the line through the origin of slope sum(xy) / sum(x^2).
+    status, out, _ = run(["fit", "--degree", "1", "--fix", "c0=0"], "1 2.1\n2 3.9\n3 6.2\n")
+    found = fields(out)
+    expect(status == 0 and found["c0"] == ["0", "(fixed)"], "c0 not held", out)
+    expect(abs(float(found["c1"][0]) - (2.1 + 7.8 + 18.6) / 14) < 1e-12, "slope through the origin", out)
+
+
+def fit_residuals():
+    import json
+    data = "0 1\n1 3.1\n2 4.9\n3 7.2\n4 8.8\n"
+    status, out, err = run(["fit", "--degree", "1", "--residuals"], data)
+    found = fields(out[out.index("# c0"):].replace("# ", ""))
+    c0, c1 = float(found["c0"][0]), float(found["c1"][0])
+    table = [line for line in out.splitlines() if not line.startswith("#")]
+    expect(status == 0 and len(table) == 5, "one row per point", out, err)
+    for line, given in zip(table, data.splitlines()):
+        x, y, fitted, residual = map(float, line.split())
+        expect([x, y] == [float(v) for v in given.split()], "x and y as given", line)
+        expect(abs(fitted - (c0 + c1 * x)) < 1e-12 and abs(residual - (y - fitted)) < 1e-12, "fitted", line)
+    # The report is comments, so the output reads back as columns.
+    status, again, _ = run(["sort", "--column", "4"], out)
+    expect(status == 0 and len(again.splitlines()) == 5, "residual output does not read back", again)
+    status, out, _ = run(["fit", "--model", "a*x^2", "--start", "a=1", "--residuals", "--json"], "1 2\n2 8.5\n")
+    points = json.loads(out)["points"]
+    a = json.loads(out)["coefficients"][0]["value"]
+    expect([p["x"] for p in points] == [1, 2] and abs(points[1]["fitted"] - 4 * a) < 1e-12
+           and abs(points[1]["residual"] - (8.5 - 4 * a)) < 1e-12, "JSON points", out)
+
+
+def fit_evaluations():
+    """The report counts the model's evaluations; --max-evaluations stops the fit at that many."""
+    import json
+    data = "".join(f"{x / 2} {5 * math.exp(-0.5 * x / 2) + 0.1 * math.cos(3 * x)!r}\n" for x in range(12))
+    args = ["fit", "--model", "a*exp(-b*x)", "--start", "a=1,b=0.1", "--json"]
+    _, out, _ = run(args, data)
+    full = json.loads(out)
+    used = full["evaluations"]
+    expect(used > 24, "too few evaluations counted for a nonlinear fit", out)
+    _, out, _ = run(args + ["--max-evaluations", str(used)], data)
+    expect(json.loads(out) == full, "a limit of exactly the evaluations used changes the fit", out)
+    status, out, err = run(args + ["--max-evaluations", str(used - 1)], data)
+    expect(status == 1 and json.loads(out)["evaluations"] == used - 1 and "stopped at --max-evaluations" in err,
+           "the limit did not stop the fit", out, err)
+    # The polynomial is evaluated once per point and stays a linear fit.
+    _, out, _ = run(["fit", "--degree", "2", "--json"], data)
+    expect(json.loads(out)["evaluations"] == 12, "polynomial evaluations", out)
+
+
+def fit_power_operator():
+    """'**' is a power, as in NIST's model files, with the same precedence as '^'."""
+    data = "".join(f"{x} {3 * x ** 2 - 1}\n" for x in range(1, 6))
+    for model in ("a*x**2 + b", "a*x^2 + b", "-(-a*x**2) + b"):
+        status, out, err = run(["fit", "--model", model, "--start", "a=1,b=0"], data)
+        found = fields(out)
+        expect(status == 0 and abs(float(found["a"][0]) - 3) < 1e-9 and abs(float(found["b"][0]) + 1) < 1e-9,
+               f"model {model}", out, err)
+    status, out, _ = run(["root", "--f", "2**3**2 - x", "--from", "0", "--to", "1000"])
+    expect(status == 0 and abs(float(fields(out)["x"][0]) - 512) < 1e-9, "2**3**2 is 2^9", out)
+
+
+# ---- fft --------------------------------------------------------------------------------------
+
+def fft_frequency_half_polar():
+    """--rate, --half and --polar against numpy's fft, rfft, fftfreq, abs and angle (fixtures.json)."""
+    import json
+    with open(FIXTURES, encoding="utf-8") as file:
+        cases = json.load(file)["fft"]
+
+    def near(got, wanted):
+        return abs(got - wanted) <= 1e-12 * max(1, abs(wanted))
+
+    for case in cases:
+        data = "".join(f"{v!r}\n" for v in case["signal"])
+        _, out, _ = run(["fft", "--rate", str(case["rate"])], data)
+        rows = numbers(out)
+        expect(len(rows) == len(case["signal"]), "one row per bin", out)
+        for row, f, re, im in zip(rows, case["frequencies"], case["re"], case["im"]):
+            expect(near(row[0], f) and near(row[1], re) and near(row[2], im), "bin differs from numpy", row, f, re, im)
+        _, out, _ = run(["fft", "--rate", str(case["rate"]), "--half", "--polar"], data)
+        rows = numbers(out)
+        expect(len(rows) == len(case["signal"]) // 2 + 1, "--half is n/2+1 bins", out)
+        for row, f, magnitude, phase in zip(rows, case["half_frequencies"], case["half_magnitude"], case["half_phase"]):
+            expect(near(row[0], f) and near(row[1], magnitude) and abs(row[2] - phase) < 1e-12,
+                   "half bin differs from numpy", row, f, magnitude, phase)
+    expect_failure(["fft", "--half"], "1 0\n2 0\n", 2, "--half takes a real input")
+    expect_failure(["fft", "--rate", "0"], "1\n", 2, "--rate 0: the sampling rate must be above 0")
+    expect_failure(["fft", "--rate", "nan"], "1\n", 2, "--rate nan")
+
+
+# ---- program: version, help, progress, completion ---------------------------------------------
+
+def version_and_help():
+    import re
+    status, out, _ = run(["--version"])
+    expect(status == 0 and re.fullmatch(r"orvalisx \d+\.\d+\.\d+\n", out), "--version", out)
+    _, top, _ = run(["--help"])
+    for command in ("fft", "ifft", "sort", "fit", "root", "extremum", "filter", "interp", "kalman", "encrypt",
+                    "decrypt", "demo"):
+        status, out, _ = run([command, "--help"])
+        expect(status == 0 and "--json" in out and command in top, f"{command} --help lacks --json", out)
+    for command, options in [("fit", ["--residuals", "--sigma-column", "--fix", "--max-evaluations", "--unscaled",
+                                      "--columns", "--header", "--skip", "--delimiter"]),
+                             ("fft", ["--rate", "--half", "--polar", "--columns"])]:
+        _, out, _ = run([command, "--help"])
+        expect(all(option in out for option in options), f"{command} --help", out)
+
+
+def progress_on_terminals_only():
+    """A progress line appears on a terminal's standard error for long work, never in a pipe."""
+    import pty
+    import select
+    data = "".join(f"{i % 977}\n" for i in range(20000)).encode()
+    for delay, wanted in (("0", True), ("100", False)):
+        leader, follower = pty.openpty()
+        environment = dict(os.environ, ORVALISX_PROGRESS_DELAY=delay)
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(data)
+            file.flush()
+            process = subprocess.Popen([PROGRAM, "sort", file.name], stdout=subprocess.PIPE, stderr=follower,
+                                       env=environment)
+            os.close(follower)
+            out, _ = process.communicate(timeout=60)
+        shown = b""
+        while select.select([leader], [], [], 0.5)[0]:
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(leader)
+        expect(process.returncode == 0 and len(out.splitlines()) == 20000, "sort failed under a terminal")
+        # The file's size is known: a bar with a percentage and the time left.
+        expect((b"reading" in shown and b"MB" in shown and b"%" in shown) == wanted, f"progress with delay {delay}",
+               shown)
+        expect(b"\n" not in shown.rstrip(b"\r\n"), "progress spans lines", shown)
+    # With standard error a pipe there is none, however long the work.
+    status, out, err = run(["sort"], data, env={"ORVALISX_PROGRESS_DELAY": "0"})
+    expect(status == 0 and err == "", "progress written into a pipe", err[:200])
+
+
+def bash_completion():
+    """The installed completion offers the subcommands and each subcommand's options, from --help."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "completion", "orvalisx")
+    bin_dir = os.path.dirname(PROGRAM)
+
+    def complete(line):
+        words = line.split(" ")
+        command = (f'source "{script}"; COMP_WORDS=({" ".join(repr(w) for w in words)}); '
+                   f'COMP_CWORD={len(words) - 1}; _orvalisx; printf "%s\\n" "${{COMPREPLY[@]}}"')
+        done = subprocess.run(["bash", "-c", command], capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"]))
+        return done.stdout.split()
+
+    expect(set(complete("orvalisx f")) == {"fft", "fit", "filter"}, "subcommands", complete("orvalisx f"))
+    expect(complete("orvalisx fit --res") == ["--residuals"], "fit options", complete("orvalisx fit --res"))
+    expect("--polar" in complete("orvalisx fft --"), "fft options", complete("orvalisx fft --"))
+    expect(set(complete("orvalisx filter ")) == {"iir", "fir", "bands", "track"}, "filters",
+           complete("orvalisx filter "))
+    expect(complete("orvalisx filter track --al") == ["--alpha"], "filter options",
+           complete("orvalisx filter track --al"))
+
+
+
+def installed_man_pages_and_completion():
+    """cmake --install puts a man page per subcommand (made from its --help) and the completion in place."""
+    import re
+    import shutil
+    build = os.path.dirname(os.path.dirname(PROGRAM))
+
+    def commands(*path):
+        _, out, _ = run(list(path) + ["--help"])
+        listed = out[out.index("Subcommands:"):] if "Subcommands:" in out else ""
+        return re.findall(r"^  ([a-z][a-z0-9-]*) ", listed, re.M)
+
+    with tempfile.TemporaryDirectory() as prefix:
+        done = subprocess.run([shutil.which("cmake"), "--install", build, "--prefix", prefix], capture_output=True,
+                              text=True, timeout=120)
+        expect(done.returncode == 0, "cmake --install failed", done.stdout, done.stderr)
+        pages = os.path.join(prefix, "share", "man", "man1")
+        paths = [[]] + [[c] for c in commands()] + [["filter", c] for c in commands("filter")]
+        expect(len(paths) > 15, "too few subcommands found", paths)
+        for path in paths:
+            name = "-".join(["orvalisx"] + path)
+            page_path = os.path.join(pages, name + ".1")
+            expect(os.path.exists(page_path), f"no man page {name}.1")
+            with open(page_path, encoding="utf-8") as file:
+                page = file.read()
+            _, help_text, _ = run(path + ["--help"])
+            expect(f'.TH {name.upper()} "1"' in page, f"{name}.1 has the wrong title", page[:300])
+            for option in set(re.findall(r"--[a-z][a-z-]*", help_text)):
+                expect(option.replace("-", "\\-") in page, f"{name}.1 lacks {option}")
+        expect(os.path.exists(os.path.join(prefix, "share", "bash-completion", "completions", "orvalisx")),
+               "no bash completion installed")
+        done = subprocess.run([os.path.join(prefix, "bin", "orvalisx"), "--version"], capture_output=True, text=True)
+        expect(done.returncode == 0 and done.stdout.startswith("orvalisx "), "installed program", done.stdout)
+
+
+
+class Skipped(Exception):
+    """The case cannot run here (its outside data is absent); ctest shows it as skipped."""
+
+
+def strd_directory():
+    directory = os.environ.get("ORVALISX_STRD_DIR", "")
+    if not os.path.isdir(os.path.join(directory, "nonlinear")):
+        raise Skipped(f"no data: the NIST StRD files are not in '{directory}' (set ORVALISX_STRD_DIR)")
+    return directory
+
+
+def strd_problem(path):
+    """A NIST StRD file's first data line, parameters (name, start 1, start 2, value, standard deviation) and
+    model, the model written in the program's notation."""
+    import re
+    with open(path, encoding="utf-8") as file:
+        text = file.read().splitlines()
+    data_line = next(int(m.group(1)) for line in text for m in [re.search(r"Data\s+\(lines (\d+) to", line)] if m)
+    parameters = []
+    for line in text:
+        m = re.match(r"\s+([bB]\d+)\s+=?\s*(\S+)\s+(\S+)(?:\s+(\S+)\s+(\S+))?\s*$", line)
+        if m:
+            values = [float(v) for v in m.groups()[1:] if v is not None]
+            parameters.append((m.group(1),) + tuple(values) if len(values) == 4 else (m.group(1), None, None) +
+                              tuple(values))
+    model = None
+    for k, line in enumerate(text):
+        if re.match(r"\s+y\s+=", line):
+            model = line.split("=", 1)[1]
+            while text[k + 1].strip():
+                k += 1
+                model += text[k].strip()
+            break
+    if model is not None:
+        model = re.sub(r"\s*\+\s*e\s*$", "", model).replace("[", "(").replace("]", ")")
+        model = model.replace("arctan", "atan").replace("pi", "_pi")
+    return data_line, parameters, model
+
+
+def log_relative_error(got, wanted):
+    """Correct digits, as NIST counts them: relative, or absolute where the certified value is 0."""
+    if got == wanted:
+        return 15.0
+    return -math.log10(abs(got - wanted) / (abs(wanted) if wanted != 0 else 1.0))
+
+
+def strd_certified_results():
+    """Fits of NIST StRD problems through the program match the certified values and standard deviations
+    (which are scaled ones): the data read with --skip and --columns, models with '**', no-intercept
+    lines by --fix c0=0. The hardest problems (Eckerle4, Lanczos1, MGH10, Bennett5, ENSO, the Gauss sets)
+    are left to the accuracy benchmark."""
+    import json
+    root = strd_directory()
+    nonlinear = ["Misra1a", "Chwirut2", "DanWood", "Misra1b", "BoxBOD", "Rat42", "Rat43", "MGH09", "Thurber",
+                 "Misra1c", "Misra1d", "Roszman1", "Kirby2"]
+    linear = [("Norris", 1, []), ("Pontius", 2, []), ("NoInt1", 1, ["--fix", "c0=0"]),
+              ("NoInt2", 1, ["--fix", "c0=0"]), ("Wampler1", 5, []), ("Wampler2", 5, []), ("Wampler3", 5, []),
+              ("Wampler4", 5, []), ("Wampler5", 5, [])]
+    runs = []
+    for name in nonlinear:
+        path = os.path.join(root, "nonlinear", name + ".dat")
+        data_line, parameters, model = strd_problem(path)
+        for start in (1, 2):
+            starts = ",".join(f"{p[0]}={p[start]!r}" for p in parameters)
+            runs.append((f"{name} start {start}", ["--model", model, "--start", starts], path, data_line,
+                         [(p[3], p[4]) for p in parameters], 7, 7))
+    for name, degree, fixed in linear:
+        path = os.path.join(root, "linear", name + ".dat")
+        data_line, parameters, _ = strd_problem(path)
+        runs.append((name, ["--degree", str(degree)] + fixed, path, data_line, [(p[3], p[4]) for p in parameters],
+                     9, 8))
+    for label, args, path, data_line, certified, value_digits, deviation_digits in runs:
+        status, out, err = run(["fit", "--columns", "2,1", "--skip", str(data_line - 1), "--json", path] + args)
+        expect(status == 0, f"{label}: the fit failed", out, err)
+        fitted = [c for c in json.loads(out)["coefficients"] if not c["fixed"]]
+        expect(len(fitted) == len(certified), f"{label}: {len(fitted)} coefficients", out)
+        for got, (value, deviation) in zip(fitted, certified):
+            expect(log_relative_error(got["value"], value) >= value_digits, f"{label}: {got['name']}", got, value)
+            expect(log_relative_error(got["stddev"], deviation) >= deviation_digits, f"{label}: sd of {got['name']}",
+                   got, deviation)
+
+
 # ---- demo -------------------------------------------------------------------------------------
 
 def demo():
@@ -370,7 +1016,12 @@ def demo():
 CASES = {f.__name__: f for f in [
     fft_transforms, fft_failures, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
-    kalman_failures, demo,
+    kalman_failures, demo, write_errors, json_everywhere, json_failures, header_skip_delimiter, columns_option,
+    later_rows_of_another_width, input_encodings, numbers_out_of_range_and_empty_fields, bad_tokens_quoted_briefly,
+    unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
+    fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
+    fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only, bash_completion,
+    installed_man_pages_and_completion, strd_certified_results,
 ]}
 
 if __name__ == "__main__":
@@ -383,4 +1034,7 @@ if __name__ == "__main__":
     except AssertionError as failure:
         print("FAILED:", failure)
         sys.exit(1)
+    except Skipped as reason:
+        print("skipped:", reason)
+        sys.exit(77)
     print("passed")

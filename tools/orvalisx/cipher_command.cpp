@@ -7,6 +7,7 @@
 
 #include "command_line.hpp"
 #include "orvalisx/encryptx.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 struct CipherOptions {
   std::string file = "-";
   std::string key_file;
+  OutputOptions output;
 };
 
 std::string read_all(std::istream& stream, const std::string& name) {
@@ -52,7 +54,7 @@ void run_cipher(const CipherOptions& options, bool forward, Streams& streams) {
                                      "nothing written"
                                    : "decrypt: wrong key, or not a text this cipher wrote; nothing written");
   }
-  streams.out << text << std::flush;
+  write_text(streams, options.output.json ? json_text(Json{{"text", text}, {"status", 0}}) : text);
 }
 
 void add_cipher_command(CLI::App& app, Streams& streams, bool forward) {
@@ -66,6 +68,7 @@ void add_cipher_command(CLI::App& app, Streams& streams, bool forward) {
       "This cipher hides text from a casual glance only: do not use it for secrets.");
   command->add_option("file", options->file, "Input text; '-' or none for standard input");
   command->add_option("--key-file", options->key_file, "File whose first line is the key");
+  add_json_option(*command, options->output);
   command->callback([options, forward, &streams] { run_cipher(*options, forward, streams); });
 }
 

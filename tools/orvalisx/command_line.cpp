@@ -4,25 +4,128 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <new>
+#include <sstream>
 
+#include "output.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/version.h"
 
 namespace orvalisx::cli {
 
+namespace {
+
+// The size of a regular file (for a progress bar), else 0.
+std::uint64_t regular_file_size(const std::filesystem::path& path) {
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) return 0;
+  std::uintmax_t size = std::filesystem::file_size(path, failed);
+  return failed ? 0 : size;
+}
+
+}  // namespace
+
 Input::Input(const std::string& path, std::istream& standard_input) {
   if (path.empty() || path == "-") {
     stream_ = &standard_input;
     name_ = "standard input";
+    if (&standard_input == &std::cin) size_ = regular_file_size("/dev/stdin");
     return;
   }
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw InputError("'" + shown_name(path) + "' is a directory");
   file_.open(path);
-  if (!file_) throw InputError("cannot open '" + path + "'");
+  if (!file_) throw InputError("cannot open '" + shown_name(path) + "': " + std::strerror(errno));
+  size_ = regular_file_size(path);
   stream_ = &file_;
-  name_ = path;
+  name_ = shown_name(path);
 }
+
+namespace {
+
+// The subcommands' names, for messages: "fft, ifft, sort, ...".
+std::string command_list(const CLI::App& app) {
+  std::string list;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    list += (list.empty() ? "" : ", ") + command->get_name();
+  }
+  return list;
+}
+
+// Names the unknown or missing subcommand before the parser does, with the list to choose from.
+void check_command_names(const CLI::App& app, const std::vector<std::string>& args, std::size_t first,
+                         const std::string& path) {
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") return;
+    if (arg.size() > 1 && arg.front() == '-') {
+      if (arg == "--help" || arg == "-h" || arg == "--version") return;
+      std::size_t equals = arg.find('=');
+      const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
+      if (option != nullptr && equals == std::string::npos && option->get_expected_min() > 0) ++i;
+      continue;
+    }
+    const CLI::App* command = nullptr;
+    for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; })) {
+      if (candidate->check_name(arg)) command = candidate;
+    }
+    if (command == nullptr) {
+      throw InputError("unknown command '" + (path.empty() ? "" : path + " ") + shown_token(arg) +
+                       "'; the commands are: " + command_list(app));
+    }
+    if (!command->get_subcommands([](const CLI::App*) { return true; }).empty()) {
+      check_command_names(*command, args, i + 1, (path.empty() ? "" : path + " ") + arg);
+    }
+    return;
+  }
+  throw InputError("name a command" + (path.empty() ? std::string() : " after '" + path + "'") + ": " +
+                   command_list(app));
+}
+
+// CLI11's messages quote arguments whole: long or binary ones are shortened and escaped.
+std::string sanitized(std::string message, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    std::string shown = shown_token(arg);
+    if (shown == arg || arg.empty()) continue;
+    for (std::size_t at = message.find(arg); at != std::string::npos; at = message.find(arg, at + shown.size())) {
+      message.replace(at, arg.size(), shown);
+    }
+  }
+  return message;
+}
+
+bool json_requested(const std::vector<std::string>& args) {
+  auto end = std::find(args.begin(), args.end(), "--");
+  return std::find(args.begin(), end, "--json") != end;
+}
+
+// Reports a failure: the message on standard error and, with --json, one JSON
+// document on standard output. Returns the exit status.
+int report_failure(Streams& streams, bool json, const std::string& message, int exit_status,
+                   std::optional<std::int32_t> status = std::nullopt, Json report = Json::object(),
+                   std::optional<int> error_number = std::nullopt) {
+  streams.err << message << '\n' << std::flush;
+  if (json) {
+    report["status"] = status ? Json(*status) : Json(nullptr);
+    report["error"] = message;
+    if (error_number) report["error_number"] = *error_number;
+    // One line: it also ends the JSON Lines of a streaming filter.
+    try {
+      write_text(streams, json_text(report, true));
+    } catch (const WriteError& error) {
+      streams.err << "orvalisx: " << error.what() << '\n';
+      return kExitFailure;
+    }
+  }
+  return exit_status;
+}
+
+}  // namespace
 
 int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   CLI::App app{"orvalisx: the OrvalisX numerical components from the shell.\n"
@@ -42,6 +145,9 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
     ~DigitsScope() { set_significant_digits(saved); }
   } digits_scope;
   app.parse_complete_callback([&digits] { set_significant_digits(digits); });
+  app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
+             "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
+             "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
   add_fft_commands(app, streams);
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
@@ -52,23 +158,38 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   add_fit_command(app, streams);
   add_demo_command(app, streams);
 
+  const bool json = json_requested(args);
   try {
+    check_command_names(app, args, 0, "");
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
+    // Everything written so far must have reached its destination, the last buffer included.
+    streams.out.flush();
+    if (!streams.out) throw WriteError(write_error_text(streams.out));
   } catch (const CLI::Success& done) {
-    return app.exit(done, streams.out, streams.err);
+    int status = app.exit(done, streams.out, streams.err);
+    streams.out.flush();
+    if (!streams.out) return report_failure(streams, false, "orvalisx: " + write_error_text(streams.out), kExitFailure);
+    return status;
   } catch (const CLI::ParseError& bad_usage) {
-    app.exit(bad_usage, streams.out, streams.err);
-    return kExitBadInput;
+    std::ostringstream out;
+    std::ostringstream err;
+    app.exit(bad_usage, out, err);
+    std::string message = "orvalisx: " + sanitized(err.str() + out.str(), args);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return report_failure(streams, json, message, kExitBadInput);
+  } catch (const WriteError& error) {
+    return report_failure(streams, false, std::string("orvalisx: ") + error.what(), kExitFailure);
   } catch (const InputError& bad_input) {
-    streams.err << "orvalisx: " << bad_input.what() << '\n';
-    return kExitBadInput;
+    return report_failure(streams, json, std::string("orvalisx: ") + bad_input.what(), kExitBadInput);
   } catch (const RuntimeError& error) {
-    streams.err << "error " << error.number() << ": " << error.what() << '\n';
-    return kExitFailure;
+    return report_failure(streams, json, "error " + std::to_string(error.number()) + ": " + error.what(),
+                          kExitFailure, std::nullopt, Json::object(), error.number());
   } catch (const ComponentFailure& failure) {
-    streams.err << "orvalisx: " << failure.what() << '\n';
-    return kExitFailure;
+    return report_failure(streams, json, std::string("orvalisx: ") + failure.what(), kExitFailure, failure.status,
+                          failure.report);
+  } catch (const std::bad_alloc&) {
+    return report_failure(streams, json, "orvalisx: out of memory", kExitFailure);
   }
   return 0;
 }

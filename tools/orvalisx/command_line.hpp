@@ -2,8 +2,11 @@
 #ifndef ORVALISX_TOOLS_ORVALISX_COMMAND_LINE_HPP_
 #define ORVALISX_TOOLS_ORVALISX_COMMAND_LINE_HPP_
 
+#include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,10 +37,15 @@ class InputError : public std::runtime_error {
 };
 
 /// A component that finished without a result (a status, a refused key);
-/// the message is complete; the program exits with status 1.
+/// the message is complete; the program exits with status 1. With --json the
+/// failure is printed as the report (if any) with "status" and "error" added.
 class ComponentFailure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ComponentFailure(const std::string& message, std::optional<std::int32_t> status = std::nullopt,
+                            nlohmann::ordered_json report = nlohmann::ordered_json::object())
+      : std::runtime_error(message), status(status), report(std::move(report)) {}
+  std::optional<std::int32_t> status;
+  nlohmann::ordered_json report;
 };
 
 /// A named input: the file given on the command line, or standard input for "-".
@@ -46,11 +54,14 @@ class Input {
   Input(const std::string& path, std::istream& standard_input);
   std::istream& stream() { return *stream_; }
   const std::string& name() const { return name_; }
+  /// The size in bytes when the input is a regular file, else 0.
+  std::uint64_t size() const { return size_; }
 
  private:
   std::ifstream file_;
   std::istream* stream_;
   std::string name_;
+  std::uint64_t size_ = 0;
 };
 
 /// Runs the program on args (without the program's name) and returns its exit status.

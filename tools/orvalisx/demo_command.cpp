@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "command_line.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -30,7 +31,9 @@ std::vector<DemoSection> demo_sections() {
   return {
       {"FFTX: the spectrum of 8 samples of a cosine with 2 periods",
        {{{"--digits", "4", "fft", "@tone.txt"}, "", "4 at frequency 0 (the offset), 4 at 2 and at 6 (= -2)"},
-        {{"--digits", "4", "fft", "--welch", "@tone.txt"}, "", "Welch window first", 3}}},
+        {{"--digits", "4", "fft", "--welch", "@tone.txt"}, "", "Welch window first", 3},
+        {{"--digits", "4", "fft", "--rate", "8", "--half", "--polar", "@tone.txt"}, "",
+         "frequency, magnitude and phase of the bins 0 to n/2"}}},
       {"SortX: sort a vector, and the rows of a table by a column",
        {{{"sort", "@numbers.txt"}, "", "ascending"},
         {{"sort", "--desc", "@numbers.txt"}, "", "descending"},
@@ -109,13 +112,18 @@ std::string indented(const std::string& text, std::size_t limit = 0) {
   return shown;
 }
 
-int run_demo(const fs::path& data, Streams& streams) {
-  if (!fs::is_directory(data)) throw InputError("no sample data in '" + data.string() + "' (name it with --data)");
-  streams.out << "OrvalisX demo: each subcommand on the sample data in " << shown_path(data) << "\n";
+int run_demo(const fs::path& data, bool json, Streams& streams) {
+  if (!fs::is_directory(data)) {
+    throw InputError("no sample data in '" + shown_name(data.string()) + "' (name it with --data)");
+  }
+  // The whole demo is written at the end, in one checked write.
+  std::ostringstream text;
+  Json steps = Json::array();
+  text << "OrvalisX demo: each subcommand on the sample data in " << shown_path(data) << "\n";
   int failures = 0;
   std::string cipher;
   for (const DemoSection& section : demo_sections()) {
-    streams.out << "\n== " << section.title << " ==\n";
+    text << "\n== " << section.title << " ==\n";
     for (const DemoStep& step : section.steps) {
       std::vector<std::string> args;
       std::string shown = "$ orvalisx";
@@ -137,32 +145,50 @@ int run_demo(const fs::path& data, Streams& streams) {
       std::ostringstream output;
       std::ostringstream errors;
       int status = run_orvalisx(args, {*input, output, errors});
-      streams.out << shown << (step.comment.empty() ? "" : "    # " + step.comment) << "\n";
+      text << shown << (step.comment.empty() ? "" : "    # " + step.comment) << "\n";
       if (step.args.front() == "encrypt") {
         cipher = output.str();
-        streams.out << indented(printable(cipher));
+        text << indented(printable(cipher));
       } else {
-        streams.out << indented(output.str(), step.shown_lines);
+        text << indented(output.str(), step.shown_lines);
       }
       if (status != 0) {
         ++failures;
-        streams.out << indented(errors.str()) << "    (exit status " << status << ")\n";
+        text << indented(errors.str()) << "    (exit status " << status << ")\n";
       }
+      steps.push_back({{"command", shown.substr(2)}, {"exit_status", status}, {"output", output.str()},
+                       {"errors", errors.str()}});
     }
   }
-  streams.out << "\n" << (failures == 0 ? "Every step succeeded." : std::to_string(failures) + " step(s) failed.")
-              << "\n" << std::flush;
+  text << "\n" << (failures == 0 ? "Every step succeeded." : std::to_string(failures) + " step(s) failed.") << "\n";
+  if (json) {
+    Json report{{"data", shown_path(data)}, {"steps", std::move(steps)}, {"failures", failures}};
+    if (failures == 0) {
+      report["status"] = 0;
+      write_text(streams, json_text(report));
+    } else {
+      throw ComponentFailure("demo: some steps failed", std::nullopt, report);
+    }
+  } else {
+    write_text(streams, text.str());
+  }
   return failures;
 }
 
 }  // namespace
 
 void add_demo_command(CLI::App& app, Streams& streams) {
-  auto data = std::make_shared<std::string>();
+  struct DemoOptions {
+    std::string data;
+    OutputOptions output;
+  };
+  auto options = std::make_shared<DemoOptions>();
   CLI::App* demo = app.add_subcommand("demo", "Run each subcommand on the bundled sample data and show the results.");
-  demo->add_option("--data", *data, "Directory of the sample data (default: the installed or source copy)");
-  demo->callback([data, &streams] {
-    if (run_demo(data->empty() ? default_data_directory() : fs::path(*data), streams) != 0) {
+  demo->add_option("--data", options->data, "Directory of the sample data (default: the installed or source copy)");
+  add_json_option(*demo, options->output);
+  demo->callback([options, &streams] {
+    fs::path data = options->data.empty() ? default_data_directory() : fs::path(options->data);
+    if (run_demo(data, options->output.json, streams) != 0) {
       throw ComponentFailure("demo: some steps failed");
     }
   });

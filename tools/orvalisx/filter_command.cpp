@@ -1,6 +1,7 @@
 // orvalisx filter iir|fir|bands|track: SigProcX's streaming filters, one output line per input line.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -22,34 +24,44 @@ struct FilterOptions {
   Long high_kernel = 0;
   double alpha = 0.0;
   double beta = 0.0;
+  InputLayout layout;
+  OutputOptions output;
 };
 
-// Each sample line gives one output line, written and flushed at once, so that
-// the filter works at the end of a pipe that never closes (tail -f).
-void stream_samples(const FilterOptions& options, Streams& streams,
-                    const std::function<std::string(double)>& step) {
+// Each sample line gives one output line (a JSON object with --json), written
+// and flushed at once, so that the filter works at the end of a pipe that never closes (tail -f).
+void stream_samples(const FilterOptions& options, Streams& streams, const std::vector<std::string>& names,
+                    const std::function<std::vector<Cell>(double)>& step) {
   Input input(options.file, streams.in);
-  RowReader<double> reader(input.stream(), input.name());
+  RowReader<double> reader(input.stream(), input.name(), options.layout);
+  reader.names();
+  TableWriter writer(streams, options.output, names, true);
   std::vector<double> row;
   while (reader.next(row)) {
     if (row.size() != 1) reader.fail(std::to_string(row.size()) + " numbers where one sample is expected");
-    streams.out << step(row[0]) << '\n' << std::flush;
+    writer.row(step(row[0]));
   }
 }
 
-std::string two_columns(double first, double second) { return format_number(first) + " " + format_number(second); }
+// A gain or rate outside its range is refused before the first sample: the filters would run and diverge.
+void require(bool valid, const std::string& option, double value, const std::string& range) {
+  if (!valid) throw InputError(option + " " + format_number(value) + ": must be " + range);
+}
 
 void run_iir(const FilterOptions& options, Streams& streams) {
+  require(options.rate > 0 && std::isfinite(options.rate), "--rate", options.rate, "above 0 and finite");
+  require(options.cutoff >= 0 && options.cutoff < options.rate / 2, "--cutoff", options.cutoff,
+          "at least 0 and below half the rate (" + format_number(options.rate / 2) + ")");
   SigProcX filter;
   filter.InitNew();
   Boolean init = True;
-  stream_samples(options, streams, [&](double x) {
+  stream_samples(options, streams, {"lowpass", "highpass"}, [&](double x) {
     Double lowpass = 0.0;
     Double highpass = 0.0;
     Long failure = filter.IIR_Filter(init, x, options.cutoff, options.rate, lowpass, highpass);
     if (failure != 0) raise_error(failure);
     init = False;
-    return two_columns(lowpass, highpass);
+    return std::vector<Cell>{lowpass, highpass};
   });
 }
 
@@ -58,6 +70,7 @@ std::vector<double> read_weights(const std::string& path, std::istream& standard
   RowReader<double> reader(input.stream(), input.name());
   std::vector<double> weights;
   for (std::vector<double> row; reader.next(row);) weights.insert(weights.end(), row.begin(), row.end());
+  if (weights.empty()) throw InputError("--weights " + input.name() + ": no weights (1, 2, 4, ... 256 of them)");
   return weights;
 }
 
@@ -77,36 +90,41 @@ void run_fir(const FilterOptions& options, Streams& streams) {
   filter.FIR_Filter(True, 0.0, count, first, output);
   StandaloneContainer::for_thread().set_message_sink([](std::string_view text) { std::cerr << text << '\n'; });
   if (!refusal.empty()) throw InputError("--weights " + options.weights_file + ": " + refusal);
-  stream_samples(options, streams, [&](double x) {
+  stream_samples(options, streams, {"output"}, [&](double x) {
     filter.FIR_Filter(False, x, count, first, output);
-    return format_number(output);
+    return std::vector<Cell>{output};
   });
 }
 
 void run_bands(const FilterOptions& options, Streams& streams) {
+  require(options.low_kernel >= 0, "--low-kernel", options.low_kernel, "0 or more");
+  require(options.high_kernel >= 0, "--high-kernel", options.high_kernel, "0 or more");
   SigProcX split;
   split.InitNew();
   split.Low_pass_kernal(options.low_kernel);
   split.High_pass_kernal(options.high_kernel);
-  stream_samples(options, streams, [&](double x) {
+  stream_samples(options, streams, {"low", "middle", "high"}, [&](double x) {
     Double low = 0.0;
     Double middle = 0.0;
     Double high = 0.0;
     split.Data(x, low, middle, high);
-    return format_number(low) + " " + format_number(middle) + " " + format_number(high);
+    return std::vector<Cell>{low, middle, high};
   });
 }
 
 void run_track(const FilterOptions& options, Streams& streams) {
+  // Estimate and rate each decay by a factor (1 - gain) per step: gains in (0, 2) converge.
+  require(options.alpha > 0 && options.alpha < 2, "--alpha", options.alpha, "above 0 and below 2");
+  require(options.beta > 0 && options.beta < 2, "--beta", options.beta, "above 0 and below 2");
   SigProcX tracker;
   tracker.InitNew();
   tracker.Alpha_Gain(options.alpha);
   tracker.Beta_Gain(options.beta);
-  stream_samples(options, streams, [&](double x) {
+  stream_samples(options, streams, {"estimate", "rate"}, [&](double x) {
     Double estimate = 0.0;
     Double rate = 0.0;
     tracker.alpha_beta(x, estimate, rate);
-    return two_columns(estimate, rate);
+    return std::vector<Cell>{estimate, rate};
   });
 }
 
@@ -114,6 +132,9 @@ CLI::App* add_filter(CLI::App& filter, const std::shared_ptr<FilterOptions>& opt
                      const char* description) {
   CLI::App* command = filter.add_subcommand(name, description);
   command->add_option("file", options->file, "Samples, one per line; '-' or none for standard input");
+  add_columns_option(*command, options->layout, 1, 1, "the samples");
+  add_layout_options(*command, options->layout, options->output);
+  add_output_options(*command, options->output);
   return command;
 }
 
@@ -123,12 +144,13 @@ void add_filter_command(CLI::App& app, Streams& streams) {
   auto options = std::make_shared<FilterOptions>();
   CLI::App* filter = app.add_subcommand("filter", "Filter samples as they arrive, one per line (SigProcX).");
   filter->require_subcommand(1);
-  filter->footer("Each input line gives its output line at once, so the filters work at the end of 'tail -f'.");
+  filter->footer("Each input line gives its output line at once, so the filters work at the end of 'tail -f';\n"
+                 "with --json each output line is one JSON object (JSON Lines).");
 
   CLI::App* iir = add_filter(*filter, options, "iir",
                              "First-order recursive low-pass; prints low-pass and high-pass (input minus low-pass).");
-  iir->add_option("--cutoff", options->cutoff, "Cut-off frequency")->required();
-  iir->add_option("--rate", options->rate, "Sampling frequency, in the unit of --cutoff")->required();
+  iir->add_option("--cutoff", options->cutoff, "Cut-off frequency, from 0 to below half of --rate")->required();
+  iir->add_option("--rate", options->rate, "Sampling frequency (above 0), in the unit of --cutoff")->required();
   iir->callback([options, &streams] { run_iir(*options, streams); });
 
   CLI::App* fir = add_filter(*filter, options, "fir",
@@ -139,14 +161,14 @@ void add_filter_command(CLI::App& app, Streams& streams) {
 
   CLI::App* bands = add_filter(*filter, options, "bands",
                                "Three-band split by two exponential smoothers; prints low, middle and high bands.");
-  bands->add_option("--low-kernel", options->low_kernel, "Smoothing length of the slow band (default 0)");
-  bands->add_option("--high-kernel", options->high_kernel, "Smoothing length of the fast band (default 0)");
+  bands->add_option("--low-kernel", options->low_kernel, "Smoothing length of the slow band, 0 or more (default 0)");
+  bands->add_option("--high-kernel", options->high_kernel, "Smoothing length of the fast band, 0 or more (default 0)");
   bands->callback([options, &streams] { run_bands(*options, streams); });
 
   CLI::App* track = add_filter(*filter, options, "track",
                                "Alpha-beta tracker; prints the estimate and the rate per sample.");
-  track->add_option("--alpha", options->alpha, "Position gain")->required();
-  track->add_option("--beta", options->beta, "Rate gain")->required();
+  track->add_option("--alpha", options->alpha, "Position gain, above 0 and below 2")->required();
+  track->add_option("--beta", options->beta, "Rate gain, above 0 and below 2")->required();
   track->callback([options, &streams] { run_track(*options, streams); });
 }
 

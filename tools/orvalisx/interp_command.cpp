@@ -6,6 +6,7 @@
 #include "command_line.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -14,6 +15,8 @@ struct InterpOptions {
   std::string points_file;
   std::string method = "line";
   std::string file = "-";
+  InputLayout layout;
+  OutputOptions output;
 };
 
 struct Points {
@@ -48,13 +51,15 @@ void run_interp(const InterpOptions& options, Streams& streams) {
   Boolean initialize = True;  // the spline's second derivatives are computed at the first query only
 
   Input input(options.file, streams.in);
-  RowReader<double> reader(input.stream(), input.name());
+  RowReader<double> reader(input.stream(), input.name(), options.layout);
+  std::vector<std::string> names{reader.names().empty() ? "x" : reader.names().front(), "y"};
+  TableWriter writer(streams, options.output, names, true);
   for (std::vector<double> row; reader.next(row);) {
     if (row.size() != 1) reader.fail(std::to_string(row.size()) + " numbers where one abscissa is expected");
     double y = spline ? interpolator.Spline_interpolate(initialize, count, points.x, points.y, row[0])
                       : interpolator.interpolate(count, points.x, points.y, row[0]);
     initialize = False;
-    streams.out << format_number(row[0]) << ' ' << format_number(y) << '\n' << std::flush;
+    writer.row({row[0], y});
   }
 }
 
@@ -70,7 +75,11 @@ void add_interp_command(CLI::App& app, Streams& streams) {
                      "spline: the natural cubic spline through all points")
       ->check(CLI::IsMember({"line", "spline"}));
   interp->add_option("file", options->file, "Abscissae, one per line; '-' or none for standard input");
-  interp->footer("Prints 'x y' per abscissa, as each one arrives; outside the points both methods extrapolate.");
+  add_columns_option(*interp, options->layout, 1, 1, "the abscissae");
+  add_layout_options(*interp, options->layout, options->output);
+  add_output_options(*interp, options->output);
+  interp->footer("Prints 'x y' per abscissa, as each one arrives (with --json one JSON object per line);\n"
+                 "outside the points both methods extrapolate.");
   interp->callback([options, &streams] { run_interp(*options, streams); });
 }
 

@@ -2,12 +2,12 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
-#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "command_line.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/kalmanftx.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -16,6 +16,8 @@ struct KalmanOptions {
   std::string model_file;
   std::string file = "-";
   bool covariance = false;
+  InputLayout layout;
+  OutputOptions output;
 };
 
 // A model: every matrix row-major, as the step reads it with is_c_code True.
@@ -109,7 +111,14 @@ void run_kalman(const KalmanOptions& options, Streams& streams) {
   auto measurements = static_cast<Long>(model.measurements);
 
   Input input(options.file, streams.in);
-  RowReader<double> reader(input.stream(), input.name());
+  RowReader<double> reader(input.stream(), input.name(), options.layout);
+  reader.names();
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < model.states; ++i) names.push_back("x" + std::to_string(i + 1));
+  for (std::size_t i = 0; options.covariance && i < model.states; ++i) {
+    names.push_back("P" + std::to_string(i + 1) + std::to_string(i + 1));
+  }
+  TableWriter writer(streams, options.output, names, true);
   for (std::vector<double> z; reader.next(z);) {
     if (z.size() != model.measurements) {
       reader.fail(std::to_string(z.size()) + " numbers where a measurement vector of " +
@@ -117,13 +126,11 @@ void run_kalman(const KalmanOptions& options, Streams& streams) {
     }
     filter.Kalman(std::span<const Double>(z), model.R, model.x, model.P, model.H, model.Q, model.Phi, states,
                   measurements);
-    std::vector<double> shown = model.x;
+    std::vector<Cell> shown(model.x.begin(), model.x.end());
     if (options.covariance) {
-      for (std::size_t i = 0; i < model.states; ++i) shown.push_back(model.P[i * model.states + i]);
+      for (std::size_t i = 0; i < model.states; ++i) shown.emplace_back(model.P[i * model.states + i]);
     }
-    std::ostringstream line;
-    for (std::size_t i = 0; i < shown.size(); ++i) line << (i == 0 ? "" : " ") << format_number(shown[i]);
-    streams.out << line.str() << '\n' << std::flush;
+    writer.row(shown);
   }
 }
 
@@ -138,7 +145,10 @@ void add_kalman_command(CLI::App& app, Streams& streams) {
       ->required();
   kalman->add_flag("--cov", options->covariance, "Also print the diagonal of the covariance P");
   kalman->add_option("file", options->file, "Measurement vectors, one per line; '-' or none for standard input");
-  kalman->footer("Prints the state x after each step (and diag P with --cov), as each measurement arrives.");
+  add_layout_options(*kalman, options->layout, options->output);
+  add_output_options(*kalman, options->output);
+  kalman->footer("Prints the state x after each step (and diag P with --cov), as each measurement arrives;\n"
+                 "with --json one object per line, keyed x1, x2, ... (and P11, P22, ...).");
   kalman->callback([options, &streams] { run_kalman(*options, streams); });
 }
 

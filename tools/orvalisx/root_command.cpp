@@ -1,12 +1,14 @@
 // orvalisx root / extremum: RootX's searches over a formula in x.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <memory>
 
 #include "command_line.hpp"
 #include "expression.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/rootx.hpp"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -16,6 +18,7 @@ struct SearchOptions {
   double from = 0.0;
   double to = 0.0;
   double xacc = 1e-12;
+  OutputOptions output;
 };
 
 std::string status_text(Long status, bool extremum) {
@@ -32,8 +35,23 @@ std::string status_text(Long status, bool extremum) {
   }
 }
 
+// Ends or an accuracy the search cannot use are refused before it runs.
+void check_interval(const SearchOptions& options) {
+  for (auto [option, value] : {std::pair{"--from", options.from}, std::pair{"--to", options.to}}) {
+    if (!std::isfinite(value)) throw InputError(std::string(option) + " " + format_number(value) + ": an end must be finite");
+  }
+  if (!(options.xacc >= 0) || std::isinf(options.xacc)) {
+    throw InputError("--xacc " + format_number(options.xacc) + ": the accuracy must be 0 or more and finite");
+  }
+}
+
 void run_search(const SearchOptions& options, bool extremum, Streams& streams) {
+  check_interval(options);
   Expression f("--f", options.formula, {"x"});
+  if (!f.unknown_names().empty()) {
+    throw InputError("--f '" + shown_token(options.formula) + "' uses '" + shown_token(f.unknown_names().front()) +
+                     "'; the only variable is x");
+  }
   RootX search;
   search.InitNew();
   // The search stores each trial abscissa in the thread's cell; the formula's value goes back through yy.
@@ -45,11 +63,18 @@ void run_search(const SearchOptions& options, bool extremum, Streams& streams) {
   Double y = 0.0;
   Long status = extremum ? search.minmaxfind(options.from, options.to, options.xacc, x, y, evaluate)
                          : search.rootfind(options.from, options.to, options.xacc, x, y, evaluate);
-  streams.out << "x      " << format_number(x) << "\n"
-              << "f(x)   " << format_number(y) << "\n"
-              << "status " << status << " (" << status_text(status, extremum) << ")\n"
-              << std::flush;
-  if (status < 0) throw ComponentFailure((extremum ? "extremum: " : "root: ") + status_text(status, extremum));
+  Json report{{"x", x}, {"f(x)", y}, {"status", status}, {"status_text", status_text(status, extremum)}};
+  if (!options.output.json) {
+    write_text(streams, report_lines({{"x", format_number(x)},
+                                      {"f(x)", format_number(y)},
+                                      {"status", std::to_string(status), "(" + status_text(status, extremum) + ")"}},
+                                     options.output.delimiter, 1));
+  } else if (status >= 0) {
+    write_text(streams, json_text(report));
+  }
+  if (status < 0) {
+    throw ComponentFailure((extremum ? "extremum: " : "root: ") + status_text(status, extremum), status, report);
+  }
 }
 
 void add_search_command(CLI::App& app, Streams& streams, bool extremum) {
@@ -61,6 +86,7 @@ void add_search_command(CLI::App& app, Streams& streams, bool extremum) {
   command->add_option("--from", options->from, "One end of the interval")->required();
   command->add_option("--to", options->to, "The other end of the interval")->required();
   command->add_option("--xacc", options->xacc, "Accuracy wanted in x (default 1e-12)");
+  add_output_options(*command, options->output);
   command->footer(extremum ? "Prints x, f(x) and the status: 1 a minimum, 2 a maximum; exits 1 when none was found."
                            : "Prints x, f(x) and the status: 0 a root; exits 1 when none was found.");
   command->callback([options, extremum, &streams] { run_search(*options, extremum, streams); });

@@ -1,13 +1,15 @@
 // orvalisx sort: sorts a vector, or the rows of a table by one column, with SortX.
 #include <CLI/CLI.hpp>
 
+#include <limits>
 #include <memory>
 #include <span>
-#include <sstream>
 
 #include "command_line.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/sortx.hpp"
+#include "output.hpp"
+#include "progress.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -18,6 +20,8 @@ struct SortOptions {
   std::size_t column = 1;
   bool column_given = false;
   std::string type_name = "double";
+  InputLayout layout;
+  OutputOptions output;
 };
 
 Long sort_vector(SortX& sorter, std::vector<Double>& v) {
@@ -47,7 +51,8 @@ Long sort_rows(SortX& sorter, Table<T>& table, Long key) {
 template <class T>
 void sort_input(const SortOptions& options, Streams& streams) {
   Input input(options.file, streams.in);
-  Table<T> table = read_table<T>(input.stream(), input.name());
+  Progress progress(streams, "reading " + input.name(), input.size(), true);
+  Table<T> table = read_table<T>(input.stream(), input.name(), {}, options.layout, &progress);
   if (table.rows > 0 && options.column > table.columns) {
     throw InputError("--column " + std::to_string(options.column) + ": " + input.name() + " has " +
                      std::to_string(table.columns) + " column" + (table.columns == 1 ? "" : "s"));
@@ -55,6 +60,7 @@ void sort_input(const SortOptions& options, Streams& streams) {
   if (table.values.size() > static_cast<std::size_t>(std::numeric_limits<Long>::max())) {
     throw InputError(input.name() + " holds more numbers than one sort takes");
   }
+  progress.stage("sorting " + std::to_string(table.values.size()) + " numbers");
   SortX sorter;
   sorter.InitNew();
   sorter.SortOrder(options.descending ? 1 : 0);
@@ -62,18 +68,18 @@ void sort_input(const SortOptions& options, Streams& streams) {
   // One column, or one line of numbers without a key column named, is a vector.
   bool vector = table.columns <= 1 || (table.rows == 1 && !options.column_given);
   Long status = vector ? sort_vector(sorter, table.values)
-                                   : sort_rows(sorter, table, static_cast<Long>(options.column - 1));
-  if (status != 1) throw ComponentFailure("sort failed (SortX returned " + std::to_string(status) + ")");
+                       : sort_rows(sorter, table, static_cast<Long>(options.column - 1));
+  if (status != 1) throw ComponentFailure("sort failed (SortX returned " + std::to_string(status) + ")", status);
 
   // The whole table is formatted before anything is written.
-  std::ostringstream text;
+  TableWriter writer(streams, options.output, table.names, false);
+  std::vector<Cell> row;
   for (std::size_t r = 0; r < table.rows; ++r) {
-    for (std::size_t c = 0; c < table.columns; ++c) {
-      text << (c == 0 ? "" : " ") << format_number(table.at(r, c));
-    }
-    text << '\n';
+    row.clear();
+    for (std::size_t c = 0; c < table.columns; ++c) row.emplace_back(table.at(r, c));
+    writer.row(row);
   }
-  streams.out << text.str() << std::flush;
+  writer.finish();
 }
 
 }  // namespace
@@ -86,9 +92,12 @@ void add_sort_command(CLI::App& app, Streams& streams) {
   sort->add_flag("--desc", options->descending, "Sort in descending order");
   CLI::Option* column =
       sort->add_option("--column,-k", options->column, "The key column of a table, counted from 1 (default 1)")
-          ->check(CLI::PositiveNumber);
+          ->check(CLI::Range(std::size_t{1}, std::size_t{std::numeric_limits<Long>::max()}));
   sort->add_option("--type", options->type_name, "Element type: double (default), single, long or integer")
       ->check(CLI::IsMember({"double", "single", "long", "integer"}));
+  add_layout_options(*sort, options->layout, options->output);
+  add_output_options(*sort, options->output);
+  sort->footer("Prints the sorted numbers in the layout they came in; --json prints {\"rows\": [...]}.");
   sort->callback([options, column, &streams] {
     options->column_given = column->count() > 0;
     if (options->type_name == "single") return sort_input<Single>(*options, streams);
