@@ -22,7 +22,8 @@ namespace {
 
 /// A new container handle for services.
 ox_container* new_container(std::unique_ptr<Container> services, StandaloneContainer* standalone) {
-  return new_handle<ox_container>(std::make_unique<ContainerBody>(std::move(services), standalone));
+  return new_handle<ox_container>(
+      std::make_unique<ContainerBody>(ContainerBody{std::move(services), standalone}));
 }
 
 /// The services of a live container handle.
@@ -86,8 +87,8 @@ void ox_container_destroy(ox_container* container) {
   });
 }
 
-int32_t ox_container_read_property(ox_container* container, const char* name,
-                                   const ox_variant* default_value, ox_variant* value) {
+int32_t ox_container_read_property(ox_container* container, const char* name, const ox_variant* default_value,
+                                   ox_variant* value) {
   return c_call([&] {
     Variant read = services_of(container).ReadProperty(text_arg(name), from_c(ref(default_value)));
     ox_variant& out = ref(value);
@@ -101,8 +102,8 @@ int32_t ox_container_read_property(ox_container* container, const char* name,
   });
 }
 
-int32_t ox_container_write_property(ox_container* container, const char* name,
-                                    const ox_variant* value, const ox_variant* default_value) {
+int32_t ox_container_write_property(ox_container* container, const char* name, const ox_variant* value,
+                                    const ox_variant* default_value) {
   return c_call([&] {
     services_of(container).WriteProperty(text_arg(name), from_c(ref(value)), from_c(ref(default_value)));
   });
@@ -149,8 +150,7 @@ int32_t ox_container_load_file(ox_container* container, const char* path) {
   });
 }
 
-int32_t ox_container_save_buffer(ox_container* container, char* buffer, size_t capacity,
-                                 size_t* length) {
+int32_t ox_container_save_buffer(ox_container* container, char* buffer, size_t capacity, size_t* length) {
   return c_call([&] {
     std::string text = bag_text(container);
     ref(length) = text.size();
