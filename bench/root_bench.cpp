@@ -38,7 +38,7 @@ void note_root(Tally& tally, const RootProblem& problem, double x, double xacc, 
   tally.evaluations += evaluations;
   if (check && !solves(problem, x, xacc)) ++tally.unsolved;
   tally.worst_over_bisection =
-      std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem, xacc));
+      std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem.a, problem.b, xacc));
 }
 
 Tally rootx_battery(double xacc, bool check) {

@@ -39,17 +39,30 @@ typedef struct kestrum_function {
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
 /* c_rootfind: a root of f between x1 and x2 (either order), found to
-   xacc + 4 eps |x| in x by a bracketing search whose evaluation count never
-   exceeds bisection's by more than a few. Each evaluation stores the abscissa
-   in *eval_x, calls f and reads *eval_y. An end where f is exactly 0 is
+   xacc + 4 eps |x| in x by a bracketing search: inverse cubic interpolation,
+   Illinois secant steps out of flat or strongly curved stretches, and an ITP
+   bisection budget, so that it never needs more than 6 evaluations beyond
+   what bisection needs for the same accuracy (5 in the search, 1 to tell a
+   zero from a pole or a jump). Each evaluation stores the abscissa in
+   *eval_x, calls f and reads *eval_y. An end where f is exactly 0 is
    returned at once. On return the cells hold the answer and f there (after a
-   failure: the best point so far, or the point being evaluated). */
+   failure: the best point so far, or the point being evaluated).
+   A sign change that is not a zero: when the bracket has converged and |f|
+   at both its ends is still above 2^-20 of the smaller |f| at the starting
+   ends, f is evaluated once more, 16 bracket widths beyond it; unless |f|
+   there is at least 4 times |f| at the nearer end (as it is near a zero,
+   where |f| grows at least linearly), the sign change is a pole or a jump
+   (1/x on [-1, 1], tan x on [1, 2], a step) and the status says so, with
+   the cells holding the end of the bracket where |f| is smaller. A function
+   that is continuous but rises steeper than 2^20 times its starting values
+   within the accuracy looks like a jump at that accuracy. */
 #define KESTRUM_ROOTFIND_FOUND 0
 #define KESTRUM_ROOTFIND_NOT_BRACKETED (-1) /* f has the same sign at both ends, neither 0 */
 #define KESTRUM_ROOTFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */
 #define KESTRUM_ROOTFIND_BAD_ARGUMENT (-3) /* an end not finite, xacc NaN or < 0, no f, no cell */
 #define KESTRUM_ROOTFIND_ABORTED (-4)      /* f returned non-zero: stop now */
 #define KESTRUM_ROOTFIND_NAN_VALUE (-5)    /* f reported NaN */
+#define KESTRUM_ROOTFIND_NOT_A_ZERO (-6)   /* f changes sign without a zero there: a pole or a jump */
 KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc,
                                double* eval_x, double* eval_y);
 

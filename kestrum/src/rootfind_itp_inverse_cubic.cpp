@@ -1,4 +1,4 @@
-// Bracketing root search: inverse cubic interpolation under an ITP bisection budget.
+// Bracketing root search: inverse cubic interpolation, Illinois steps out of poor progress, an ITP budget.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,12 +10,13 @@ namespace kestrum_detail {
 namespace {
 
 /// Evaluations the method may spend beyond bisection's count.
-constexpr int kSlack = 1;
+constexpr int kSlack = kRootfindSlack;
 /// How close to an end a proposed point may come, as a share of the accuracy:
 /// a point pushed this far past a converged end lands beyond the root.
 constexpr double kEndDistance = 0.875;
-/// Two evaluations in a row must at least halve the bracket, else bisect.
-constexpr double kRequiredShrink = 0.5;
+/// A step makes poor progress when it leaves the bracket wider than half of
+/// what it was and |f| at the new end above this share of |f| at the old one.
+constexpr double kPoorShare = 0.5;
 
 bool usable(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.f); }
 
@@ -84,28 +85,40 @@ int bisection_budget(double xacc, const Point& a, const Point& b) {
 
 }  // namespace
 
-Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xacc, Point& best) {
+Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xacc, Point& lo, Point& hi) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // The points most recently dropped from the bracket, d the newer: with
   // the ends they feed the interpolation.
   Point d{nan, nan}, e{nan, nan};
   // The ITP guarantee: after k evaluations the bracket is at most
-  // budget_accuracy * 2^(budget - k) wide.
-  const int budget = bisection_budget(xacc, a, b);
+  // budget_accuracy * 2^(budget - k) wide; reach is that bound halved.
   const double budget_accuracy = (a.x < 0.0 && b.x > 0.0) ? xacc : bracket_accuracy(xacc, a, b);
-  double width_one_back = std::numeric_limits<double>::infinity();
-  double width_two_back = std::numeric_limits<double>::infinity();
+  double reach = std::ldexp(budget_accuracy, bisection_budget(xacc, a, b) - 1);
+  // The end (-1: a, +1: b, 0: neither) the last step replaced with poor
+  // progress, and the scale the other, retained, end's value takes in the
+  // Illinois secant.
+  int poor_side = 0;
+  double retained_scale = 1.0;
 
-  for (int k = 0;; ++k) {
+  for (;; reach *= 0.5) {
     const double half = half_width(a, b);
     const double accuracy = bracket_accuracy(xacc, a, b);
-    if (2.0 * half <= accuracy || !(std::nextafter(a.x, b.x) < b.x)) break;
     const double mid = 0.5 * a.x + 0.5 * b.x;
+    // Done at the accuracy, or at two adjacent doubles.
+    if (2.0 * half <= accuracy || !(mid > a.x && mid < b.x)) break;
 
-    // Propose the interpolated zero, or the midpoint when interpolation has
-    // not halved the bracket in two evaluations.
+    // Propose the interpolated zero. After a step of poor progress (a flat
+    // or strongly curved stretch), go at least as far as the midpoint from
+    // the end that moved, further where the Illinois secant (the retained
+    // end's value halved at each such step) points.
     double x = interpolated_zero(a, b, d, e);
-    if (std::isnan(x) || half > kRequiredShrink * width_two_back) x = mid;
+    if (poor_side != 0) {
+      const Point scaled_a{a.x, poor_side > 0 ? a.f * retained_scale : a.f};
+      const Point scaled_b{b.x, poor_side < 0 ? b.f * retained_scale : b.f};
+      const double illinois = secant_zero(scaled_a, scaled_b);
+      x = !(illinois > a.x && illinois < b.x) ? mid : poor_side < 0 ? std::max(mid, illinois) : std::min(mid, illinois);
+    }
+    if (std::isnan(x)) x = mid;
 
     // Keep clear of the ends: a point next to a converged end is pushed far
     // enough past it to land on the root's other side.
@@ -116,31 +129,35 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
 
     // Project into the ITP interval around the midpoint, which keeps the
     // evaluation count within the bisection budget.
-    const double radius = std::ldexp(budget_accuracy, budget - k - 1) - half;
+    const double radius = reach - half;
     if (std::fabs(x - mid) > radius) x = mid + std::copysign(std::max(radius, 0.0), x - mid);
 
     Point c;
     if (Outcome outcome = function.evaluate(x, c); outcome != Outcome::done) {
-      best = std::fabs(a.f) < std::fabs(b.f) ? a : b;
+      lo = a;
+      hi = b;
       return outcome;
     }
     if (c.f == 0.0) {
-      best = c;
+      lo = hi = c;
       return Outcome::done;
     }
     // Keep the sign change inside the bracket.
     e = d;
-    if ((c.f < 0.0) == (a.f < 0.0)) {
-      d = a;
-      a = c;
+    const int side = (c.f < 0.0) == (a.f < 0.0) ? -1 : 1;
+    Point& replaced = side < 0 ? a : b;
+    const bool poor = std::fabs(c.f) >= kPoorShare * std::fabs(replaced.f);
+    d = replaced;
+    replaced = c;
+    if (poor && half_width(a, b) > 0.5 * half) {
+      retained_scale = poor_side == side ? 0.5 * retained_scale : 0.5;
+      poor_side = side;
     } else {
-      d = b;
-      b = c;
+      poor_side = 0;
     }
-    width_two_back = width_one_back;
-    width_one_back = half;
   }
-  best = std::fabs(a.f) < std::fabs(b.f) ? a : b;
+  lo = a;
+  hi = b;
   return Outcome::done;
 }
 

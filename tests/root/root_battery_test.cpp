@@ -1,10 +1,13 @@
 // The root and extremum batteries through RootX, at two accuracies and both end orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
+#include "kestrum.h"
 #include "orvalisx/rootx.hpp"
 #include "root/battery.hpp"
 
@@ -14,6 +17,7 @@ using namespace orvalisx;
 using namespace orvalisx::test::root;
 
 constexpr double kAccuracies[] = {1e-10, 1e-14};
+constexpr double kPublishedAccuracies[] = {1e-10, 1e-15};
 
 /// A search's result and what it cost.
 struct Search {
@@ -46,9 +50,89 @@ TEST(RootBattery, EveryRootWithinTheAccuracyAndTheBisectionBudget) {
         EXPECT_TRUE(solves(problem, search.x, xacc)) << "x " << search.x;
         // The cells hold the answer and f there.
         EXPECT_EQ(search.y, problem.f(search.x));
-        EXPECT_LE(search.evaluations, bisection_evaluations(problem, xacc) + 2);
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
       }
     }
+  }
+}
+
+TEST(RootBattery, TheFixtureRootsAreTheSignChangesOfTheFamilies) {
+  // Each family as written in double changes sign next to its fixture root
+  // (or is 0 there): a wrong parameter or formula moves it far away.
+  EXPECT_EQ(std::size(kPublishedCases), kApsCaseCount + 45);
+  for (const PublishedRootCase& c : kPublishedCases) {
+    SCOPED_TRACE(c.id);
+    const double window = 1e-12 * std::max(1.0, std::fabs(c.root));
+    const double at = c.family(c.root, c.p, c.q);
+    const double below = c.family(c.root - window, c.p, c.q), above = c.family(c.root + window, c.p, c.q);
+    EXPECT_TRUE(at == 0.0 || (below < 0.0) != (above < 0.0)) << below << " " << at << " " << above;
+    EXPECT_TRUE(c.a < c.root && c.root < c.b);
+  }
+}
+
+TEST(RootBattery, EveryPublishedCaseIsSolvedWithinTheBisectionBudget) {
+  for (const PublishedRootCase& c : kPublishedCases) {
+    for (double xacc : kPublishedAccuracies) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.id << " xacc " << xacc << (reversed ? " reversed" : ""));
+        RootX root;
+        root.InitNew();
+        int evaluations = 0;
+        UserFunc userfunc = [&] {
+          ++evaluations;
+          root.yy(c.family(root.xx(), c.p, c.q));
+        };
+        Double x = 0.0, y = 0.0;
+        const Long status = root.rootfind(reversed ? c.b : c.a, reversed ? c.a : c.b, xacc, x, y, userfunc);
+        EXPECT_EQ(status, KESTRUM_ROOTFIND_FOUND);
+        EXPECT_TRUE(accepted(c, x, xacc)) << "x " << x << " root " << c.root;
+        EXPECT_EQ(y, c.family(x, c.p, c.q));
+        EXPECT_LE(evaluations, bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations);
+      }
+    }
+  }
+}
+
+TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
+  for (const SignChangeProblem& problem : kSignChangeProblems) {
+    for (double xacc : kAccuracies) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const double x1 = reversed ? problem.b : problem.a, x2 = reversed ? problem.a : problem.b;
+        const Search search = run(&RootX::rootfind, problem.f, x1, x2, xacc);
+        EXPECT_EQ(search.status, KESTRUM_ROOTFIND_NOT_A_ZERO);
+        // The cells hold the sign change and f there.
+        EXPECT_LE(std::fabs(search.x - problem.sign_change), 2.0 * allowed_error(xacc, problem.sign_change))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, problem.f(search.x));
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+      }
+    }
+  }
+}
+
+TEST(RootBattery, SteepOrTinyZerosThatOpenTheProbeAreStillZeros) {
+  // |f| at the converged ends stays large against the starting ends here,
+  // so the search probes beyond the bracket; each is a true zero.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, xacc, root;
+  };
+  const Case cases[] = {
+      {"steep line at a coarse accuracy", [](double x) { return 1e6 * (x - 0.3); }, 0.0, 1.0, 1e-4, 0.3},
+      {"an end almost at the root", [](double x) { return x * x * x; }, -1e-100, 1.0, 1e-10, 0.0},
+      {"steep exponential ramp", [](double x) { return std::exp(1e6 * (x - 0.25)) - 2.0; }, 0.0, 0.5, 1e-12,
+       0.25 + std::log(2.0) * 1e-6},
+      {"values near the underflow", [](double x) { return 1e-300 * (x - 0.5); }, 0.0, 1.0, 1e-3, 0.5},
+      {"root by the end, probe beyond the far end", [](double x) { return 1e3 * (x - 0.9999); }, 0.0, 1.0, 1e-3,
+       0.9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Search search = run(&RootX::rootfind, c.f, c.a, c.b, c.xacc);
+    EXPECT_EQ(search.status, KESTRUM_ROOTFIND_FOUND);
+    EXPECT_LE(std::fabs(search.x - c.root), allowed_error(c.xacc, c.root)) << "x " << search.x;
   }
 }
 
@@ -65,6 +149,46 @@ TEST(RootBattery, EveryExtremumWithinTheAccuracy) {
       }
     }
   }
+}
+
+TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
+  // |x - c| with different slopes either side: f's values resolve the kink
+  // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
+  struct Kink {
+    double c, left_slope, right_slope, a, b;
+  };
+  const Kink kinks[] = {
+      {0.3, 1.0, 1000.0, 0.0, 1.0},    {0.3, 1000.0, 1.0, 0.0, 1.0},   {-0.7, 50.0, 0.02, -1.0, 2.0},
+      {0.999, 3.0, 1.0, 0.0, 1.0},     {1e-3, 1.0, 7.0, 0.0, 10.0},    {123.456, 0.5, 40.0, 100.0, 200.0},
+      {2.0, 1.0, 1.618, -3.0, 4.0},    {-5e-4, 9.0, 1.0, -1.0, 1.0},
+  };
+  for (const Kink& kink : kinks) {
+    for (double xacc : {1e-6, 1e-10, 1e-14}) {
+      for (bool maximum : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "kink at " << kink.c << " slopes " << kink.left_slope << ", "
+                                        << kink.right_slope << " xacc " << xacc << (maximum ? " maximum" : ""));
+        RootX root;
+        root.InitNew();
+        UserFunc userfunc = [&] {
+          const double x = root.xx();
+          const double v = x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c);
+          root.yy(maximum ? -v : v);
+        };
+        Double x = 0.0, y = 0.0;
+        EXPECT_EQ(root.minmaxfind(kink.a, kink.b, xacc, x, y, userfunc), maximum ? 2 : 1);
+        EXPECT_LE(std::fabs(x - kink.c), allowed_error(xacc, kink.c)) << "x " << x;
+      }
+    }
+  }
+}
+
+TEST(RootBattery, AFlatBottomAboveZeroIsLocatedAsFarAsItsValuesResolveIt) {
+  // 1 + (x-1)^4: values round to 1 within (eps)^(1/4) ~ 1.2e-4 of the
+  // minimum, where no comparison of values can tell points apart.
+  const Search search = run(&RootX::minmaxfind, [](double x) { return 1.0 + std::pow(x - 1.0, 4); }, -2.0, 3.0, 1e-12);
+  EXPECT_EQ(search.status, 1);
+  EXPECT_LE(std::fabs(search.x - 1.0), 2.0 * std::pow(std::numeric_limits<double>::epsilon(), 0.25));
+  EXPECT_EQ(search.y, 1.0);
 }
 
 TEST(RootBattery, AnEndThatIsARootIsReturnedAtOnce) {
