@@ -230,6 +230,13 @@ def root_failures():
                    env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
 
 
+def root_sign_change_without_zero():
+    # 1/x changes sign at 0 but has no zero there: status -6 in words, exit 1.
+    status, out, err = run(["root", "--f", "1/x", "--from", "-1", "--to", "1"])
+    expect(status == 1 and fields(out)["status"][0] == "-6", "status -6 expected", out, err)
+    expect("f changes sign without a zero there" in out + err, "no words for the pole", out, err)
+
+
 # ---- filter / interp -------------------------------------------------------------------------
 
 def numbers(out):
@@ -371,6 +378,7 @@ CASES = {f.__name__: f for f in [
     fft_transforms, fft_failures, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo,
+    root_sign_change_without_zero,
 ]}
 
 if __name__ == "__main__":
