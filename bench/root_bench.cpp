@@ -142,6 +142,19 @@ void BM_PublishedToms748(benchmark::State& state, bool aps, double xacc) {
   report(state, toms748_published(aps, xacc, true));
 }
 
+/// A Kestrum host function over a real function: the cells and a count.
+struct CountedCells {
+  RealFunction f;
+  double x = 0.0, y = 0.0;
+  std::int64_t evaluations = 0;
+  static int32_t call(void* self) {
+    auto& cells = *static_cast<CountedCells*>(self);
+    ++cells.evaluations;
+    cells.y = cells.f(cells.x);
+    return 0;
+  }
+};
+
 /// Cheap functions, where the step arithmetic is the cost: one search each.
 struct CheapFunction {
   const char* name;
@@ -154,41 +167,15 @@ constexpr CheapFunction kCheapFunctions[] = {
     {"cos", [](double x) { return std::cos(x) - x; }, 0.0, 1.0},
 };
 
-struct CheapCells {
-  RealFunction f;
-  double x = 0.0, y = 0.0;
-  static int32_t call(void* self) {
-    auto& cells = *static_cast<CheapCells*>(self);
-    cells.y = cells.f(cells.x);
-    return 0;
-  }
-};
-
-/// The same with a count, for the counters outside the timed loop.
-struct CountedCheap {
-  RealFunction f;
-  double x = 0.0, y = 0.0;
-  std::int64_t evaluations = 0;
-  static int32_t call(void* self) {
-    auto& cells = *static_cast<CountedCheap*>(self);
-    ++cells.evaluations;
-    cells.y = cells.f(cells.x);
-    return 0;
-  }
-};
-
 void BM_CheapRootFind(benchmark::State& state, const CheapFunction& cheap, double xacc) {
-  CheapCells cells{cheap.f};
-  const kestrum_function abi{&CheapCells::call, &cells};
+  CountedCells cells{cheap.f};
+  const kestrum_function abi{&CountedCells::call, &cells};
   for (auto _ : state) {
     c_rootfind(&abi, cheap.a, cheap.b, xacc, &cells.x, &cells.y);
     benchmark::DoNotOptimize(cells.x);
   }
   Tally tally;
-  CountedCheap counted{cheap.f};
-  const kestrum_function counting{&CountedCheap::call, &counted};
-  c_rootfind(&counting, cheap.a, cheap.b, xacc, &counted.x, &counted.y);
-  tally.evaluations = counted.evaluations;
+  tally.evaluations = cells.evaluations / static_cast<std::int64_t>(state.iterations());
   report(state, tally);
 }
 void BM_CheapToms748(benchmark::State& state, const CheapFunction& cheap, double xacc) {
@@ -234,6 +221,21 @@ Tally minmaxfind_battery(double xacc, bool check) {
   return tally;
 }
 
+/// c_minmaxfind called directly, at the accuracy brent_find_minima reaches.
+Tally kestrum_extremum_battery(double, bool check) {
+  Tally tally;
+  for (const ExtremumProblem& problem : kExtremumProblems) {
+    const double wanted = boost_minima_accuracy(problem.x_star);
+    CountedCells cells{problem.f};
+    const kestrum_function abi{&CountedCells::call, &cells};
+    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
+    tally.evaluations += cells.evaluations;
+    if (check && (status != (problem.maximum ? 2 : 1) || std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
+      ++tally.unsolved;
+  }
+  return tally;
+}
+
 Tally brent_minima_battery(double, bool check) {
   Tally tally;
   for (const ExtremumProblem& problem : kExtremumProblems) {
@@ -264,6 +266,7 @@ void BM_RootFind(benchmark::State& state, double xacc) { run(state, rootx_batter
 void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_battery, xacc); }
 void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
 void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
+void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
 
 // The published batteries, c_rootfind called directly beside toms748.
 BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e-10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
@@ -289,6 +292,7 @@ BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-14, 1e-14)->Name("RootEvaluations/toms748/
 // 0 asks minmaxfind for the accuracy brent_find_minima reaches at its bit cap.
 BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
 BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
+BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
 

@@ -55,8 +55,8 @@ ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
 /// Looks for an interior point below both ends (a minimum inside) or above
 /// both (a maximum inside): first at the midpoint (where a point above both
 /// ends is followed by one probe for a minimum on the lower end's side),
-/// then by golden steps towards the lower end, where a minimum must show,
-/// and towards the higher end, where a maximum must show, the end the
+/// then by steps towards the lower end, where a minimum must show, and
+/// towards the higher end, where a maximum must show, by turns, the end the
 /// curvature favours first; each walk stops within the accuracy of its end.
 Located locate(kestrum_detail::SearchFunction& function, const Point& low, const Point& high, double xacc) {
   auto classify = [&](const Point& p, const Point& side_a, const Point& side_b) -> std::optional<Located> {
@@ -79,23 +79,32 @@ Located locate(kestrum_detail::SearchFunction& function, const Point& low, const
   }
   if (auto found = classify(first, low, high)) return *found;
 
-  // Walk first towards the end the curvature points at: where a concave
-  // f would have its maximum, or a convex f its minimum.
+  // Walk towards both ends by turns, first towards the one the curvature
+  // points at: where a concave f would have its maximum, or a convex f its
+  // minimum. Taking turns bounds what a walk the wrong way costs.
   const double slope_low = (first.f - low.f) / (first.x - low.x);
   const double slope_high = (high.f - first.f) / (high.x - first.x);
   const bool concave = (high.x > low.x) ? slope_high < slope_low : slope_high > slope_low;
-  const Point ends[2] = {concave ? high : low, concave ? low : high};
-  for (const Point& end : ends) {
-    Point inner = first;
-    Point outer = &end == &ends[0] ? ends[1] : ends[0];
-    while (std::fabs(inner.x - end.x) > kestrum_detail::accuracy_at(xacc, end.x)) {
-      Point probe;
-      if (Outcome outcome = function.evaluate(walk_step(end, inner, outer), probe); outcome != Outcome::done)
-        return Located{outcome, std::nullopt, Extremum::minimum};
-      if (auto found = classify(probe, end, inner)) return *found;
-      outer = inner;
-      inner = probe;
+  struct Walk {
+    Point end, inner, outer;
+    bool done = false;
+  };
+  Walk walks[2] = {{concave ? high : low, first, concave ? low : high},
+                   {concave ? low : high, first, concave ? high : low}};
+  for (int turn = 0; !walks[0].done || !walks[1].done; turn = 1 - turn) {
+    Walk& walk = walks[turn];
+    if (walk.done) continue;
+    if (std::fabs(walk.inner.x - walk.end.x) <= kestrum_detail::accuracy_at(xacc, walk.end.x)) {
+      walk.done = true;
+      continue;
     }
+    Point probe;
+    if (Outcome outcome = function.evaluate(walk_step(walk.end, walk.inner, walk.outer), probe);
+        outcome != Outcome::done)
+      return Located{outcome, std::nullopt, Extremum::minimum};
+    if (auto found = classify(probe, walk.end, walk.inner)) return *found;
+    walk.outer = walk.inner;
+    walk.inner = probe;
   }
   return {};
 }

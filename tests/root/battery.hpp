@@ -173,7 +173,8 @@ inline constexpr SignChangeProblem kSignChangeProblems[] = {
 inline constexpr int kExtraEvaluations = 6;
 
 // Extrema whose value is exactly 0 or a kink, so that comparisons of f
-// resolve them to below 1e-14: minima, maxima, one next to an end, flat ones.
+// resolve them to below 1e-14: minima, maxima, ones next to an end, flat
+// ones, kinks and cusps.
 inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"(x-0.3)^2", [](double x) { return (x - 0.3) * (x - 0.3); }, 0.0, 1.0, 0.3, false},
     {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7, true},
@@ -190,6 +191,10 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"flat top max -(x+0.4)^6", [](double x) { return -std::pow(x + 0.4, 6); }, -2.0, 1.0, -0.4, true},
     {"cusp max -sqrt|x-1.2|", [](double x) { return -std::sqrt(std::fabs(x - 1.2)); }, 0.0, 2.0, 1.2, true},
     {"log1p((x-0.5)^2)", [](double x) { return std::log1p((x - 0.5) * (x - 0.5)); }, -3.0, 2.0, 0.5, false},
+    {"asymmetric kink slopes 1 and 1000", [](double x) { return x < 0.3 ? 0.3 - x : 1000.0 * (x - 0.3); }, 0.0, 1.0,
+     0.3, false},
+    {"cusp min sqrt|x-0.02| near an end", [](double x) { return std::sqrt(std::fabs(x - 0.02)); }, 0.0, 1.0, 0.02,
+     false},
 };
 
 /// The accuracy a result must reach: xacc plus four ulps' worth of |x|.
