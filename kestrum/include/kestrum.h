@@ -67,11 +67,20 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
                                double* eval_x, double* eval_y);
 
 /* c_minmaxfind: an extremum of f strictly between x1 and x2 (either order),
-   located to xacc + 4 eps |x| in x by Brent's parabolic and golden-section
-   search. The search probes for an interior point below both ends (a
-   minimum inside) or above both (a maximum inside): at the midpoint, then
-   towards each end; the first found is refined. On return the cells hold the extremum and f there;
-   when f is monotonic on the interval they hold the end where f is smaller. */
+   located by Brent's parabolic and golden-section search to
+   |x - x*| <= xacc + 4 eps |x*|: the search ends only when x lies within
+   that distance of both ends of a bracket holding the extremum, so the
+   promise holds for kinks with any slopes either side, cusps, and extrema
+   next to an end. It holds as far as the values of f tell points apart: at
+   a flat bottom f* + k (x - x*)^4 with f* != 0 the values round to f*
+   within (eps |f*| / k)^(1/4) of x* (about 1.2e-4 for 1 + (x - 1)^4), and no
+   search that compares values can locate it closer; where f* = 0 (x^4,
+   (x - 1)^4 computed as such) the full accuracy is reached.
+   The search probes for an interior point below both ends (a minimum inside)
+   or above both (a maximum inside): at the midpoint, then towards each end
+   by turns; the first found is refined. On return the cells hold the
+   extremum and f there; when f is monotonic on the interval they hold the
+   end where f is smaller. */
 #define KESTRUM_MINMAXFIND_MINIMUM 1
 #define KESTRUM_MINMAXFIND_MAXIMUM 2
 #define KESTRUM_MINMAXFIND_NO_EXTREMUM (-1)    /* no interior point below or above both ends */
