@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "kestrum.h"
 #include "orvalisx/rootx.hpp"
@@ -148,6 +149,34 @@ TEST(RootBattery, EveryExtremumWithinTheAccuracy) {
         EXPECT_EQ(search.y, problem.f(search.x));
       }
     }
+  }
+}
+
+TEST(RootBattery, InterpolationIsExactForAnInverseQuadraticOrCubic) {
+  // x(f) = 0.3 + f + f^2 and x(f) = 0.3 + f^3: once three (four) points are
+  // known, inverse quadratic (cubic) interpolation lands on the root.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    std::size_t landing;  // the evaluation that lands, the ends being 1 and 2
+  };
+  const Case cases[] = {
+      {"inverse quadratic", [](double x) { return (-1.0 + std::sqrt(1.0 + 4.0 * (x - 0.3))) / 2.0; }, 4},
+      {"inverse cubic", [](double x) { return std::cbrt(x - 0.3); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RootX root;
+    root.InitNew();
+    std::vector<double> abscissae;
+    UserFunc userfunc = [&] {
+      abscissae.push_back(root.xx());
+      root.yy(c.f(root.xx()));
+    };
+    Double x = 0.0, y = 0.0;
+    EXPECT_EQ(root.rootfind(0.1, 1.0, 1e-12, x, y, userfunc), KESTRUM_ROOTFIND_FOUND);
+    ASSERT_GE(abscissae.size(), c.landing);
+    EXPECT_NEAR(abscissae[c.landing - 1], 0.3, 1e-15);
   }
 }
 
