@@ -53,7 +53,9 @@ KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
    there is at least 4 times |f| at the nearer end (as it is near a zero,
    where |f| grows at least linearly), the sign change is a pole or a jump
    (1/x on [-1, 1], tan x on [1, 2], a step) and the status says so, with
-   the cells holding the end of the bracket where |f| is smaller. A function
+   the cells holding the end of the bracket where |f| is smaller. The probe
+   stays inside [x1, x2], on the side with room; when neither side has 16
+   widths of room the sign change counts as a zero. A function
    that is continuous but rises steeper than 2^20 times its starting values
    within the accuracy looks like a jump at that accuracy. */
 #define KESTRUM_ROOTFIND_FOUND 0

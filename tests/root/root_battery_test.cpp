@@ -20,21 +20,25 @@ using namespace orvalisx::test::root;
 constexpr double kAccuracies[] = {1e-10, 1e-14};
 constexpr double kPublishedAccuracies[] = {1e-10, 1e-15};
 
-/// A search's result and what it cost.
+/// A search's result, what it cost, and whether f was ever evaluated
+/// outside the starting interval (where it may not be defined).
 struct Search {
   Long status;
   double x, y;
   int evaluations;
+  bool outside;
 };
 
 template <class Member>
 Search run(Member member, RealFunction f, double x1, double x2, double xacc) {
   RootX root;
   root.InitNew();
-  Search search{0, 0.0, 0.0, 0};
+  Search search{0, 0.0, 0.0, 0, false};
   UserFunc userfunc = [&] {
     ++search.evaluations;
-    root.yy(f(root.xx()));
+    const double x = root.xx();
+    if (x < std::min(x1, x2) || x > std::max(x1, x2)) search.outside = true;
+    root.yy(f(x));
   };
   search.status = (root.*member)(x1, x2, xacc, search.x, search.y, userfunc);
   return search;
@@ -52,6 +56,7 @@ TEST(RootBattery, EveryRootWithinTheAccuracyAndTheBisectionBudget) {
         // The cells hold the answer and f there.
         EXPECT_EQ(search.y, problem.f(search.x));
         EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(search.outside);
       }
     }
   }
@@ -79,9 +84,12 @@ TEST(RootBattery, EveryPublishedCaseIsSolvedWithinTheBisectionBudget) {
         RootX root;
         root.InitNew();
         int evaluations = 0;
+        bool outside = false;
         UserFunc userfunc = [&] {
           ++evaluations;
-          root.yy(c.family(root.xx(), c.p, c.q));
+          const double x = root.xx();
+          outside = outside || x < c.a || x > c.b;
+          root.yy(c.family(x, c.p, c.q));
         };
         Double x = 0.0, y = 0.0;
         const Long status = root.rootfind(reversed ? c.b : c.a, reversed ? c.a : c.b, xacc, x, y, userfunc);
@@ -89,6 +97,7 @@ TEST(RootBattery, EveryPublishedCaseIsSolvedWithinTheBisectionBudget) {
         EXPECT_TRUE(accepted(c, x, xacc)) << "x " << x << " root " << c.root;
         EXPECT_EQ(y, c.family(x, c.p, c.q));
         EXPECT_LE(evaluations, bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(outside);
       }
     }
   }
@@ -107,7 +116,33 @@ TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
             << "x " << search.x;
         EXPECT_EQ(search.y, problem.f(search.x));
         EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(search.outside);
       }
+    }
+  }
+}
+
+TEST(RootBattery, TheZeroTestNeverEvaluatesOutsideTheStartingInterval) {
+  // A pole with no room for the probe on one side, or on either: the probe
+  // goes where there is room, or is not made (and the sign change counts as
+  // a zero, as kestrum.h says).
+  auto pole = [](double x) { return 1.0 / (x - 0.7); };
+  struct Case {
+    const char* what;
+    double a, b;
+    Long status;
+  };
+  const Case cases[] = {
+      {"room above only", 0.7 - 5e-10, 1.0, KESTRUM_ROOTFIND_NOT_A_ZERO},
+      {"room below only", 0.0, 0.7 + 5e-10, KESTRUM_ROOTFIND_NOT_A_ZERO},
+      {"no room", 0.7 - 3e-10, 0.7 + 3e-10, KESTRUM_ROOTFIND_FOUND},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (reversed ? " reversed" : ""));
+      const Search search = run(&RootX::rootfind, pole, reversed ? c.b : c.a, reversed ? c.a : c.b, 1e-10);
+      EXPECT_EQ(search.status, c.status);
+      EXPECT_FALSE(search.outside);
     }
   }
 }
@@ -134,6 +169,7 @@ TEST(RootBattery, SteepOrTinyZerosThatOpenTheProbeAreStillZeros) {
     const Search search = run(&RootX::rootfind, c.f, c.a, c.b, c.xacc);
     EXPECT_EQ(search.status, KESTRUM_ROOTFIND_FOUND);
     EXPECT_LE(std::fabs(search.x - c.root), allowed_error(c.xacc, c.root)) << "x " << search.x;
+    EXPECT_FALSE(search.outside);
   }
 }
 
