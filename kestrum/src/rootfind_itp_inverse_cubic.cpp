@@ -17,6 +17,9 @@ constexpr double kEndDistance = 0.875;
 /// A step makes poor progress when it leaves the bracket wider than half of
 /// what it was and |f| at the new end above this share of |f| at the old one.
 constexpr double kPoorShare = 0.5;
+/// An interpolated point this share of the bracket from an end stuck on a
+/// flat stretch would creep along it: bisect instead.
+constexpr double kStuckShare = 0.125;
 
 /// The zero of the secant through a and b.
 double secant_zero(const Point& a, const Point& b) { return a.x - a.f * ((b.x - a.x) / (b.f - a.f)); }
@@ -40,8 +43,8 @@ double inverse_cubic_zero(const Point& a, const Point& b, const Point& d, const 
 }
 
 /// The interpolated zero of highest order the points allow (d and e are NaN
-/// until the bracket has dropped them), or NaN when none lies inside the
-/// bracket (a zero that rounds to an end lies inside). Equal or infinite
+/// until the bracket has dropped them), or NaN when none lies in the
+/// bracket (a zero that rounds to an end lies in it). Equal or infinite
 /// values make a formula's result NaN or infinite, so it falls outside.
 double interpolated_zero(const Point& a, const Point& b, const Point& d, const Point& e) {
   auto inside = [&](double x) { return x >= a.x && x <= b.x; };
@@ -97,9 +100,12 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
   // Illinois secant.
   int poor_side = 0;
   double retained_scale = 1.0;
-  // The end (-1: a, +1: b, 0: neither) the last step replaced with a value
-  // below kPoorShare of the old one: an end that is converging on the root.
-  int converging_side = 0;
+  // For a and b, how many times in a row a step has replaced the end with
+  // good progress: from 2 on, the end is converging on the root.
+  int good_run[2] = {0, 0};
+  // The end whose last replacement made poor progress (-1: a, +1: b, 0:
+  // neither), until a step replaces it with good progress.
+  int stuck_side = 0;
 
   for (;; reach *= 0.5) {
     const double half = half_width(a, b);
@@ -108,23 +114,27 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     // Done at the accuracy, or at two adjacent doubles.
     if (2.0 * half <= accuracy || !(mid > a.x && mid < b.x)) break;
 
-    // Propose the interpolated zero. After a step of poor progress (a flat
-    // or strongly curved stretch), go at least as far as the midpoint from
-    // the end that moved, further where the Illinois secant (the retained
-    // end's value halved at each such step) points.
+    // A proposal that rounds to an end is next to it when the end is
+    // converging on the root (the end's clearance then moves it past the
+    // root); at another end it says only that f is far larger at the other.
+    auto usable = [&](double x) {
+      return (x > a.x && x < b.x) || (x == a.x && good_run[0] >= 2) || (x == b.x && good_run[1] >= 2);
+    };
+    // Propose the interpolated zero, unless it lies next to an end that is
+    // stuck on a flat stretch. After a step of poor progress (a flat or
+    // strongly curved stretch), go at least as far as the midpoint from the
+    // end that moved, further where the Illinois secant (the retained end's
+    // value halved at each such step) points.
     double x;
     if (poor_side == 0) {
-      // A zero that rounds to a converging end is next to it, and the end's
-      // clearance moves it past the root; one that rounds to another end
-      // says only that f is far larger at the other end.
       x = interpolated_zero(a, b, d, e);
-      const bool narrow = half <= 0x1p-10 * std::max(std::fabs(a.x), std::fabs(b.x));
-      if (std::isnan(x) || (x == a.x && (converging_side != -1 || !narrow)) || (x == b.x && (converging_side != 1 || !narrow))) x = mid;
+      const double near = kStuckShare * (b.x - a.x);
+      if (!usable(x) || (stuck_side < 0 && x - a.x < near) || (stuck_side > 0 && b.x - x < near)) x = mid;
     } else {
       const Point scaled_a{a.x, poor_side > 0 ? a.f * retained_scale : a.f};
       const Point scaled_b{b.x, poor_side < 0 ? b.f * retained_scale : b.f};
       const double illinois = secant_zero(scaled_a, scaled_b);
-      x = !(illinois > a.x && illinois < b.x) ? mid : poor_side < 0 ? std::max(mid, illinois) : std::min(mid, illinois);
+      x = !usable(illinois) ? mid : poor_side < 0 ? std::max(mid, illinois) : std::min(mid, illinois);
     }
 
     // Keep clear of the ends: a point next to a converged end is pushed far
@@ -156,7 +166,10 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     const bool poor = std::fabs(c.f) >= kPoorShare * std::fabs(replaced.f);
     d = replaced;
     replaced = c;
-    converging_side = poor ? 0 : side;
+    int& run = good_run[side < 0 ? 0 : 1];
+    run = poor ? 0 : run + 1;
+    if (poor) stuck_side = side;
+    else if (stuck_side == side) stuck_side = 0;
     if (poor && half_width(a, b) > 0.5 * half) {
       retained_scale = poor_side == side ? 0.5 * retained_scale : 0.5;
       poor_side = side;

@@ -22,39 +22,38 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 /// The share of the peer's evaluations a battery may cost at most.
 constexpr double kAtMostOfToms748 = 0.95;
 
-std::int64_t rootfind_evaluations(std::span<const PublishedRootCase> battery, double xacc) {
+/// No published case may cost more than this beyond toms748's count.
+constexpr std::int64_t kAtMostBeyondToms748 = 3;
+
+std::int64_t rootfind_evaluations(const PublishedRootCase& c, double xacc) {
   RootX root;
   root.InitNew();
   std::int64_t evaluations = 0;
-  for (const PublishedRootCase& c : battery) {
-    UserFunc f = [&] {
-      ++evaluations;
-      root.yy(c.family(root.xx(), c.p, c.q));
-    };
-    Double x = 0.0, y = 0.0;
-    root.rootfind(c.a, c.b, xacc, x, y, f);
-  }
+  UserFunc f = [&] {
+    ++evaluations;
+    root.yy(c.family(root.xx(), c.p, c.q));
+  };
+  Double x = 0.0, y = 0.0;
+  root.rootfind(c.a, c.b, xacc, x, y, f);
   return evaluations;
 }
 
 /// toms748 with the same stop: the bracket within xacc + 4 eps min(|a|, |b|).
-std::int64_t toms748_evaluations(std::span<const PublishedRootCase> battery, double xacc) {
+std::int64_t toms748_evaluations(const PublishedRootCase& c, double xacc) {
   std::int64_t evaluations = 0;
   auto tolerance = [xacc](double a, double b) {
     return std::fabs(a - b) <= xacc + 4.0 * kEps * std::min(std::fabs(a), std::fabs(b));
   };
-  for (const PublishedRootCase& c : battery) {
-    auto f = [&](double x) {
-      ++evaluations;
-      return c.family(x, c.p, c.q);
-    };
-    std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
-    boost::math::tools::toms748_solve(f, c.a, c.b, tolerance, max_iter);
-  }
+  auto f = [&](double x) {
+    ++evaluations;
+    return c.family(x, c.p, c.q);
+  };
+  std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
+  boost::math::tools::toms748_solve(f, c.a, c.b, tolerance, max_iter);
   return evaluations;
 }
 
-TEST(RootPeers, ThePublishedBatteriesCostFewerEvaluationsThanToms748) {
+TEST(RootPeers, ThePublishedBatteriesCostFewerEvaluationsThanToms748InAllAndAlmostNoMoreInEachCase) {
   const std::span<const PublishedRootCase> all(kPublishedCases);
   const struct {
     const char* name;
@@ -63,8 +62,13 @@ TEST(RootPeers, ThePublishedBatteriesCostFewerEvaluationsThanToms748) {
   for (const auto& battery : batteries) {
     for (double xacc : {1e-10, 1e-15}) {
       SCOPED_TRACE(testing::Message() << battery.name << " xacc " << xacc);
-      const std::int64_t ours = rootfind_evaluations(battery.cases, xacc);
-      const std::int64_t peer = toms748_evaluations(battery.cases, xacc);
+      std::int64_t ours = 0, peer = 0;
+      for (const PublishedRootCase& c : battery.cases) {
+        const std::int64_t case_ours = rootfind_evaluations(c, xacc), case_peer = toms748_evaluations(c, xacc);
+        EXPECT_LE(case_ours, case_peer + kAtMostBeyondToms748) << c.id;
+        ours += case_ours;
+        peer += case_peer;
+      }
       EXPECT_LE(static_cast<double>(ours), kAtMostOfToms748 * static_cast<double>(peer)) << ours << " vs " << peer;
     }
   }

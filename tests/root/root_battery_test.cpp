@@ -216,6 +216,39 @@ TEST(RootBattery, InterpolationIsExactForAnInverseQuadraticOrCubic) {
   }
 }
 
+TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket) {
+  // Smooth simple roots: the point that lands next to the root is followed
+  // by one pushed just past it, and the search ends.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, root;
+  };
+  const Case cases[] = {
+      {"wallis cubic", [](double x) { return (x * x - 2.0) * x - 5.0; }, 2.0, 3.0, 2.0945514815423265},
+      {"cos x - x", [](double x) { return std::cos(x) - x; }, 0.0, 1.0, 0.7390851332151607},
+      {"exp x - 2", [](double x) { return std::exp(x) - 2.0; }, -4.0, 4.0, std::numbers::ln2},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {1e-10, 1e-12}) {
+      SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc);
+      RootX root;
+      root.InitNew();
+      std::vector<double> abscissae;
+      UserFunc userfunc = [&] {
+        abscissae.push_back(root.xx());
+        root.yy(c.f(root.xx()));
+      };
+      Double x = 0.0, y = 0.0;
+      EXPECT_EQ(root.rootfind(c.a, c.b, xacc, x, y, userfunc), KESTRUM_ROOTFIND_FOUND);
+      std::size_t landing = 0;
+      while (landing < abscissae.size() && std::fabs(abscissae[landing] - c.root) > 0.25 * xacc) ++landing;
+      ASSERT_LT(landing, abscissae.size());
+      EXPECT_LE(abscissae.size(), landing + 2);
+    }
+  }
+}
+
 TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
   // |x - c| with different slopes either side: f's values resolve the kink
   // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
