@@ -96,10 +96,8 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
   // which halves at each evaluation.
   double reach = itp_reach(xacc, a, b);
   // The end (-1: a, +1: b, 0: neither) the last step replaced with poor
-  // progress, and the scale the other, retained, end's value takes in the
-  // Illinois secant.
+  // progress.
   int poor_side = 0;
-  double retained_scale = 1.0;
   // For a and b, how many times in a row a step has replaced the end with
   // good progress: from 2 on, the end is converging on the root.
   int good_run[2] = {0, 0};
@@ -123,16 +121,16 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     // Propose the interpolated zero, unless it lies next to an end that is
     // stuck on a flat stretch. After a step of poor progress (a flat or
     // strongly curved stretch), go at least as far as the midpoint from the
-    // end that moved, further where the Illinois secant (the retained end's
-    // value halved at each such step) points.
+    // end that moved, further where the Illinois secant (the other end's
+    // value halved) points.
     double x;
     if (poor_side == 0) {
       x = interpolated_zero(a, b, d, e);
       const double near = kStuckShare * (b.x - a.x);
       if (!usable(x) || (stuck_side < 0 && x - a.x < near) || (stuck_side > 0 && b.x - x < near)) x = mid;
     } else {
-      const Point scaled_a{a.x, poor_side > 0 ? a.f * retained_scale : a.f};
-      const Point scaled_b{b.x, poor_side < 0 ? b.f * retained_scale : b.f};
+      const Point scaled_a{a.x, poor_side > 0 ? 0.5 * a.f : a.f};
+      const Point scaled_b{b.x, poor_side < 0 ? 0.5 * b.f : b.f};
       const double illinois = secant_zero(scaled_a, scaled_b);
       x = !usable(illinois) ? mid : poor_side < 0 ? std::max(mid, illinois) : std::min(mid, illinois);
     }
@@ -170,12 +168,7 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     run = poor ? 0 : run + 1;
     if (poor) stuck_side = side;
     else if (stuck_side == side) stuck_side = 0;
-    if (poor && half_width(a, b) > 0.5 * half) {
-      retained_scale = poor_side == side ? 0.5 * retained_scale : 0.5;
-      poor_side = side;
-    } else {
-      poor_side = 0;
-    }
+    poor_side = poor && half_width(a, b) > 0.5 * half ? side : 0;
   }
   lo = a;
   hi = b;

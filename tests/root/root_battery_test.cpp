@@ -235,12 +235,17 @@ TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket)
       RootX root;
       root.InitNew();
       std::vector<double> abscissae;
+      double smallest_value = std::numeric_limits<double>::infinity();
       UserFunc userfunc = [&] {
         abscissae.push_back(root.xx());
+        smallest_value = std::min(smallest_value, std::fabs(c.f(root.xx())));
         root.yy(c.f(root.xx()));
       };
       Double x = 0.0, y = 0.0;
       EXPECT_EQ(root.rootfind(c.a, c.b, xacc, x, y, userfunc), KESTRUM_ROOTFIND_FOUND);
+      // f is monotonic here: the answer, the end of the final bracket where
+      // |f| is smaller, has the smallest |f| the search has seen.
+      EXPECT_EQ(std::fabs(y), smallest_value);
       std::size_t landing = 0;
       while (landing < abscissae.size() && std::fabs(abscissae[landing] - c.root) > 0.25 * xacc) ++landing;
       ASSERT_LT(landing, abscissae.size());
