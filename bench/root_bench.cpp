@@ -1,4 +1,5 @@
-// RootX searches beside Boost.Math's toms748_solve and brent_find_minima: evaluations and time over the batteries.
+// RootX searches beside Boost.Math's toms748_solve and brent_find_minima: evaluations and time over the
+// batteries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,7 +77,8 @@ Tally toms748_battery(double xacc, bool check) {
       return problem.f(x);
     };
     std::uintmax_t max_iter = 500;
-    auto [lo, hi] = boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
+    auto [lo, hi] =
+        boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
     note_root(tally, problem, 0.5 * lo + 0.5 * hi, xacc, evaluations, check);
   }
   return tally;
@@ -106,8 +108,10 @@ Tally kestrum_published(bool aps, double xacc, bool check) {
   for (const PublishedRootCase& problem : published_battery(aps)) {
     CaseFunction f{&problem};
     const kestrum_function abi{&CaseFunction::call, &f};
-    if (c_rootfind(&abi, problem.a, problem.b, xacc, &f.x, &f.y) != KESTRUM_ROOTFIND_FOUND) ++tally.unsolved;
-    else if (check && !accepted(problem, f.x, xacc)) ++tally.unsolved;
+    if (c_rootfind(&abi, problem.a, problem.b, xacc, &f.x, &f.y) != KESTRUM_ROOTFIND_FOUND)
+      ++tally.unsolved;
+    else if (check && !accepted(problem, f.x, xacc))
+      ++tally.unsolved;
     tally.evaluations += f.evaluations;
     tally.worst_over_bisection = std::max(tally.worst_over_bisection,
                                           f.evaluations - bisection_evaluations(problem.a, problem.b, xacc));
@@ -124,11 +128,12 @@ Tally toms748_published(bool aps, double xacc, bool check) {
       return problem.family(x, problem.p, problem.q);
     };
     std::uintmax_t max_iter = 500;
-    auto [lo, hi] = boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
+    auto [lo, hi] =
+        boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
     if (check && !accepted(problem, 0.5 * lo + 0.5 * hi, xacc)) ++tally.unsolved;
     tally.evaluations += evaluations;
-    tally.worst_over_bisection = std::max(tally.worst_over_bisection,
-                                          evaluations - bisection_evaluations(problem.a, problem.b, xacc));
+    tally.worst_over_bisection =
+        std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem.a, problem.b, xacc));
   }
   return tally;
 }
@@ -181,7 +186,8 @@ void BM_CheapRootFind(benchmark::State& state, const CheapFunction& cheap, doubl
 void BM_CheapToms748(benchmark::State& state, const CheapFunction& cheap, double xacc) {
   for (auto _ : state) {
     std::uintmax_t max_iter = 500;
-    auto bracket = boost::math::tools::toms748_solve(cheap.f, cheap.a, cheap.b, toms748_tolerance(xacc), max_iter);
+    auto bracket =
+        boost::math::tools::toms748_solve(cheap.f, cheap.a, cheap.b, toms748_tolerance(xacc), max_iter);
     benchmark::DoNotOptimize(bracket);
   }
   Tally tally;
@@ -215,7 +221,8 @@ Tally minmaxfind_battery(double xacc, bool check) {
     double x = 0.0, y = 0.0;
     const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
     tally.evaluations += evaluations;
-    if (check && (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
+    if (check &&
+        (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
   }
   return tally;
@@ -230,7 +237,8 @@ Tally kestrum_extremum_battery(double, bool check) {
     const kestrum_function abi{&CountedCells::call, &cells};
     const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
     tally.evaluations += cells.evaluations;
-    if (check && (status != (problem.maximum ? 2 : 1) || std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
+    if (check && (status != (problem.maximum ? 2 : 1) ||
+                  std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
       ++tally.unsolved;
   }
   return tally;
@@ -269,31 +277,37 @@ void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 
 void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
 
 // The published batteries, c_rootfind called directly beside toms748.
-BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e-10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
-BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e-10, true, 1e-10)->Name("Aps154/toms748/1e-10");
-BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e-15, true, 1e-15)->Name("Aps154/c_rootfind/1e-15");
-BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e-15, true, 1e-15)->Name("Aps154/toms748/1e-15");
-BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e-10, false, 1e-10)->Name("Chandrupatla45/c_rootfind/1e-10");
-BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e-10, false, 1e-10)->Name("Chandrupatla45/toms748/1e-10");
-BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e-15, false, 1e-15)->Name("Chandrupatla45/c_rootfind/1e-15");
-BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e-15, false, 1e-15)->Name("Chandrupatla45/toms748/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e - 10, true, 1e-10)->Name("Aps154/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 15, true, 1e-15)->Name("Aps154/c_rootfind/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e - 15, true, 1e-15)->Name("Aps154/toms748/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e - 10, false, 1e-10)
+    ->Name("Chandrupatla45/c_rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e - 10, false, 1e-10)
+    ->Name("Chandrupatla45/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e - 15, false, 1e-15)
+    ->Name("Chandrupatla45/c_rootfind/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e - 15, false, 1e-15)
+    ->Name("Chandrupatla45/toms748/1e-15");
 // One search of a cheap function: the step arithmetic against toms748's.
-BENCHMARK_CAPTURE(BM_CheapRootFind, polynomial, kCheapFunctions[0], 1e-12)->Name("CheapRoot/c_rootfind/polynomial");
-BENCHMARK_CAPTURE(BM_CheapToms748, polynomial, kCheapFunctions[0], 1e-12)->Name("CheapRoot/toms748/polynomial");
+BENCHMARK_CAPTURE(BM_CheapRootFind, polynomial, kCheapFunctions[0], 1e-12)
+    ->Name("CheapRoot/c_rootfind/polynomial");
+BENCHMARK_CAPTURE(BM_CheapToms748, polynomial, kCheapFunctions[0], 1e-12)
+    ->Name("CheapRoot/toms748/polynomial");
 BENCHMARK_CAPTURE(BM_CheapRootFind, exp, kCheapFunctions[1], 1e-12)->Name("CheapRoot/c_rootfind/exp");
 BENCHMARK_CAPTURE(BM_CheapToms748, exp, kCheapFunctions[1], 1e-12)->Name("CheapRoot/toms748/exp");
 BENCHMARK_CAPTURE(BM_CheapRootFind, cos, kCheapFunctions[2], 1e-12)->Name("CheapRoot/c_rootfind/cos");
 BENCHMARK_CAPTURE(BM_CheapToms748, cos, kCheapFunctions[2], 1e-12)->Name("CheapRoot/toms748/cos");
 // Our own battery through RootX.
-BENCHMARK_CAPTURE(BM_RootFind, xacc_1e-10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
-BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
-BENCHMARK_CAPTURE(BM_RootFind, xacc_1e-14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
-BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
+BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
+BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
 // 0 asks minmaxfind for the accuracy brent_find_minima reaches at its bit cap.
 BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
 BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
 BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
+BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
+BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
 
 }  // namespace

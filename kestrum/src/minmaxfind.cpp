@@ -11,17 +11,20 @@ namespace {
 
 using kestrum_detail::Extremum;
 using kestrum_detail::ExtremumBracket;
+using kestrum_detail::kGoldenShare;
 using kestrum_detail::Outcome;
 using kestrum_detail::Point;
-using kestrum_detail::kGoldenShare;
 
 int32_t status_of(Outcome outcome, Extremum kind) {
   switch (outcome) {
     case Outcome::done:
       return kind == Extremum::minimum ? KESTRUM_MINMAXFIND_MINIMUM : KESTRUM_MINMAXFIND_MAXIMUM;
-    case Outcome::limit: return KESTRUM_MINMAXFIND_MAX_ITERATIONS;
-    case Outcome::aborted: return KESTRUM_MINMAXFIND_ABORTED;
-    case Outcome::nan: return KESTRUM_MINMAXFIND_NAN_VALUE;
+    case Outcome::limit:
+      return KESTRUM_MINMAXFIND_MAX_ITERATIONS;
+    case Outcome::aborted:
+      return KESTRUM_MINMAXFIND_ABORTED;
+    case Outcome::nan:
+      return KESTRUM_MINMAXFIND_NAN_VALUE;
   }
   return KESTRUM_MINMAXFIND_ABORTED;
 }
@@ -44,7 +47,8 @@ double walk_step(const Point& end, const Point& inner, const Point& outer) {
   const double q = (inner.x - outer.x) * (inner.f - end.f);
   const double p = (inner.x - outer.x) * q - (inner.x - end.x) * r;
   const double vertex = inner.x - p / (2.0 * (q - r));
-  const bool inside = end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
+  const bool inside =
+      end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
   return inside ? vertex : between(end.x, inner.x, kGoldenShare);
 }
 

@@ -49,8 +49,7 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
       q = std::fabs(q);
       // Accept it only if it moves less than half the step before last and
       // stays inside the bracket.
-      if (std::fabs(p) < std::fabs(0.5 * q * step_before) && p > q * (a - x.x) &&
-          p < q * (b - x.x)) {
+      if (std::fabs(p) < std::fabs(0.5 * q * step_before) && p > q * (a - x.x) && p < q * (b - x.x)) {
         step_before = step;
         step = p / q;
         const double u = x.x + step;
@@ -76,14 +75,18 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
 
     // Keep the extremum bracketed and x, w, v in their roles.
     if (t.g <= x.g) {
-      if (u >= x.x) a = x.x;
-      else b = x.x;
+      if (u >= x.x)
+        a = x.x;
+      else
+        b = x.x;
       v = w;
       w = x;
       x = t;
     } else {
-      if (u < x.x) a = u;
-      else b = u;
+      if (u < x.x)
+        a = u;
+      else
+        b = u;
       if (t.g <= w.g || w.x == x.x) {
         v = w;
         w = t;

@@ -13,10 +13,14 @@ using kestrum_detail::Point;
 
 int32_t status_of(Outcome outcome) {
   switch (outcome) {
-    case Outcome::done: return KESTRUM_ROOTFIND_FOUND;
-    case Outcome::limit: return KESTRUM_ROOTFIND_MAX_ITERATIONS;
-    case Outcome::aborted: return KESTRUM_ROOTFIND_ABORTED;
-    case Outcome::nan: return KESTRUM_ROOTFIND_NAN_VALUE;
+    case Outcome::done:
+      return KESTRUM_ROOTFIND_FOUND;
+    case Outcome::limit:
+      return KESTRUM_ROOTFIND_MAX_ITERATIONS;
+    case Outcome::aborted:
+      return KESTRUM_ROOTFIND_ABORTED;
+    case Outcome::nan:
+      return KESTRUM_ROOTFIND_NAN_VALUE;
   }
   return KESTRUM_ROOTFIND_ABORTED;
 }

@@ -138,9 +138,12 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     // Keep clear of the ends: a point next to a converged end is pushed far
     // enough past it to land on the root's other side.
     const double clearance = kEndDistance * accuracy;
-    if (half <= clearance) x = mid;
-    else if (x - a.x < clearance) x = a.x + clearance;
-    else if (b.x - x < clearance) x = b.x - clearance;
+    if (half <= clearance)
+      x = mid;
+    else if (x - a.x < clearance)
+      x = a.x + clearance;
+    else if (b.x - x < clearance)
+      x = b.x - clearance;
 
     // Project into the ITP interval around the midpoint, which keeps the
     // evaluation count within the bisection budget.
@@ -166,8 +169,10 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
     replaced = c;
     int& run = good_run[side < 0 ? 0 : 1];
     run = poor ? 0 : run + 1;
-    if (poor) stuck_side = side;
-    else if (stuck_side == side) stuck_side = 0;
+    if (poor)
+      stuck_side = side;
+    else if (stuck_side == side)
+      stuck_side = 0;
     poor_side = poor && half_width(a, b) > 0.5 * half ? side : 0;
   }
   lo = a;

@@ -37,7 +37,8 @@ Outcome sign_change_is_zero(SearchFunction& function, const Point& lo, const Poi
   const bool below = room_below && (lo_smaller || !room_above);
   const Point& end = below ? lo : hi;
   Point probe;
-  if (Outcome outcome = function.evaluate(below ? lo.x - distance : hi.x + distance, probe); outcome != Outcome::done)
+  if (Outcome outcome = function.evaluate(below ? lo.x - distance : hi.x + distance, probe);
+      outcome != Outcome::done)
     return outcome;
   is_zero = std::fabs(probe.f) >= kZeroGrowth * std::fabs(end.f);
   return Outcome::done;

@@ -68,10 +68,16 @@ inline double aps02(double x, double, double) { return detail::sum_of_poles(x); 
 inline double aps03(double x, double a, double b) { return a * x * std::exp(b * x); }
 inline double aps04(double x, double n, double a) { return std::pow(x, n) - a; }
 inline double aps05(double x, double, double) { return std::sin(x) - 0.5; }
-inline double aps06(double x, double n, double) { return 2.0 * x * std::exp(-n) - 2.0 * std::exp(-n * x) + 1.0; }
-inline double aps07(double x, double n, double) { return (1.0 + (1.0 - n) * (1.0 - n)) * x - (1.0 - n * x) * (1.0 - n * x); }
+inline double aps06(double x, double n, double) {
+  return 2.0 * x * std::exp(-n) - 2.0 * std::exp(-n * x) + 1.0;
+}
+inline double aps07(double x, double n, double) {
+  return (1.0 + (1.0 - n) * (1.0 - n)) * x - (1.0 - n * x) * (1.0 - n * x);
+}
 inline double aps08(double x, double n, double) { return x * x - std::pow(1.0 - x, n); }
-inline double aps09(double x, double n, double) { return (1.0 + std::pow(1.0 - n, 4)) * x - std::pow(1.0 - n * x, 4); }
+inline double aps09(double x, double n, double) {
+  return (1.0 + std::pow(1.0 - n, 4)) * x - std::pow(1.0 - n * x, 4);
+}
 inline double aps10(double x, double n, double) { return std::exp(-n * x) * (x - 1.0) + std::pow(x, n); }
 inline double aps11(double x, double n, double) { return (n * x - 1.0) / ((n - 1.0) * x); }
 inline double aps12(double x, double n, double) { return std::pow(x, 1.0 / n) - std::pow(n, 1.0 / n); }
@@ -108,7 +114,6 @@ inline constexpr PublishedRootCase kPublishedCases[] = {
 };
 inline constexpr std::size_t kApsCaseCount = 154;
 
-
 // Roots: polynomials with close and multiple roots, exponentials, flat
 // regions, roots at or next to an end, brackets spanning hundreds of orders
 // of magnitude, and some of the Alefeld-Potra-Shi functions.
@@ -138,15 +143,16 @@ inline constexpr RootProblem kRootProblems[] = {
     {"x^4 - 0.2", [](double x) { return std::pow(x, 4) - 0.2; }, 0.0, 5.0},
     {"x^12 - 1", [](double x) { return std::pow(x, 12) - 1.0; }, 0.0, 5.0},
     {"sin x - 0.5", [](double x) { return std::sin(x) - 0.5; }, 0.0, 1.5},
-    {"2x e^-5 - 2e^-5x + 1", [](double x) { return 2.0 * x * std::exp(-5.0) - 2.0 * std::exp(-5.0 * x) + 1.0; },
-     0.0, 1.0},
+    {"2x e^-5 - 2e^-5x + 1",
+     [](double x) { return 2.0 * x * std::exp(-5.0) - 2.0 * std::exp(-5.0 * x) + 1.0; }, 0.0, 1.0},
     {"17x - (1-5x)^2", [](double x) { return 17.0 * x - std::pow(1.0 - 5.0 * x, 2); }, 0.0, 1.0},
     {"x^2 - (1-x)^5", [](double x) { return x * x - std::pow(1.0 - x, 5); }, 0.0, 1.0},
     {"257x - (1-5x)^4", [](double x) { return 257.0 * x - std::pow(1.0 - 5.0 * x, 4); }, 0.0, 1.0},
     {"e^-5x (x-1) + x^5", [](double x) { return std::exp(-5.0 * x) * (x - 1.0) + std::pow(x, 5); }, 0.0, 1.0},
     {"(5x-1)/(4x)", [](double x) { return (5.0 * x - 1.0) / (4.0 * x); }, 0.01, 1.0},
     {"cbrt x - cbrt 3", [](double x) { return std::cbrt(x) - std::cbrt(3.0); }, 1.0, 100.0},
-    {"x/1.5 + sin x - 1 wide", [](double x) { return x / 1.5 + std::sin(x) - 1.0; }, -1e4, std::numbers::pi / 2},
+    {"x/1.5 + sin x - 1 wide", [](double x) { return x / 1.5 + std::sin(x) - 1.0; }, -1e4,
+     std::numbers::pi / 2},
     {"exp x - 1e10", [](double x) { return std::exp(x) - 1e10; }, 0.0, 50.0},
     {"exp -x - 1e-300", [](double x) { return std::exp(-x) - 1e-300; }, 0.0, 800.0},
     {"wilkinson 10 at 6", detail::wilkinson10, 5.5, 6.5},
@@ -177,7 +183,8 @@ inline constexpr int kExtraEvaluations = 6;
 // ones, kinks and cusps.
 inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"(x-0.3)^2", [](double x) { return (x - 0.3) * (x - 0.3); }, 0.0, 1.0, 0.3, false},
-    {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7, true},
+    {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7,
+     true},
     {"sin^2(x-2)", [](double x) { return std::pow(std::sin(x - 2.0), 2); }, 1.0, 3.0, 2.0, false},
     {"flat bottom (x-1)^4", [](double x) { return std::pow(x - 1.0, 4); }, -2.0, 3.0, 1.0, false},
     {"kink |x-0.123|", [](double x) { return std::fabs(x - 0.123); }, -1.0, 1.0, 0.123, false},
@@ -185,16 +192,18 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"maximum next to an end", [](double x) { return -(x - 9.999) * (x - 9.999); }, 0.0, 10.0, 9.999, true},
     {"(x-2)^2 (x+1)", [](double x) { return (x - 2.0) * (x - 2.0) * (x + 1.0); }, 0.5, 3.0, 2.0, false},
     {"(x-pi)^2/(1+(x-pi)^2)",
-     [](double x) { return (x - std::numbers::pi) * (x - std::numbers::pi) /
-                           (1.0 + (x - std::numbers::pi) * (x - std::numbers::pi)); },
+     [](double x) {
+       return (x - std::numbers::pi) * (x - std::numbers::pi) /
+              (1.0 + (x - std::numbers::pi) * (x - std::numbers::pi));
+     },
      0.0, 5.0, std::numbers::pi, false},
     {"flat top max -(x+0.4)^6", [](double x) { return -std::pow(x + 0.4, 6); }, -2.0, 1.0, -0.4, true},
     {"cusp max -sqrt|x-1.2|", [](double x) { return -std::sqrt(std::fabs(x - 1.2)); }, 0.0, 2.0, 1.2, true},
     {"log1p((x-0.5)^2)", [](double x) { return std::log1p((x - 0.5) * (x - 0.5)); }, -3.0, 2.0, 0.5, false},
-    {"asymmetric kink slopes 1 and 1000", [](double x) { return x < 0.3 ? 0.3 - x : 1000.0 * (x - 0.3); }, 0.0, 1.0,
-     0.3, false},
-    {"cusp min sqrt|x-0.02| near an end", [](double x) { return std::sqrt(std::fabs(x - 0.02)); }, 0.0, 1.0, 0.02,
-     false},
+    {"asymmetric kink slopes 1 and 1000", [](double x) { return x < 0.3 ? 0.3 - x : 1000.0 * (x - 0.3); },
+     0.0, 1.0, 0.3, false},
+    {"cusp min sqrt|x-0.02| near an end", [](double x) { return std::sqrt(std::fabs(x - 0.02)); }, 0.0, 1.0,
+     0.02, false},
 };
 
 /// The accuracy a result must reach: xacc plus four ulps' worth of |x|.
@@ -240,7 +249,8 @@ inline bool solves(const RootProblem& problem, double x, double xacc) {
 inline bool accepted(const PublishedRootCase& c, double x, double xacc) {
   const double allowed = allowed_error(xacc, c.root);
   if (std::fabs(x - c.root) <= allowed) return true;
-  if (std::fabs(x - c.root) > 1e-9 * std::max(1.0, std::fabs(c.root)) && c.family(x, c.p, c.q) != 0.0) return false;
+  if (std::fabs(x - c.root) > 1e-9 * std::max(1.0, std::fabs(c.root)) && c.family(x, c.p, c.q) != 0.0)
+    return false;
   const double below = c.family(x - allowed, c.p, c.q), at = c.family(x, c.p, c.q),
                above = c.family(x + allowed, c.p, c.q);
   return at == 0.0 || (below < 0.0) != (above < 0.0);
@@ -250,7 +260,8 @@ inline bool accepted(const PublishedRootCase& c, double x, double xacc) {
 /// bracket to the accuracy.
 inline int bisection_evaluations(double a, double b, double xacc) {
   const double lo = std::min(a, b), hi = std::max(a, b);
-  const double smallest = (lo < 0.0 && hi > 0.0) ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
+  const double smallest =
+      (lo < 0.0 && hi > 0.0) ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
   return 2 + static_cast<int>(std::ceil(std::log2(0.5 * hi - 0.5 * lo) + 1.0 - std::log2(smallest)));
 }
 

@@ -58,18 +58,21 @@ TEST(RootPeers, ThePublishedBatteriesCostFewerEvaluationsThanToms748InAllAndAlmo
   const struct {
     const char* name;
     std::span<const PublishedRootCase> cases;
-  } batteries[] = {{"Alefeld-Potra-Shi", all.first(kApsCaseCount)}, {"Chandrupatla", all.subspan(kApsCaseCount)}};
+  } batteries[] = {{"Alefeld-Potra-Shi", all.first(kApsCaseCount)},
+                   {"Chandrupatla", all.subspan(kApsCaseCount)}};
   for (const auto& battery : batteries) {
     for (double xacc : {1e-10, 1e-15}) {
       SCOPED_TRACE(testing::Message() << battery.name << " xacc " << xacc);
       std::int64_t ours = 0, peer = 0;
       for (const PublishedRootCase& c : battery.cases) {
-        const std::int64_t case_ours = rootfind_evaluations(c, xacc), case_peer = toms748_evaluations(c, xacc);
+        const std::int64_t case_ours = rootfind_evaluations(c, xacc),
+                           case_peer = toms748_evaluations(c, xacc);
         EXPECT_LE(case_ours, case_peer + kAtMostBeyondToms748) << c.id;
         ours += case_ours;
         peer += case_peer;
       }
-      EXPECT_LE(static_cast<double>(ours), kAtMostOfToms748 * static_cast<double>(peer)) << ours << " vs " << peer;
+      EXPECT_LE(static_cast<double>(ours), kAtMostOfToms748 * static_cast<double>(peer))
+          << ours << " vs " << peer;
     }
   }
 }
@@ -87,7 +90,8 @@ TEST(RootPeers, TheExtremumBatteryCostsNoMoreEvaluationsThanBrentFindMinima) {
       root.yy(problem.f(root.xx()));
     };
     Double x = 0.0, y = 0.0;
-    root.minmaxfind(problem.a, problem.b, 2.0 * (tolerance * std::fabs(problem.x_star) + tolerance / 4.0), x, y, f);
+    root.minmaxfind(problem.a, problem.b, 2.0 * (tolerance * std::fabs(problem.x_star) + tolerance / 4.0), x,
+                    y, f);
     auto g = [&](double t) {
       ++peer;
       return problem.maximum ? -problem.f(t) : problem.f(t);

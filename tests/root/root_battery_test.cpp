@@ -161,8 +161,8 @@ TEST(RootBattery, SteepOrTinyZerosThatOpenTheProbeAreStillZeros) {
       {"steep exponential ramp", [](double x) { return std::exp(1e6 * (x - 0.25)) - 2.0; }, 0.0, 0.5, 1e-12,
        0.25 + std::log(2.0) * 1e-6},
       {"values near the underflow", [](double x) { return 1e-300 * (x - 0.5); }, 0.0, 1.0, 1e-3, 0.5},
-      {"root by the end, probe beyond the far end", [](double x) { return 1e3 * (x - 0.9999); }, 0.0, 1.0, 1e-3,
-       0.9999},
+      {"root by the end, probe beyond the far end", [](double x) { return 1e3 * (x - 0.9999); }, 0.0, 1.0,
+       1e-3, 0.9999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,15 +261,16 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
     double c, left_slope, right_slope, a, b;
   };
   const Kink kinks[] = {
-      {0.3, 1.0, 1000.0, 0.0, 1.0},    {0.3, 1000.0, 1.0, 0.0, 1.0},   {-0.7, 50.0, 0.02, -1.0, 2.0},
-      {0.999, 3.0, 1.0, 0.0, 1.0},     {1e-3, 1.0, 7.0, 0.0, 10.0},    {123.456, 0.5, 40.0, 100.0, 200.0},
-      {2.0, 1.0, 1.618, -3.0, 4.0},    {-5e-4, 9.0, 1.0, -1.0, 1.0},
+      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
+      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
+      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
   };
   for (const Kink& kink : kinks) {
     for (double xacc : {1e-6, 1e-10, 1e-14}) {
       for (bool maximum : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "kink at " << kink.c << " slopes " << kink.left_slope << ", "
-                                        << kink.right_slope << " xacc " << xacc << (maximum ? " maximum" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "kink at " << kink.c << " slopes " << kink.left_slope << ", " << kink.right_slope
+                     << " xacc " << xacc << (maximum ? " maximum" : ""));
         RootX root;
         root.InitNew();
         UserFunc userfunc = [&] {
@@ -288,7 +289,8 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
 TEST(RootBattery, AFlatBottomAboveZeroIsLocatedAsFarAsItsValuesResolveIt) {
   // 1 + (x-1)^4: values round to 1 within (eps)^(1/4) ~ 1.2e-4 of the
   // minimum, where no comparison of values can tell points apart.
-  const Search search = run(&RootX::minmaxfind, [](double x) { return 1.0 + std::pow(x - 1.0, 4); }, -2.0, 3.0, 1e-12);
+  const Search search = run(
+      &RootX::minmaxfind, [](double x) { return 1.0 + std::pow(x - 1.0, 4); }, -2.0, 3.0, 1e-12);
   EXPECT_EQ(search.status, 1);
   EXPECT_LE(std::fabs(search.x - 1.0), 2.0 * std::pow(std::numeric_limits<double>::epsilon(), 0.25));
   EXPECT_EQ(search.y, 1.0);
@@ -308,14 +310,16 @@ TEST(RootBattery, AnEndThatIsARootIsReturnedAtOnce) {
 
 TEST(RootBattery, ATinyAccuracyEndsAtAdjacentDoubles) {
   // xacc 0 asks for ulps: the search must end, not loop to its limit.
-  const Search search = run(&RootX::rootfind, [](double x) { return std::exp(x) - 3.0; }, 0.0, 2.0, 0.0);
+  const Search search = run(
+      &RootX::rootfind, [](double x) { return std::exp(x) - 3.0; }, 0.0, 2.0, 0.0);
   EXPECT_EQ(search.status, 0);
   EXPECT_LE(std::fabs(search.x - std::log(3.0)), 4.0 * std::numeric_limits<double>::epsilon());
 }
 
 TEST(RootBattery, MinimumPreferredWhenBothAreInside) {
   // sin has its maximum at pi/2 and its minimum at 3 pi/2 inside [0, 2 pi].
-  const Search search = run(&RootX::minmaxfind, [](double x) { return std::sin(x); }, 0.0, 2.0 * std::numbers::pi, 1e-10);
+  const Search search = run(
+      &RootX::minmaxfind, [](double x) { return std::sin(x); }, 0.0, 2.0 * std::numbers::pi, 1e-10);
   EXPECT_EQ(search.status, 1);
   EXPECT_NEAR(search.x, 1.5 * std::numbers::pi, 1e-7);  // sin is flat there: f resolves x to ~1e-8
 }
