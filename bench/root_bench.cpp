@@ -1,4 +1,5 @@
-// RootX searches beside Boost.Math's toms748_solve and brent_find_minima: evaluations over the battery.
+// RootX searches beside Boost.Math's toms748_solve and brent_find_minima: evaluations and time over the
+// batteries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
+#include "kestrum.h"
 #include "orvalisx/rootx.hpp"
 #include "root/battery.hpp"
 
@@ -32,13 +35,20 @@ void report(benchmark::State& state, const Tally& tally) {
     state.counters["worst_over_bisection"] = static_cast<double>(tally.worst_over_bisection);
 }
 
+/// toms748's stop: the bracket within xacc + 4 eps min(|a|, |b|), as c_rootfind's.
+auto toms748_tolerance(double xacc) {
+  return [xacc](double a, double b) {
+    return std::fabs(a - b) <= xacc + 4.0 * kEps * std::min(std::fabs(a), std::fabs(b));
+  };
+}
+
 /// Counts a result; the reference check runs only outside the timed loop.
 void note_root(Tally& tally, const RootProblem& problem, double x, double xacc, std::int64_t evaluations,
                bool check) {
   tally.evaluations += evaluations;
   if (check && !solves(problem, x, xacc)) ++tally.unsolved;
   tally.worst_over_bisection =
-      std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem, xacc));
+      std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem.a, problem.b, xacc));
 }
 
 Tally rootx_battery(double xacc, bool check) {
@@ -60,9 +70,6 @@ Tally rootx_battery(double xacc, bool check) {
 
 Tally toms748_battery(double xacc, bool check) {
   Tally tally;
-  auto tolerance = [xacc](double a, double b) {
-    return std::fabs(a - b) <= xacc + 4.0 * kEps * std::min(std::fabs(a), std::fabs(b));
-  };
   for (const RootProblem& problem : kRootProblems) {
     std::int64_t evaluations = 0;
     auto f = [&](double x) {
@@ -70,10 +77,127 @@ Tally toms748_battery(double xacc, bool check) {
       return problem.f(x);
     };
     std::uintmax_t max_iter = 500;
-    auto [lo, hi] = boost::math::tools::toms748_solve(f, problem.a, problem.b, tolerance, max_iter);
+    auto [lo, hi] =
+        boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
     note_root(tally, problem, 0.5 * lo + 0.5 * hi, xacc, evaluations, check);
   }
   return tally;
+}
+
+/// A published case as a Kestrum host function: the cells and a count.
+struct CaseFunction {
+  const PublishedRootCase* problem;
+  double x = 0.0, y = 0.0;
+  std::int64_t evaluations = 0;
+  static int32_t call(void* self) {
+    auto& f = *static_cast<CaseFunction*>(self);
+    ++f.evaluations;
+    f.y = f.problem->family(f.x, f.problem->p, f.problem->q);
+    return 0;
+  }
+};
+
+std::span<const PublishedRootCase> published_battery(bool aps) {
+  const std::span<const PublishedRootCase> all(kPublishedCases);
+  return aps ? all.first(kApsCaseCount) : all.subspan(kApsCaseCount);
+}
+
+/// c_rootfind called directly over a published battery.
+Tally kestrum_published(bool aps, double xacc, bool check) {
+  Tally tally;
+  for (const PublishedRootCase& problem : published_battery(aps)) {
+    CaseFunction f{&problem};
+    const kestrum_function abi{&CaseFunction::call, &f};
+    if (c_rootfind(&abi, problem.a, problem.b, xacc, &f.x, &f.y) != KESTRUM_ROOTFIND_FOUND)
+      ++tally.unsolved;
+    else if (check && !accepted(problem, f.x, xacc))
+      ++tally.unsolved;
+    tally.evaluations += f.evaluations;
+    tally.worst_over_bisection = std::max(tally.worst_over_bisection,
+                                          f.evaluations - bisection_evaluations(problem.a, problem.b, xacc));
+  }
+  return tally;
+}
+
+Tally toms748_published(bool aps, double xacc, bool check) {
+  Tally tally;
+  for (const PublishedRootCase& problem : published_battery(aps)) {
+    std::int64_t evaluations = 0;
+    auto f = [&](double x) {
+      ++evaluations;
+      return problem.family(x, problem.p, problem.q);
+    };
+    std::uintmax_t max_iter = 500;
+    auto [lo, hi] =
+        boost::math::tools::toms748_solve(f, problem.a, problem.b, toms748_tolerance(xacc), max_iter);
+    if (check && !accepted(problem, 0.5 * lo + 0.5 * hi, xacc)) ++tally.unsolved;
+    tally.evaluations += evaluations;
+    tally.worst_over_bisection =
+        std::max(tally.worst_over_bisection, evaluations - bisection_evaluations(problem.a, problem.b, xacc));
+  }
+  return tally;
+}
+
+void BM_PublishedRootFind(benchmark::State& state, bool aps, double xacc) {
+  for (auto _ : state) benchmark::DoNotOptimize(kestrum_published(aps, xacc, false));
+  report(state, kestrum_published(aps, xacc, true));
+}
+void BM_PublishedToms748(benchmark::State& state, bool aps, double xacc) {
+  for (auto _ : state) benchmark::DoNotOptimize(toms748_published(aps, xacc, false));
+  report(state, toms748_published(aps, xacc, true));
+}
+
+/// A Kestrum host function over a real function: the cells and a count.
+struct CountedCells {
+  RealFunction f;
+  double x = 0.0, y = 0.0;
+  std::int64_t evaluations = 0;
+  static int32_t call(void* self) {
+    auto& cells = *static_cast<CountedCells*>(self);
+    ++cells.evaluations;
+    cells.y = cells.f(cells.x);
+    return 0;
+  }
+};
+
+/// Cheap functions, where the step arithmetic is the cost: one search each.
+struct CheapFunction {
+  const char* name;
+  RealFunction f;
+  double a, b;
+};
+constexpr CheapFunction kCheapFunctions[] = {
+    {"polynomial", [](double x) { return (x * x - 2.0) * x - 5.0; }, 2.0, 3.0},
+    {"exp", [](double x) { return std::exp(x) - 2.0; }, -4.0, 4.0},
+    {"cos", [](double x) { return std::cos(x) - x; }, 0.0, 1.0},
+};
+
+void BM_CheapRootFind(benchmark::State& state, const CheapFunction& cheap, double xacc) {
+  CountedCells cells{cheap.f};
+  const kestrum_function abi{&CountedCells::call, &cells};
+  for (auto _ : state) {
+    c_rootfind(&abi, cheap.a, cheap.b, xacc, &cells.x, &cells.y);
+    benchmark::DoNotOptimize(cells.x);
+  }
+  Tally tally;
+  tally.evaluations = cells.evaluations / static_cast<std::int64_t>(state.iterations());
+  report(state, tally);
+}
+void BM_CheapToms748(benchmark::State& state, const CheapFunction& cheap, double xacc) {
+  for (auto _ : state) {
+    std::uintmax_t max_iter = 500;
+    auto bracket =
+        boost::math::tools::toms748_solve(cheap.f, cheap.a, cheap.b, toms748_tolerance(xacc), max_iter);
+    benchmark::DoNotOptimize(bracket);
+  }
+  Tally tally;
+  std::uintmax_t max_iter = 500;
+  auto counted = [&](double x) {
+    ++tally.evaluations;
+    return cheap.f(x);
+  };
+  boost::math::tools::toms748_solve(counted, cheap.a, cheap.b, toms748_tolerance(xacc), max_iter);
+  report(state, tally);
 }
 
 /// The accuracy brent_find_minima guarantees at x with its bit count.
@@ -97,7 +221,24 @@ Tally minmaxfind_battery(double xacc, bool check) {
     double x = 0.0, y = 0.0;
     const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
     tally.evaluations += evaluations;
-    if (check && (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
+    if (check &&
+        (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
+      ++tally.unsolved;
+  }
+  return tally;
+}
+
+/// c_minmaxfind called directly, at the accuracy brent_find_minima reaches.
+Tally kestrum_extremum_battery(double, bool check) {
+  Tally tally;
+  for (const ExtremumProblem& problem : kExtremumProblems) {
+    const double wanted = boost_minima_accuracy(problem.x_star);
+    CountedCells cells{problem.f};
+    const kestrum_function abi{&CountedCells::call, &cells};
+    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
+    tally.evaluations += cells.evaluations;
+    if (check && (status != (problem.maximum ? 2 : 1) ||
+                  std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
       ++tally.unsolved;
   }
   return tally;
@@ -133,15 +274,40 @@ void BM_RootFind(benchmark::State& state, double xacc) { run(state, rootx_batter
 void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_battery, xacc); }
 void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
 void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
+void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
 
-BENCHMARK_CAPTURE(BM_RootFind, xacc_1e-10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
-BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
-BENCHMARK_CAPTURE(BM_RootFind, xacc_1e-14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
-BENCHMARK_CAPTURE(BM_Toms748, xacc_1e-14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
+// The published batteries, c_rootfind called directly beside toms748.
+BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e - 10, true, 1e-10)->Name("Aps154/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 15, true, 1e-15)->Name("Aps154/c_rootfind/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedToms748, aps_1e - 15, true, 1e-15)->Name("Aps154/toms748/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e - 10, false, 1e-10)
+    ->Name("Chandrupatla45/c_rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e - 10, false, 1e-10)
+    ->Name("Chandrupatla45/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_PublishedRootFind, chandrupatla_1e - 15, false, 1e-15)
+    ->Name("Chandrupatla45/c_rootfind/1e-15");
+BENCHMARK_CAPTURE(BM_PublishedToms748, chandrupatla_1e - 15, false, 1e-15)
+    ->Name("Chandrupatla45/toms748/1e-15");
+// One search of a cheap function: the step arithmetic against toms748's.
+BENCHMARK_CAPTURE(BM_CheapRootFind, polynomial, kCheapFunctions[0], 1e-12)
+    ->Name("CheapRoot/c_rootfind/polynomial");
+BENCHMARK_CAPTURE(BM_CheapToms748, polynomial, kCheapFunctions[0], 1e-12)
+    ->Name("CheapRoot/toms748/polynomial");
+BENCHMARK_CAPTURE(BM_CheapRootFind, exp, kCheapFunctions[1], 1e-12)->Name("CheapRoot/c_rootfind/exp");
+BENCHMARK_CAPTURE(BM_CheapToms748, exp, kCheapFunctions[1], 1e-12)->Name("CheapRoot/toms748/exp");
+BENCHMARK_CAPTURE(BM_CheapRootFind, cos, kCheapFunctions[2], 1e-12)->Name("CheapRoot/c_rootfind/cos");
+BENCHMARK_CAPTURE(BM_CheapToms748, cos, kCheapFunctions[2], 1e-12)->Name("CheapRoot/toms748/cos");
+// Our own battery through RootX.
+BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
+BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
+BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
 // 0 asks minmaxfind for the accuracy brent_find_minima reaches at its bit cap.
 BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
 BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e-14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
+BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
+BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
+BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
 
 }  // namespace

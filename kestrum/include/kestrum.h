@@ -39,26 +39,52 @@ typedef struct kestrum_function {
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
 /* c_rootfind: a root of f between x1 and x2 (either order), found to
-   xacc + 4 eps |x| in x by a bracketing search whose evaluation count never
-   exceeds bisection's by more than a few. Each evaluation stores the abscissa
-   in *eval_x, calls f and reads *eval_y. An end where f is exactly 0 is
-   returned at once. On return the cells hold the answer and f there (after a
-   failure: the best point so far, or the point being evaluated). */
+   xacc + 4 eps |x| in x by a bracketing search: inverse cubic interpolation,
+   Illinois secant steps out of flat or strongly curved stretches, and an ITP
+   bisection budget, so that it never needs more than 6 evaluations beyond
+   what bisection needs for the same accuracy (5 in the search, 1 to tell a
+   zero from a pole or a jump); with xacc 0 and ends of opposite signs the
+   accuracy can be 0 and only the evaluation limit bounds the search. Each
+   evaluation stores the abscissa in *eval_x, calls f and reads *eval_y, and
+   f is evaluated only inside [x1, x2]. An end where f is exactly 0 is
+   returned at once. On return the cells hold the answer (the end of the
+   final bracket where |f| is smaller) and f there (after a failure: the best
+   point so far, or the point being evaluated).
+   A sign change that is not a zero: when the bracket has converged and |f|
+   at both its ends is still above 2^-20 of the smaller |f| at the starting
+   ends, f is evaluated once more, 16 bracket widths beyond it on a side with
+   that much room (when neither side has it, the sign change counts as a
+   zero); unless |f| there is at least 4 times |f| at the nearer end (as it
+   is near a zero, where |f| grows at least linearly), the sign change is a
+   pole or a jump (1/x on [-1, 1], tan x on [1, 2], a step) and the status
+   says so, with the cells holding the answer as above. A function that is
+   continuous but rises steeper than 2^20 times its starting values within
+   the accuracy looks like a jump at that accuracy. */
 #define KESTRUM_ROOTFIND_FOUND 0
 #define KESTRUM_ROOTFIND_NOT_BRACKETED (-1) /* f has the same sign at both ends, neither 0 */
 #define KESTRUM_ROOTFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */
 #define KESTRUM_ROOTFIND_BAD_ARGUMENT (-3) /* an end not finite, xacc NaN or < 0, no f, no cell */
 #define KESTRUM_ROOTFIND_ABORTED (-4)      /* f returned non-zero: stop now */
 #define KESTRUM_ROOTFIND_NAN_VALUE (-5)    /* f reported NaN */
+#define KESTRUM_ROOTFIND_NOT_A_ZERO (-6)   /* f changes sign without a zero there: a pole or a jump */
 KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc,
                                double* eval_x, double* eval_y);
 
 /* c_minmaxfind: an extremum of f strictly between x1 and x2 (either order),
-   located to xacc + 4 eps |x| in x by Brent's parabolic and golden-section
-   search. The search probes for an interior point below both ends (a
-   minimum inside) or above both (a maximum inside): at the midpoint, then
-   towards each end; the first found is refined. On return the cells hold the extremum and f there;
-   when f is monotonic on the interval they hold the end where f is smaller. */
+   located by Brent's parabolic and golden-section search to
+   |x - x*| <= xacc + 4 eps |x*|: the search ends only when x lies within
+   that distance of both ends of a bracket holding the extremum, so the
+   promise holds for kinks with any slopes either side, cusps, and extrema
+   next to an end. It holds as far as the values of f tell points apart: at
+   a flat bottom f* + k (x - x*)^4 with f* != 0 the values round to f*
+   within (eps |f*| / k)^(1/4) of x* (about 1.2e-4 for 1 + (x - 1)^4), and no
+   search that compares values can locate it closer; where f* = 0 (x^4,
+   (x - 1)^4 computed as such) the full accuracy is reached.
+   The search probes for an interior point below both ends (a minimum inside)
+   or above both (a maximum inside): at the midpoint, then towards each end
+   by turns; the first found is refined. On return the cells hold the
+   extremum and f there; when f is monotonic on the interval they hold the
+   end where f is smaller. */
 #define KESTRUM_MINMAXFIND_MINIMUM 1
 #define KESTRUM_MINMAXFIND_MAXIMUM 2
 #define KESTRUM_MINMAXFIND_NO_EXTREMUM (-1)    /* no interior point below or above both ends */

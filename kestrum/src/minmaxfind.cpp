@@ -11,17 +11,20 @@ namespace {
 
 using kestrum_detail::Extremum;
 using kestrum_detail::ExtremumBracket;
+using kestrum_detail::kGoldenShare;
 using kestrum_detail::Outcome;
 using kestrum_detail::Point;
-using kestrum_detail::kGoldenShare;
 
 int32_t status_of(Outcome outcome, Extremum kind) {
   switch (outcome) {
     case Outcome::done:
       return kind == Extremum::minimum ? KESTRUM_MINMAXFIND_MINIMUM : KESTRUM_MINMAXFIND_MAXIMUM;
-    case Outcome::limit: return KESTRUM_MINMAXFIND_MAX_ITERATIONS;
-    case Outcome::aborted: return KESTRUM_MINMAXFIND_ABORTED;
-    case Outcome::nan: return KESTRUM_MINMAXFIND_NAN_VALUE;
+    case Outcome::limit:
+      return KESTRUM_MINMAXFIND_MAX_ITERATIONS;
+    case Outcome::aborted:
+      return KESTRUM_MINMAXFIND_ABORTED;
+    case Outcome::nan:
+      return KESTRUM_MINMAXFIND_NAN_VALUE;
   }
   return KESTRUM_MINMAXFIND_ABORTED;
 }
@@ -44,7 +47,8 @@ double walk_step(const Point& end, const Point& inner, const Point& outer) {
   const double q = (inner.x - outer.x) * (inner.f - end.f);
   const double p = (inner.x - outer.x) * q - (inner.x - end.x) * r;
   const double vertex = inner.x - p / (2.0 * (q - r));
-  const bool inside = end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
+  const bool inside =
+      end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
   return inside ? vertex : between(end.x, inner.x, kGoldenShare);
 }
 
@@ -55,8 +59,8 @@ ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
 /// Looks for an interior point below both ends (a minimum inside) or above
 /// both (a maximum inside): first at the midpoint (where a point above both
 /// ends is followed by one probe for a minimum on the lower end's side),
-/// then by golden steps towards the lower end, where a minimum must show,
-/// and towards the higher end, where a maximum must show, the end the
+/// then by steps towards the lower end, where a minimum must show, and
+/// towards the higher end, where a maximum must show, by turns, the end the
 /// curvature favours first; each walk stops within the accuracy of its end.
 Located locate(kestrum_detail::SearchFunction& function, const Point& low, const Point& high, double xacc) {
   auto classify = [&](const Point& p, const Point& side_a, const Point& side_b) -> std::optional<Located> {
@@ -79,23 +83,32 @@ Located locate(kestrum_detail::SearchFunction& function, const Point& low, const
   }
   if (auto found = classify(first, low, high)) return *found;
 
-  // Walk first towards the end the curvature points at: where a concave
-  // f would have its maximum, or a convex f its minimum.
+  // Walk towards both ends by turns, first towards the one the curvature
+  // points at: where a concave f would have its maximum, or a convex f its
+  // minimum. Taking turns bounds what a walk the wrong way costs.
   const double slope_low = (first.f - low.f) / (first.x - low.x);
   const double slope_high = (high.f - first.f) / (high.x - first.x);
   const bool concave = (high.x > low.x) ? slope_high < slope_low : slope_high > slope_low;
-  const Point ends[2] = {concave ? high : low, concave ? low : high};
-  for (const Point& end : ends) {
-    Point inner = first;
-    Point outer = &end == &ends[0] ? ends[1] : ends[0];
-    while (std::fabs(inner.x - end.x) > kestrum_detail::accuracy_at(xacc, end.x)) {
-      Point probe;
-      if (Outcome outcome = function.evaluate(walk_step(end, inner, outer), probe); outcome != Outcome::done)
-        return Located{outcome, std::nullopt, Extremum::minimum};
-      if (auto found = classify(probe, end, inner)) return *found;
-      outer = inner;
-      inner = probe;
+  struct Walk {
+    Point end, inner, outer;
+    bool done = false;
+  };
+  Walk walks[2] = {{concave ? high : low, first, concave ? low : high},
+                   {concave ? low : high, first, concave ? high : low}};
+  for (int turn = 0; !walks[0].done || !walks[1].done; turn = 1 - turn) {
+    Walk& walk = walks[turn];
+    if (walk.done) continue;
+    if (std::fabs(walk.inner.x - walk.end.x) <= kestrum_detail::accuracy_at(xacc, walk.end.x)) {
+      walk.done = true;
+      continue;
     }
+    Point probe;
+    if (Outcome outcome = function.evaluate(walk_step(walk.end, walk.inner, walk.outer), probe);
+        outcome != Outcome::done)
+      return Located{outcome, std::nullopt, Extremum::minimum};
+    if (auto found = classify(probe, walk.end, walk.inner)) return *found;
+    walk.outer = walk.inner;
+    walk.inner = probe;
   }
   return {};
 }

@@ -7,9 +7,10 @@ namespace kestrum_detail {
 
 namespace {
 
-/// A point of the search with the value it minimises: f, or -f for a maximum.
+/// A point of the search with the value it minimises: f, or -f for a
+/// maximum (negation is exact, so f comes back unchanged).
 struct Trial {
-  Point point;
+  double x;
   double g;
 };
 
@@ -18,7 +19,7 @@ struct Trial {
 Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extremum kind, double xacc,
                        Point& best) {
   const double sign = kind == Extremum::minimum ? 1.0 : -1.0;
-  auto trial = [&](const Point& p) { return Trial{p, sign * p.f}; };
+  auto trial = [&](const Point& p) { return Trial{p.x, sign * p.f}; };
   double a = bracket.left.x;
   double b = bracket.right.x;
   // x: the best point; w: the second best; v: the previous w. The bracket's
@@ -26,70 +27,75 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
   Trial x = trial(bracket.inner);
   Trial w = trial(sign * bracket.left.f <= sign * bracket.right.f ? bracket.left : bracket.right);
   Trial v = trial(sign * bracket.left.f <= sign * bracket.right.f ? bracket.right : bracket.left);
-  double step = 0.0;              // the last step
-  double step_before = 0.5 * b - 0.5 * a;  // the step before it; admits the first parabola
+  // The last step and the one before it: both start at the half width, so
+  // that the first two steps may already be parabolic.
+  double step = 0.5 * b - 0.5 * a;
+  double step_before = step;
 
   for (;;) {
     const double mid = 0.5 * a + 0.5 * b;
-    const double tol = 0.5 * accuracy_at(xacc, x.point.x);
+    const double tol = 0.5 * accuracy_at(xacc, x.x);
     // Done when the best point is within 2 tol of both ends.
-    if (std::fabs(x.point.x - mid) <= 2.0 * tol - (0.5 * b - 0.5 * a)) break;
+    if (std::fabs(x.x - mid) <= 2.0 * tol - (0.5 * b - 0.5 * a)) break;
 
     bool parabolic = false;
     if (std::fabs(step_before) > tol) {
       // The vertex of the parabola through x, w and v, as x + p / q.
-      const double r = (x.point.x - w.point.x) * (x.g - v.g);
-      double q = (x.point.x - v.point.x) * (x.g - w.g);
-      double p = (x.point.x - v.point.x) * q - (x.point.x - w.point.x) * r;
+      const double r = (x.x - w.x) * (x.g - v.g);
+      double q = (x.x - v.x) * (x.g - w.g);
+      double p = (x.x - v.x) * q - (x.x - w.x) * r;
       q = 2.0 * (q - r);
       if (q > 0.0) p = -p;
       q = std::fabs(q);
       // Accept it only if it moves less than half the step before last and
       // stays inside the bracket.
-      if (std::fabs(p) < std::fabs(0.5 * q * step_before) && p > q * (a - x.point.x) &&
-          p < q * (b - x.point.x)) {
+      if (std::fabs(p) < std::fabs(0.5 * q * step_before) && p > q * (a - x.x) && p < q * (b - x.x)) {
         step_before = step;
         step = p / q;
-        const double u = x.point.x + step;
+        const double u = x.x + step;
         // Never evaluate within 2 tol of an end.
-        if (u - a < 2.0 * tol || b - u < 2.0 * tol) step = std::copysign(tol, mid - x.point.x);
+        if (u - a < 2.0 * tol || b - u < 2.0 * tol) step = std::copysign(tol, mid - x.x);
         parabolic = true;
       }
     }
     if (!parabolic) {
       // Golden section into the larger part of the bracket.
-      step_before = x.point.x >= mid ? a - x.point.x : b - x.point.x;
-      step = x.point.x >= mid ? kGoldenShare * a - kGoldenShare * x.point.x : kGoldenShare * b - kGoldenShare * x.point.x;
+      step_before = x.x >= mid ? a - x.x : b - x.x;
+      step = x.x >= mid ? kGoldenShare * a - kGoldenShare * x.x : kGoldenShare * b - kGoldenShare * x.x;
     }
 
     // Never evaluate closer than tol to the best point.
-    const double u = std::fabs(step) >= tol ? x.point.x + step : x.point.x + std::copysign(tol, step);
+    const double u = std::fabs(step) >= tol ? x.x + step : x.x + std::copysign(tol, step);
     Point evaluated;
     if (Outcome outcome = function.evaluate(u, evaluated); outcome != Outcome::done) {
-      best = x.point;
+      best = {x.x, sign * x.g};
       return outcome;
     }
     const Trial t = trial(evaluated);
 
     // Keep the extremum bracketed and x, w, v in their roles.
     if (t.g <= x.g) {
-      if (u >= x.point.x) a = x.point.x;
-      else b = x.point.x;
+      if (u >= x.x)
+        a = x.x;
+      else
+        b = x.x;
       v = w;
       w = x;
       x = t;
     } else {
-      if (u < x.point.x) a = u;
-      else b = u;
-      if (t.g <= w.g || w.point.x == x.point.x) {
+      if (u < x.x)
+        a = u;
+      else
+        b = u;
+      if (t.g <= w.g || w.x == x.x) {
         v = w;
         w = t;
-      } else if (t.g <= v.g || v.point.x == x.point.x || v.point.x == w.point.x) {
+      } else if (t.g <= v.g || v.x == x.x || v.x == w.x) {
         v = t;
       }
     }
   }
-  best = x.point;
+  best = {x.x, sign * x.g};
   return Outcome::done;
 }
 

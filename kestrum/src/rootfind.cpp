@@ -1,4 +1,5 @@
-// c_rootfind: the argument checks, the ends, and the hand-over to the bracketing method.
+// c_rootfind: the argument checks, the ends, the hand-over to the bracketing method, and the zero test.
+#include <cmath>
 #include <utility>
 
 #include "kestrum.h"
@@ -12,10 +13,14 @@ using kestrum_detail::Point;
 
 int32_t status_of(Outcome outcome) {
   switch (outcome) {
-    case Outcome::done: return KESTRUM_ROOTFIND_FOUND;
-    case Outcome::limit: return KESTRUM_ROOTFIND_MAX_ITERATIONS;
-    case Outcome::aborted: return KESTRUM_ROOTFIND_ABORTED;
-    case Outcome::nan: return KESTRUM_ROOTFIND_NAN_VALUE;
+    case Outcome::done:
+      return KESTRUM_ROOTFIND_FOUND;
+    case Outcome::limit:
+      return KESTRUM_ROOTFIND_MAX_ITERATIONS;
+    case Outcome::aborted:
+      return KESTRUM_ROOTFIND_ABORTED;
+    case Outcome::nan:
+      return KESTRUM_ROOTFIND_NAN_VALUE;
   }
   return KESTRUM_ROOTFIND_ABORTED;
 }
@@ -35,8 +40,18 @@ int32_t rootfind(const kestrum_function& f, double x1, double x2, double xacc, d
   if (same_sign(a.f, b.f)) return KESTRUM_ROOTFIND_NOT_BRACKETED;
 
   if (b.x < a.x) std::swap(a, b);
-  Point best{};
-  Outcome outcome = kestrum_detail::itp_inverse_cubic(function, a, b, xacc, best);
+  Point lo{}, hi{};
+  Outcome outcome = kestrum_detail::itp_inverse_cubic(function, a, b, xacc, lo, hi);
+  const Point best = std::fabs(lo.f) <= std::fabs(hi.f) ? lo : hi;
+  if (outcome == Outcome::done && lo.x != hi.x) {
+    // A sign change where |f| does not fall is a pole or a jump, not a root.
+    bool is_zero = true;
+    outcome = kestrum_detail::sign_change_is_zero(function, lo, hi, a, b, is_zero);
+    if (outcome == Outcome::done && !is_zero) {
+      function.leave(best);
+      return KESTRUM_ROOTFIND_NOT_A_ZERO;
+    }
+  }
   if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best);
   return status_of(outcome);
 }

@@ -248,6 +248,13 @@ def root_failures():
                    env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
 
 
+def root_sign_change_without_zero():
+    # 1/x changes sign at 0 but has no zero there: status -6 in words, exit 1.
+    status, out, err = run(["root", "--f", "1/x", "--from", "-1", "--to", "1"])
+    expect(status == 1 and fields(out)["status"][0] == "-6", "status -6 expected", out, err)
+    expect("f changes sign without a zero there" in out + err, "no words for the pole", out, err)
+
+
 # ---- filter / interp -------------------------------------------------------------------------
 
 def numbers(out):
@@ -1022,6 +1029,7 @@ CASES = {f.__name__: f for f in [
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only, bash_completion,
     installed_man_pages_and_completion, strd_certified_results,
+    root_sign_change_without_zero,
 ]}
 
 if __name__ == "__main__":

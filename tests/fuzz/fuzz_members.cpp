@@ -315,7 +315,7 @@ void root_call(FuzzedDataProvider& in) {
   const Double x1 = hostile_value(in), x2 = hostile_value(in), xacc = hostile_value(in);
   Long status = 0;
   if (in.ConsumeBool()) {
-    if (outcome([&] { status = root.rootfind(x1, x2, xacc, xf, yf, f); }) == 0 && (status > 0 || status < -5))
+    if (outcome([&] { status = root.rootfind(x1, x2, xacc, xf, yf, f); }) == 0 && (status > 0 || status < -6))
       fail("rootfind returned an undocumented status");
   } else {
     if (outcome([&] { status = root.minmaxfind(x1, x2, xacc, xf, yf, f); }) == 0 &&

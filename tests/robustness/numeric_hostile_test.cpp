@@ -329,4 +329,38 @@ TEST(RootHostile, ArgumentsAndFunctions) {
   EXPECT_EQ(yf, 7.0);
 }
 
+struct RootFunctionRow {
+  const char* what;
+  Double (*f)(Double);
+  Double x1, x2, xacc;
+  Long status;
+  Double x_low, x_high;  // where Xfinal must lie
+};
+
+// Poles, jumps, the widest ends and the loosest accuracies: a status that
+// says what happened, and Xfinal where it happened.
+TEST(RootHostile, PolesJumpsAndExtremeRanges) {
+  constexpr Double kMax = std::numeric_limits<Double>::max();
+  const std::vector<RootFunctionRow> rows = {
+      {"pole 1/x", [](Double x) { return 1.0 / x; }, -1.0, 1.0, 1e-10, KESTRUM_ROOTFIND_NOT_A_ZERO, -2e-10, 2e-10},
+      {"jump at 0.3", [](Double x) { return x < 0.3 ? -2.0 : 5.0; }, 0.0, 1.0, 1e-10, KESTRUM_ROOTFIND_NOT_A_ZERO,
+       0.3 - 2e-10, 0.3 + 2e-10},
+      {"ends at -DBL_MAX and DBL_MAX", [](Double x) { return x - 1.0; }, -kMax, kMax, 1e-10, KESTRUM_ROOTFIND_FOUND,
+       1.0 - 1e-9, 1.0 + 1e-9},
+      {"xacc 1e308: the ends are close enough", [](Double x) { return x - 1.0; }, 0.0, 3.0, 1e308,
+       KESTRUM_ROOTFIND_FOUND, 0.0, 3.0},
+      {"xacc infinite", [](Double x) { return x - 1.0; }, 0.0, 3.0, kInf, KESTRUM_ROOTFIND_FOUND, 0.0, 3.0},
+  };
+  for (const RootFunctionRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    RootX root;
+    root.InitNew();
+    UserFunc f = [&] { root.yy(row.f(root.xx())); };
+    Double xf = 7.0, yf = 7.0;
+    EXPECT_EQ(root.rootfind(row.x1, row.x2, row.xacc, xf, yf, f), row.status);
+    EXPECT_TRUE(xf >= row.x_low && xf <= row.x_high) << xf;
+    EXPECT_EQ(yf, row.f(xf));
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -17,6 +18,24 @@ struct RootProblem {
   const char* name;
   RealFunction f;
   double a, b;
+};
+
+/// A published case: f(x) = family(x, p, q) changes sign once inside [a, b]
+/// at root (the nearest double to the exact root).
+struct PublishedRootCase {
+  const char* id;
+  double (*family)(double x, double p, double q);
+  double p, q;
+  double a, b;
+  double root;
+};
+
+/// f changes sign inside [a, b] without a zero: a pole or a jump.
+struct SignChangeProblem {
+  const char* name;
+  RealFunction f;
+  double a, b;
+  double sign_change;
 };
 
 /// f has one extremum strictly inside [a, b], at x_star.
@@ -39,11 +58,65 @@ inline double wilkinson10(double x) {
   for (int i = 1; i <= 10; ++i) p *= x - i;
   return p;
 }
+
 }  // namespace detail
 
+// The families of the published batteries, f(x; p, q), written as the papers
+// state them.
+inline double aps01(double x, double, double) { return std::sin(x) - x / 2.0; }
+inline double aps02(double x, double, double) { return detail::sum_of_poles(x); }
+inline double aps03(double x, double a, double b) { return a * x * std::exp(b * x); }
+inline double aps04(double x, double n, double a) { return std::pow(x, n) - a; }
+inline double aps05(double x, double, double) { return std::sin(x) - 0.5; }
+inline double aps06(double x, double n, double) {
+  return 2.0 * x * std::exp(-n) - 2.0 * std::exp(-n * x) + 1.0;
+}
+inline double aps07(double x, double n, double) {
+  return (1.0 + (1.0 - n) * (1.0 - n)) * x - (1.0 - n * x) * (1.0 - n * x);
+}
+inline double aps08(double x, double n, double) { return x * x - std::pow(1.0 - x, n); }
+inline double aps09(double x, double n, double) {
+  return (1.0 + std::pow(1.0 - n, 4)) * x - std::pow(1.0 - n * x, 4);
+}
+inline double aps10(double x, double n, double) { return std::exp(-n * x) * (x - 1.0) + std::pow(x, n); }
+inline double aps11(double x, double n, double) { return (n * x - 1.0) / ((n - 1.0) * x); }
+inline double aps12(double x, double n, double) { return std::pow(x, 1.0 / n) - std::pow(n, 1.0 / n); }
+inline double aps13(double x, double, double) { return x == 0.0 ? 0.0 : x / std::exp(1.0 / (x * x)); }
+inline double aps14(double x, double n, double) {
+  return x >= 0.0 ? n / 20.0 * (x / 1.5 + std::sin(x) - 1.0) : -n / 20.0;
+}
+inline double aps15(double x, double n, double) {
+  if (x < 0.0) return -0.859;
+  if (x > 2e-3 / (1.0 + n)) return std::numbers::e - 1.859;
+  return std::exp((n + 1.0) * x / 2.0 * 1000.0) - 1.859;
+}
+inline double chandrupatla1(double x, double, double) { return x * x * x - 2.0 * x - 5.0; }
+inline double chandrupatla2(double x, double, double) { return 1.0 - 1.0 / (x * x); }
+inline double chandrupatla3(double x, double, double) { return std::pow(x - 3.0, 3); }
+inline double chandrupatla4(double x, double, double) { return 6.0 * std::pow(x - 2.0, 5); }
+inline double chandrupatla5(double x, double, double) { return std::pow(x, 9); }
+inline double chandrupatla6(double x, double, double) { return std::pow(x, 19); }
+inline double chandrupatla7(double x, double, double) {
+  return std::fabs(x) < 3.8e-4 ? 0.0 : x * std::exp(-1.0 / (x * x));
+}
+inline double chandrupatla8(double x, double, double) {
+  constexpr double xi = 0.61489;
+  const double e = std::exp(-x);
+  return -(3062.0 * (1.0 - xi) * e) / (xi + (1.0 - xi) * e) - 1013.0 + 1628.0 / x;
+}
+inline double chandrupatla9(double x, double, double) {
+  return std::exp(x) - 2.0 - 0.01 / (x * x) + 2e-6 / (x * x * x);
+}
+
+/// Every published case, Alefeld-Potra-Shi's 154 first, then Chandrupatla's 45.
+inline constexpr PublishedRootCase kPublishedCases[] = {
+#include "root/published_roots.inc"
+};
+inline constexpr std::size_t kApsCaseCount = 154;
+
 // Roots: polynomials with close and multiple roots, exponentials, flat
-// regions, roots at or next to an end, discontinuities with a sign change,
-// and the classic Alefeld-Potra-Shi test functions.
+// regions, roots at or next to an end, brackets spanning hundreds of orders
+// of magnitude, and some of the Alefeld-Potra-Shi functions.
 inline constexpr RootProblem kRootProblems[] = {
     {"x^2-2", [](double x) { return x * x - 2.0; }, 0.0, 2.0},
     {"wallis x^3-2x-5", [](double x) { return (x * x - 2.0) * x - 5.0; }, 2.0, 3.0},
@@ -60,9 +133,6 @@ inline constexpr RootProblem kRootProblems[] = {
     {"sin x near pi", [](double x) { return std::sin(x); }, 3.0, 4.0},
     {"log x", [](double x) { return std::log(x); }, 0.5, 5.0},
     {"omega x e^x - 1", [](double x) { return x * std::exp(x) - 1.0; }, 0.0, 1.0},
-    {"pole 1/(x-0.7)", [](double x) { return 1.0 / (x - 0.7); }, 0.0, 1.0},
-    {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0},
-    {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0},
     {"steep tanh 50(x-0.2)", [](double x) { return std::tanh(50.0 * (x - 0.2)); }, -1.0, 1.0},
     {"root at end a", [](double x) { return x - 1.0; }, 1.0, 3.0},
     {"root at end b", [](double x) { return std::sin(x); }, -1.0, 0.0},
@@ -73,28 +143,48 @@ inline constexpr RootProblem kRootProblems[] = {
     {"x^4 - 0.2", [](double x) { return std::pow(x, 4) - 0.2; }, 0.0, 5.0},
     {"x^12 - 1", [](double x) { return std::pow(x, 12) - 1.0; }, 0.0, 5.0},
     {"sin x - 0.5", [](double x) { return std::sin(x) - 0.5; }, 0.0, 1.5},
-    {"2x e^-5 - 2e^-5x + 1", [](double x) { return 2.0 * x * std::exp(-5.0) - 2.0 * std::exp(-5.0 * x) + 1.0; },
-     0.0, 1.0},
+    {"2x e^-5 - 2e^-5x + 1",
+     [](double x) { return 2.0 * x * std::exp(-5.0) - 2.0 * std::exp(-5.0 * x) + 1.0; }, 0.0, 1.0},
     {"17x - (1-5x)^2", [](double x) { return 17.0 * x - std::pow(1.0 - 5.0 * x, 2); }, 0.0, 1.0},
     {"x^2 - (1-x)^5", [](double x) { return x * x - std::pow(1.0 - x, 5); }, 0.0, 1.0},
     {"257x - (1-5x)^4", [](double x) { return 257.0 * x - std::pow(1.0 - 5.0 * x, 4); }, 0.0, 1.0},
     {"e^-5x (x-1) + x^5", [](double x) { return std::exp(-5.0 * x) * (x - 1.0) + std::pow(x, 5); }, 0.0, 1.0},
     {"(5x-1)/(4x)", [](double x) { return (5.0 * x - 1.0) / (4.0 * x); }, 0.01, 1.0},
     {"cbrt x - cbrt 3", [](double x) { return std::cbrt(x) - std::cbrt(3.0); }, 1.0, 100.0},
-    {"x/1.5 + sin x - 1 wide", [](double x) { return x / 1.5 + std::sin(x) - 1.0; }, -1e4, std::numbers::pi / 2},
+    {"x/1.5 + sin x - 1 wide", [](double x) { return x / 1.5 + std::sin(x) - 1.0; }, -1e4,
+     std::numbers::pi / 2},
     {"exp x - 1e10", [](double x) { return std::exp(x) - 1e10; }, 0.0, 50.0},
     {"exp -x - 1e-300", [](double x) { return std::exp(-x) - 1e-300; }, 0.0, 800.0},
     {"wilkinson 10 at 6", detail::wilkinson10, 5.5, 6.5},
     {"tiny root 1e-20", [](double x) { return x - 1e-20; }, -1.0, 1.0},
     {"far root atan", [](double x) { return std::atan(x - 1234567.891); }, 0.0, 2e6},
     {"cube root wide", [](double x) { return std::cbrt(x - 1.0); }, -1e6, 1e6},
+    {"tiny root over +-1e300", [](double x) { return x - 1e-20; }, -1e300, 1e300},
+    {"line over the whole double range", [](double x) { return x - 0.5; }, -1.5e308, 1.5e308},
+    {"multiplicity 15 (x-1)^15", [](double x) { return std::pow(x - 1.0, 15); }, -3.0, 2.0},
+    {"far root 1e200 over +-1e300", [](double x) { return std::atan(x * 1e-200 - 1.0); }, -1e300, 1e300},
 };
 
+// Sign changes that are not zeros: poles and jumps, at sign_change.
+inline constexpr SignChangeProblem kSignChangeProblems[] = {
+    {"pole 1/x", [](double x) { return 1.0 / x; }, -1.0, 1.0, 0.0},
+    {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0, std::numbers::pi / 2},
+    {"pole 1/(x-0.7)", [](double x) { return 1.0 / (x - 0.7); }, 0.0, 1.0, 0.7},
+    {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0, 0.3},
+    {"jump onto a slope", [](double x) { return x < 0.3 ? -0.1 : x; }, 0.0, 1.0, 0.3},
+    {"odd pole 1/(x-2)^3", [](double x) { return 1.0 / std::pow(x - 2.0, 3); }, -5.0, 3.0, 2.0},
+};
+
+/// The most evaluations c_rootfind spends beyond bisection's count.
+inline constexpr int kExtraEvaluations = 6;
+
 // Extrema whose value is exactly 0 or a kink, so that comparisons of f
-// resolve them to below 1e-14: minima, maxima, one next to an end, flat ones.
+// resolve them to below 1e-14: minima, maxima, ones next to an end, flat
+// ones, kinks and cusps.
 inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"(x-0.3)^2", [](double x) { return (x - 0.3) * (x - 0.3); }, 0.0, 1.0, 0.3, false},
-    {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7, true},
+    {"max -(x-1.7)^2 e^x", [](double x) { return -(x - 1.7) * (x - 1.7) * std::exp(x); }, 1.0, 2.0, 1.7,
+     true},
     {"sin^2(x-2)", [](double x) { return std::pow(std::sin(x - 2.0), 2); }, 1.0, 3.0, 2.0, false},
     {"flat bottom (x-1)^4", [](double x) { return std::pow(x - 1.0, 4); }, -2.0, 3.0, 1.0, false},
     {"kink |x-0.123|", [](double x) { return std::fabs(x - 0.123); }, -1.0, 1.0, 0.123, false},
@@ -102,12 +192,18 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
     {"maximum next to an end", [](double x) { return -(x - 9.999) * (x - 9.999); }, 0.0, 10.0, 9.999, true},
     {"(x-2)^2 (x+1)", [](double x) { return (x - 2.0) * (x - 2.0) * (x + 1.0); }, 0.5, 3.0, 2.0, false},
     {"(x-pi)^2/(1+(x-pi)^2)",
-     [](double x) { return (x - std::numbers::pi) * (x - std::numbers::pi) /
-                           (1.0 + (x - std::numbers::pi) * (x - std::numbers::pi)); },
+     [](double x) {
+       return (x - std::numbers::pi) * (x - std::numbers::pi) /
+              (1.0 + (x - std::numbers::pi) * (x - std::numbers::pi));
+     },
      0.0, 5.0, std::numbers::pi, false},
     {"flat top max -(x+0.4)^6", [](double x) { return -std::pow(x + 0.4, 6); }, -2.0, 1.0, -0.4, true},
     {"cusp max -sqrt|x-1.2|", [](double x) { return -std::sqrt(std::fabs(x - 1.2)); }, 0.0, 2.0, 1.2, true},
     {"log1p((x-0.5)^2)", [](double x) { return std::log1p((x - 0.5) * (x - 0.5)); }, -3.0, 2.0, 0.5, false},
+    {"asymmetric kink slopes 1 and 1000", [](double x) { return x < 0.3 ? 0.3 - x : 1000.0 * (x - 0.3); },
+     0.0, 1.0, 0.3, false},
+    {"cusp min sqrt|x-0.02| near an end", [](double x) { return std::sqrt(std::fabs(x - 0.02)); }, 0.0, 1.0,
+     0.02, false},
 };
 
 /// The accuracy a result must reach: xacc plus four ulps' worth of |x|.
@@ -145,12 +241,28 @@ inline bool solves(const RootProblem& problem, double x, double xacc) {
   return distance <= allowed_error(xacc, x);
 }
 
+/// Whether x solves a published case at the accuracy: x lies within
+/// xacc + 4 eps |x*| of the root x*, or, near it, f as evaluated in double is
+/// 0 at x or changes sign within that distance of x (rounding in f moves the
+/// sign change of some cases: APS 12 by up to ~1e-13, APS 13 is 0 in double
+/// for |x| < 0.037).
+inline bool accepted(const PublishedRootCase& c, double x, double xacc) {
+  const double allowed = allowed_error(xacc, c.root);
+  if (std::fabs(x - c.root) <= allowed) return true;
+  if (std::fabs(x - c.root) > 1e-9 * std::max(1.0, std::fabs(c.root)) && c.family(x, c.p, c.q) != 0.0)
+    return false;
+  const double below = c.family(x - allowed, c.p, c.q), at = c.family(x, c.p, c.q),
+               above = c.family(x + allowed, c.p, c.q);
+  return at == 0.0 || (below < 0.0) != (above < 0.0);
+}
+
 /// Evaluations bisection needs, the ends included, to narrow the problem's
 /// bracket to the accuracy.
-inline int bisection_evaluations(const RootProblem& problem, double xacc) {
-  const double lo = std::min(problem.a, problem.b), hi = std::max(problem.a, problem.b);
-  const double smallest = (lo < 0.0 && hi > 0.0) ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
-  return 2 + static_cast<int>(std::ceil(std::log2((hi - lo) / smallest)));
+inline int bisection_evaluations(double a, double b, double xacc) {
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  const double smallest =
+      (lo < 0.0 && hi > 0.0) ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
+  return 2 + static_cast<int>(std::ceil(std::log2(0.5 * hi - 0.5 * lo) + 1.0 - std::log2(smallest)));
 }
 
 }  // namespace orvalisx::test::root

@@ -1,10 +1,14 @@
 // The root and extremum batteries through RootX, at two accuracies and both end orders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
+#include <vector>
 
+#include "kestrum.h"
 #include "orvalisx/rootx.hpp"
 #include "root/battery.hpp"
 
@@ -14,22 +18,27 @@ using namespace orvalisx;
 using namespace orvalisx::test::root;
 
 constexpr double kAccuracies[] = {1e-10, 1e-14};
+constexpr double kPublishedAccuracies[] = {1e-10, 1e-15};
 
-/// A search's result and what it cost.
+/// A search's result, what it cost, and whether f was ever evaluated
+/// outside the starting interval (where it may not be defined).
 struct Search {
   Long status;
   double x, y;
   int evaluations;
+  bool outside;
 };
 
 template <class Member>
 Search run(Member member, RealFunction f, double x1, double x2, double xacc) {
   RootX root;
   root.InitNew();
-  Search search{0, 0.0, 0.0, 0};
+  Search search{0, 0.0, 0.0, 0, false};
   UserFunc userfunc = [&] {
     ++search.evaluations;
-    root.yy(f(root.xx()));
+    const double x = root.xx();
+    if (x < std::min(x1, x2) || x > std::max(x1, x2)) search.outside = true;
+    root.yy(f(x));
   };
   search.status = (root.*member)(x1, x2, xacc, search.x, search.y, userfunc);
   return search;
@@ -46,9 +55,121 @@ TEST(RootBattery, EveryRootWithinTheAccuracyAndTheBisectionBudget) {
         EXPECT_TRUE(solves(problem, search.x, xacc)) << "x " << search.x;
         // The cells hold the answer and f there.
         EXPECT_EQ(search.y, problem.f(search.x));
-        EXPECT_LE(search.evaluations, bisection_evaluations(problem, xacc) + 2);
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(search.outside);
       }
     }
+  }
+}
+
+TEST(RootBattery, TheFixtureRootsAreTheSignChangesOfTheFamilies) {
+  // Each family as written in double changes sign next to its fixture root
+  // (or is 0 there): a wrong parameter or formula moves it far away.
+  EXPECT_EQ(std::size(kPublishedCases), kApsCaseCount + 45);
+  for (const PublishedRootCase& c : kPublishedCases) {
+    SCOPED_TRACE(c.id);
+    const double window = 1e-12 * std::max(1.0, std::fabs(c.root));
+    const double at = c.family(c.root, c.p, c.q);
+    const double below = c.family(c.root - window, c.p, c.q), above = c.family(c.root + window, c.p, c.q);
+    EXPECT_TRUE(at == 0.0 || (below < 0.0) != (above < 0.0)) << below << " " << at << " " << above;
+    EXPECT_TRUE(c.a < c.root && c.root < c.b);
+  }
+}
+
+TEST(RootBattery, EveryPublishedCaseIsSolvedWithinTheBisectionBudget) {
+  for (const PublishedRootCase& c : kPublishedCases) {
+    for (double xacc : kPublishedAccuracies) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.id << " xacc " << xacc << (reversed ? " reversed" : ""));
+        RootX root;
+        root.InitNew();
+        int evaluations = 0;
+        bool outside = false;
+        UserFunc userfunc = [&] {
+          ++evaluations;
+          const double x = root.xx();
+          outside = outside || x < c.a || x > c.b;
+          root.yy(c.family(x, c.p, c.q));
+        };
+        Double x = 0.0, y = 0.0;
+        const Long status = root.rootfind(reversed ? c.b : c.a, reversed ? c.a : c.b, xacc, x, y, userfunc);
+        EXPECT_EQ(status, KESTRUM_ROOTFIND_FOUND);
+        EXPECT_TRUE(accepted(c, x, xacc)) << "x " << x << " root " << c.root;
+        EXPECT_EQ(y, c.family(x, c.p, c.q));
+        EXPECT_LE(evaluations, bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(outside);
+      }
+    }
+  }
+}
+
+TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
+  for (const SignChangeProblem& problem : kSignChangeProblems) {
+    for (double xacc : kAccuracies) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const double x1 = reversed ? problem.b : problem.a, x2 = reversed ? problem.a : problem.b;
+        const Search search = run(&RootX::rootfind, problem.f, x1, x2, xacc);
+        EXPECT_EQ(search.status, KESTRUM_ROOTFIND_NOT_A_ZERO);
+        // The cells hold the sign change and f there.
+        EXPECT_LE(std::fabs(search.x - problem.sign_change), 2.0 * allowed_error(xacc, problem.sign_change))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, problem.f(search.x));
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_FALSE(search.outside);
+      }
+    }
+  }
+}
+
+TEST(RootBattery, TheZeroTestNeverEvaluatesOutsideTheStartingInterval) {
+  // A pole with no room for the probe on one side, or on either: the probe
+  // goes where there is room, or is not made (and the sign change counts as
+  // a zero, as kestrum.h says).
+  auto pole = [](double x) { return 1.0 / (x - 0.7); };
+  struct Case {
+    const char* what;
+    double a, b;
+    Long status;
+  };
+  const Case cases[] = {
+      {"room above only", 0.7 - 5e-10, 1.0, KESTRUM_ROOTFIND_NOT_A_ZERO},
+      {"room below only", 0.0, 0.7 + 5e-10, KESTRUM_ROOTFIND_NOT_A_ZERO},
+      {"no room", 0.7 - 3e-10, 0.7 + 3e-10, KESTRUM_ROOTFIND_FOUND},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (reversed ? " reversed" : ""));
+      const Search search = run(&RootX::rootfind, pole, reversed ? c.b : c.a, reversed ? c.a : c.b, 1e-10);
+      EXPECT_EQ(search.status, c.status);
+      EXPECT_FALSE(search.outside);
+    }
+  }
+}
+
+TEST(RootBattery, SteepOrTinyZerosThatOpenTheProbeAreStillZeros) {
+  // |f| at the converged ends stays large against the starting ends here,
+  // so the search probes beyond the bracket; each is a true zero.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, xacc, root;
+  };
+  const Case cases[] = {
+      {"steep line at a coarse accuracy", [](double x) { return 1e6 * (x - 0.3); }, 0.0, 1.0, 1e-4, 0.3},
+      {"an end almost at the root", [](double x) { return x * x * x; }, -1e-100, 1.0, 1e-10, 0.0},
+      {"steep exponential ramp", [](double x) { return std::exp(1e6 * (x - 0.25)) - 2.0; }, 0.0, 0.5, 1e-12,
+       0.25 + std::log(2.0) * 1e-6},
+      {"values near the underflow", [](double x) { return 1e-300 * (x - 0.5); }, 0.0, 1.0, 1e-3, 0.5},
+      {"root by the end, probe beyond the far end", [](double x) { return 1e3 * (x - 0.9999); }, 0.0, 1.0,
+       1e-3, 0.9999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Search search = run(&RootX::rootfind, c.f, c.a, c.b, c.xacc);
+    EXPECT_EQ(search.status, KESTRUM_ROOTFIND_FOUND);
+    EXPECT_LE(std::fabs(search.x - c.root), allowed_error(c.xacc, c.root)) << "x " << search.x;
+    EXPECT_FALSE(search.outside);
   }
 }
 
@@ -67,6 +188,114 @@ TEST(RootBattery, EveryExtremumWithinTheAccuracy) {
   }
 }
 
+TEST(RootBattery, InterpolationIsExactForAnInverseQuadraticOrCubic) {
+  // x(f) = 0.3 + f + f^2 and x(f) = 0.3 + f^3: once three (four) points are
+  // known, inverse quadratic (cubic) interpolation lands on the root.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    std::size_t landing;  // the evaluation that lands, the ends being 1 and 2
+  };
+  const Case cases[] = {
+      {"inverse quadratic", [](double x) { return (-1.0 + std::sqrt(1.0 + 4.0 * (x - 0.3))) / 2.0; }, 4},
+      {"inverse cubic", [](double x) { return std::cbrt(x - 0.3); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RootX root;
+    root.InitNew();
+    std::vector<double> abscissae;
+    UserFunc userfunc = [&] {
+      abscissae.push_back(root.xx());
+      root.yy(c.f(root.xx()));
+    };
+    Double x = 0.0, y = 0.0;
+    EXPECT_EQ(root.rootfind(0.1, 1.0, 1e-12, x, y, userfunc), KESTRUM_ROOTFIND_FOUND);
+    ASSERT_GE(abscissae.size(), c.landing);
+    EXPECT_NEAR(abscissae[c.landing - 1], 0.3, 1e-15);
+  }
+}
+
+TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket) {
+  // Smooth simple roots: the point that lands next to the root is followed
+  // by one pushed just past it, and the search ends.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, root;
+  };
+  const Case cases[] = {
+      {"wallis cubic", [](double x) { return (x * x - 2.0) * x - 5.0; }, 2.0, 3.0, 2.0945514815423265},
+      {"cos x - x", [](double x) { return std::cos(x) - x; }, 0.0, 1.0, 0.7390851332151607},
+      {"exp x - 2", [](double x) { return std::exp(x) - 2.0; }, -4.0, 4.0, std::numbers::ln2},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {1e-10, 1e-12}) {
+      SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc);
+      RootX root;
+      root.InitNew();
+      std::vector<double> abscissae;
+      double smallest_value = std::numeric_limits<double>::infinity();
+      UserFunc userfunc = [&] {
+        abscissae.push_back(root.xx());
+        smallest_value = std::min(smallest_value, std::fabs(c.f(root.xx())));
+        root.yy(c.f(root.xx()));
+      };
+      Double x = 0.0, y = 0.0;
+      EXPECT_EQ(root.rootfind(c.a, c.b, xacc, x, y, userfunc), KESTRUM_ROOTFIND_FOUND);
+      // f is monotonic here: the answer, the end of the final bracket where
+      // |f| is smaller, has the smallest |f| the search has seen.
+      EXPECT_EQ(std::fabs(y), smallest_value);
+      std::size_t landing = 0;
+      while (landing < abscissae.size() && std::fabs(abscissae[landing] - c.root) > 0.25 * xacc) ++landing;
+      ASSERT_LT(landing, abscissae.size());
+      EXPECT_LE(abscissae.size(), landing + 2);
+    }
+  }
+}
+
+TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
+  // |x - c| with different slopes either side: f's values resolve the kink
+  // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
+  struct Kink {
+    double c, left_slope, right_slope, a, b;
+  };
+  const Kink kinks[] = {
+      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
+      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
+      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
+  };
+  for (const Kink& kink : kinks) {
+    for (double xacc : {1e-6, 1e-10, 1e-14}) {
+      for (bool maximum : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "kink at " << kink.c << " slopes " << kink.left_slope << ", " << kink.right_slope
+                     << " xacc " << xacc << (maximum ? " maximum" : ""));
+        RootX root;
+        root.InitNew();
+        UserFunc userfunc = [&] {
+          const double x = root.xx();
+          const double v = x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c);
+          root.yy(maximum ? -v : v);
+        };
+        Double x = 0.0, y = 0.0;
+        EXPECT_EQ(root.minmaxfind(kink.a, kink.b, xacc, x, y, userfunc), maximum ? 2 : 1);
+        EXPECT_LE(std::fabs(x - kink.c), allowed_error(xacc, kink.c)) << "x " << x;
+      }
+    }
+  }
+}
+
+TEST(RootBattery, AFlatBottomAboveZeroIsLocatedAsFarAsItsValuesResolveIt) {
+  // 1 + (x-1)^4: values round to 1 within (eps)^(1/4) ~ 1.2e-4 of the
+  // minimum, where no comparison of values can tell points apart.
+  const Search search = run(
+      &RootX::minmaxfind, [](double x) { return 1.0 + std::pow(x - 1.0, 4); }, -2.0, 3.0, 1e-12);
+  EXPECT_EQ(search.status, 1);
+  EXPECT_LE(std::fabs(search.x - 1.0), 2.0 * std::pow(std::numeric_limits<double>::epsilon(), 0.25));
+  EXPECT_EQ(search.y, 1.0);
+}
+
 TEST(RootBattery, AnEndThatIsARootIsReturnedAtOnce) {
   auto line = [](double x) { return x - 1.0; };
   const Search at_first = run(&RootX::rootfind, line, 1.0, 3.0, 1e-10);
@@ -81,14 +310,16 @@ TEST(RootBattery, AnEndThatIsARootIsReturnedAtOnce) {
 
 TEST(RootBattery, ATinyAccuracyEndsAtAdjacentDoubles) {
   // xacc 0 asks for ulps: the search must end, not loop to its limit.
-  const Search search = run(&RootX::rootfind, [](double x) { return std::exp(x) - 3.0; }, 0.0, 2.0, 0.0);
+  const Search search = run(
+      &RootX::rootfind, [](double x) { return std::exp(x) - 3.0; }, 0.0, 2.0, 0.0);
   EXPECT_EQ(search.status, 0);
   EXPECT_LE(std::fabs(search.x - std::log(3.0)), 4.0 * std::numeric_limits<double>::epsilon());
 }
 
 TEST(RootBattery, MinimumPreferredWhenBothAreInside) {
   // sin has its maximum at pi/2 and its minimum at 3 pi/2 inside [0, 2 pi].
-  const Search search = run(&RootX::minmaxfind, [](double x) { return std::sin(x); }, 0.0, 2.0 * std::numbers::pi, 1e-10);
+  const Search search = run(
+      &RootX::minmaxfind, [](double x) { return std::sin(x); }, 0.0, 2.0 * std::numbers::pi, 1e-10);
   EXPECT_EQ(search.status, 1);
   EXPECT_NEAR(search.x, 1.5 * std::numbers::pi, 1e-7);  // sin is flat there: f resolves x to ~1e-8
 }

@@ -129,10 +129,12 @@ TEST_F(RootXFixture, FailureStatusesComeBackUnchangedWithTheCells) {
   auto square = [](double t) { return t * t + 1.0; };
   auto line = [](double t) { return t - 0.5; };
   auto nan_inside = [](double t) { return t > 0.1 && t < 0.9 ? kNaN : t - 0.5; };
-  auto slow_to_zero = [](double t) { return std::cbrt(t); };
+  // A sign change at 0 with xacc 0 asks for adjacent doubles at 0: about
+  // 1075 halvings from 1, more than the evaluation limit.
+  auto sign_at_zero = [](double t) { return t < 0.0 ? -1.0 : 1.0; };
   const Case cases[] = {
       {"no sign change", false, -1.0, 1.0, 1e-10, square, -1},
-      {"evaluation limit: xacc 0 at a root 0", false, -1.0, 2.0, 0.0, slow_to_zero, -2},
+      {"evaluation limit: xacc 0 at a sign change at 0", false, -1.0, 2.0, 0.0, sign_at_zero, -2},
       {"negative xacc", false, 0.0, 1.0, -1e-10, line, -3},
       {"NaN xacc", false, 0.0, 1.0, kNaN, line, -3},
       {"infinite end", false, 0.0, std::numeric_limits<double>::infinity(), 1e-10, line, -3},

@@ -31,6 +31,7 @@ std::string status_text(Long status, bool extremum) {
     case -3: return "bad arguments (an end not finite, or xacc negative or NaN)";
     case -4: return "stopped";
     case -5: return "the function gave NaN";
+    case -6: return "f changes sign without a zero there (a pole or a jump)";
     default: return "unknown status";
   }
 }
