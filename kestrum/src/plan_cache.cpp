@@ -138,9 +138,11 @@ struct RecentSlot {
 };
 thread_local std::array<RecentSlot, 8> recent;  // 8: the top three bits of the hash
 
-/// A slot chosen by the top bits of a multiplicative hash (powers of two differ there too).
+/// A slot chosen by the length and direction, through the top bits of a
+/// multiplicative hash (powers of two differ there too). Hosts keep their
+/// data at one alignment, so the two alignments of a length share the slot.
 RecentSlot& recent_slot(const PlanKey& key) {
-  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u) ^ (uint32_t(key.alignment) << 24);
+  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u);
   uint32_t hash = mixed * 2654435761u;
   return recent[hash >> 29];
 }

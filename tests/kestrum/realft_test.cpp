@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -89,6 +90,30 @@ TEST(Realft, EveryCallMatchesTheDefinitionOnBothAlignments) {
               << "n=" << n << " direction " << direction << " shift " << shift << " call " << call;
         }
       }
+    }
+  }
+}
+
+// FFTW's alignment of a double array is its address modulo 16: 0 or 8 (FFTW
+// itself faults on doubles at other byte offsets). A thread keeps its last plan
+// of a length and direction whatever the alignment, so calls that alternate
+// between the two alignments must each find the plan of their own: one made
+// for aligned data and run on data 8 bytes off faults or transforms wrongly.
+TEST(Realft, CallsAlternatingBetweenAlignmentsEachRunTheirOwnPlan) {
+  for (int32_t n : {16, 64, 1000}) {
+    for (int direction : {2, -2}) {
+      Values input = random_values(2 * n, 7 + n);
+      Values want = reference_dft(input, direction);
+      double tol = 1e-14 * std::sqrt(double(n)) * (1 + std::log2(double(n)));
+      constexpr std::align_val_t kAligned{64};
+      auto* buffer = static_cast<double*>(::operator new[](sizeof(double) * (2 * n + 1), kAligned));
+      for (std::size_t shift : {0, 1, 0, 1, 1, 0}) {
+        double* data = buffer + shift;
+        std::copy(input.begin(), input.end(), data);
+        ASSERT_EQ(realft(data, 2 * n, direction), KESTRUM_OK);
+        EXPECT_LE(largest_difference(data, want), tol) << "n=" << n << " direction " << direction << " shift " << shift;
+      }
+      ::operator delete[](buffer, kAligned);
     }
   }
 }
