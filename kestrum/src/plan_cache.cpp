@@ -20,8 +20,10 @@ namespace {
 /// library is loaded, so a thread may still execute the first plan after a
 /// measured one has replaced it.
 struct PlanEntry {
-  PlanEntry(fftw_plan first, bool may_measure) : best(first), uses(may_measure ? 0 : kMeasureAfterUses) {}
+  PlanEntry(fftw_plan first_plan, bool may_measure)
+      : first(first_plan), best(first_plan), uses(may_measure ? 0 : kMeasureAfterUses) {}
 
+  fftw_plan first;  // kept reachable after a measured plan replaces it
   std::atomic<fftw_plan> best;
   std::atomic<uint32_t> uses;  // counted up to kMeasureAfterUses; starts there when it never measures
 };

@@ -97,6 +97,11 @@ def fft_wisdom():
         status, out, err = run(["fft"], text, env={"ORVALISX_FFTW_WISDOM": "w.txt"}, files={"w.txt": contents})
         expect(status == 0 and close(numbers(out), dft(points, -1)), "fft with a wisdom file", contents[:40], out, err)
     expect_failure(["fft-wisdom", "0"], "", 2, "not in range")
+    # A full disk, for the file and for standard output.
+    expect_failure(["fft-wisdom", "8", "-o", "/dev/full"], "", 1, "No space left on device")
+    with open("/dev/full", "w") as full:
+        done = subprocess.run([PROGRAM, "fft-wisdom", "8"], stdout=full, stderr=subprocess.PIPE, timeout=60)
+    expect(done.returncode == 1 and b"No space left on device" in done.stderr, "write error unreported", done.stderr)
 
 
 # ---- sort -------------------------------------------------------------------------------------

@@ -126,7 +126,7 @@ class Aligned {
 };
 
 bool same_bits(const Values& a, const Values& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(Double) * a.size()) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(Double) * a.size()) == 0);
 }
 
 // CFFT and ICFFT give exactly the interleaved transform of aligned data

@@ -178,12 +178,13 @@ TEST(PlannerMeasure, AnEstimatedLengthSwitchesOnceAtTheSixteenthCall) {
     Values input = input_of(p);
     std::vector<Values> results;
     for (int call = 1; call <= kCalls; ++call) {
-      if (call == 16) {
-        EXPECT_FALSE(wisdom_result(p)) << describe(p) << ": measured before the 16th call";
-      }
       std::copy(input.begin(), input.end(), buffer.data());
       ASSERT_EQ(realft(buffer.data(), 2 * p.n, p.direction), KESTRUM_OK);
       results.emplace_back(buffer.data(), buffer.data() + input.size());
+      // FFTW holds a measured plan for the problem from the 16th call on, not before.
+      if (call == 15 || call == 16) {
+        EXPECT_EQ(wisdom_result(p).has_value(), call == 16) << describe(p) << " after call " << call;
+      }
     }
     for (int call = 0; call < 15; ++call)
       ASSERT_TRUE(same_bits(results[call], estimated[p])) << describe(p) << " call " << call + 1;
