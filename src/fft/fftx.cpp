@@ -60,16 +60,18 @@ int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, b
 
 /// The same transform by realft_split on the caller's arrays, then the
 /// division by n in place when scaled; nullopt, with nothing touched, when
-/// the arrays overlap or the library has no realft_split.
-std::optional<int32_t> transform_in_place_split(Double& Datareal, Double& Dataimaginary, Long n,
-                                                int32_t direction, bool scaled) {
+/// the arrays overlap, realft_split has no memory or plan (the working array
+/// then gives the member's own out-of-memory error or realft's status), or
+/// the library has no realft_split.
+std::optional<int32_t> transform_caller_arrays(Double& Datareal, Double& Dataimaginary, Long n, int32_t direction,
+                                               bool scaled) {
   cpointer_double real_view, imaginary_view;
   real_view.setpointer(Datareal);
   imaginary_view.setpointer(Dataimaginary);
   Double* real = real_view.range(0, n);
   Double* imaginary = imaginary_view.range(0, n);
   std::optional<int32_t> status = detail::kestrum::realft_split(real, imaginary, n, direction);
-  if (!status || *status == KESTRUM_REALFT_OVERLAPPING) return std::nullopt;
+  if (!status || *status == KESTRUM_REALFT_OVERLAPPING || *status == KESTRUM_REALFT_NO_PLAN) return std::nullopt;
   if (scaled) detail::fft::store_scaled(real, imaginary, 1, real, imaginary, n);
   return status;
 }
@@ -81,7 +83,7 @@ int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool wi
                         bool scaled) {
   element_count(n);
   if (n > 0 && !windowed) {
-    if (std::optional<int32_t> status = transform_in_place_split(Datareal, Dataimaginary, n, direction, scaled))
+    if (std::optional<int32_t> status = transform_caller_arrays(Datareal, Dataimaginary, n, direction, scaled))
       return *status;
   }
   return transform_interleaved(Datareal, Dataimaginary, n, windowed, direction, scaled);

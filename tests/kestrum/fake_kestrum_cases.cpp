@@ -239,6 +239,16 @@ TEST_F(FakeKestrumSplit, WindowedOrOverlappingArraysGoThroughTheWorkingArray) {
   EXPECT_EQ(shared, (Values{-0.25, -0.5, -0.75, -1, -1.25}));
 }
 
+// realft_split without memory: the member's own working array and realft take over.
+TEST_F(FakeKestrumSplit, AFailedRealftSplitFallsBackToTheWorkingArray) {
+  Values real{1, 2, 3, 4, 5}, imaginary{5, 10, 15, 20, 25};
+  int32_t realft_before = realft_calls();
+  EXPECT_EQ(fft.ICFFT(real[0], imaginary[0], 5), 0);
+  EXPECT_EQ(realft_calls(), realft_before + 1);
+  EXPECT_EQ(real, (Values{-0.2, -0.4, -0.6, -0.8, -1}));
+  EXPECT_EQ(imaginary, (Values{-1, -2, -3, -4, -5}));
+}
+
 TEST_F(FakeKestrumSplit, CfftReturnsTheFullStatusAndIcfftNarrowsItAfterStoring) {
   Values real{3, 6, 9}, imaginary{1, 2, 4};
   EXPECT_EQ(fft.CFFT(real[0], imaginary[0], 3), 40000);

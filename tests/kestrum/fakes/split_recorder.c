@@ -1,7 +1,8 @@
 /* A fake Kestrum with realft_split. Both transforms negate the data (a
    visible "transform") and record their calls. realft_split refuses
-   overlapping arrays as the real one does, and returns 40000 (a status that
-   does not fit an Integer) for 3 points. The tests read the record through
+   overlapping arrays as the real one does, returns 40000 (a status that
+   does not fit an Integer) for 3 points, and fails as without memory
+   (KESTRUM_REALFT_NO_PLAN, nothing changed) for 5 points. The tests read the record through
    the fake_* functions. */
 #include <stdint.h>
 
@@ -29,6 +30,7 @@ KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points
   split_imaginary = imaginary;
   uintptr_t r = (uintptr_t)real, i = (uintptr_t)imaginary, bytes = sizeof(double) * (uintptr_t)points;
   if (r < i + bytes && i < r + bytes) return KESTRUM_REALFT_OVERLAPPING;
+  if (points == 5) return KESTRUM_REALFT_NO_PLAN;
   for (int32_t k = 0; k < points; ++k) {
     real[k] = -real[k];
     imaginary[k] = -imaginary[k];
