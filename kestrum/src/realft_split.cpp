@@ -34,7 +34,8 @@ bool overlapping(const double* real, const double* imaginary, int32_t points) {
 
 // The copies are bound by loads and stores: on x86-64 they are also compiled
 // for AVX2, chosen when the library is loaded (n = 1024: 9% off CFFT).
-#if defined(__x86_64__)
+// Not under ThreadSanitizer: its run-time is not up when the loader picks the clone.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define KESTRUM_COPY_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KESTRUM_COPY_CLONES

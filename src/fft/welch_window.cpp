@@ -43,7 +43,8 @@ void window_each(const cpointer_double& view, Long first, Long count, const Weig
 
 // The block products are bound by loads, stores and the weights' divisions:
 // on x86-64 they are also compiled for AVX2, chosen when the library is loaded.
-#if defined(__x86_64__)
+// Not under ThreadSanitizer: its run-time is not up when the loader picks the clone.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define ORVALISX_WINDOW_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVALISX_WINDOW_CLONES
