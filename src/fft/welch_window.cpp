@@ -41,6 +41,42 @@ void window_each(const cpointer_double& view, Long first, Long count, const Weig
   }
 }
 
+// The block products are bound by loads, stores and the weights' divisions:
+// on x86-64 they are also compiled for AVX2, chosen when the library is loaded.
+// Not under ThreadSanitizer: its run-time is not up when the loader picks the clone.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define ORVALISX_WINDOW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVALISX_WINDOW_CLONES
+#endif
+
+/// block[2k] := weights[k] * data[2k], block[2k+1] := weights[k] * data[2k+1] for k < count.
+ORVALISX_WINDOW_CLONES void weigh_points(const Double* __restrict weights, const Double* __restrict data,
+                                         Double* __restrict block, Long count) {
+  for (Long k = 0; k < count; ++k) {
+    block[2 * k] = weights[k] * data[2 * k];
+    block[2 * k + 1] = weights[k] * data[2 * k + 1];
+  }
+}
+
+/// As weigh_points, with the weights of points first..first+count-1 computed for half width h.
+ORVALISX_WINDOW_CLONES void weigh_points(Long first, Double h, const Double* __restrict data,
+                                         Double* __restrict block, Long count) {
+  for (Long k = 0; k < count; ++k) {
+    Double w = welch_weight(first + k, h);
+    block[2 * k] = w * data[2 * k];
+    block[2 * k + 1] = w * data[2 * k + 1];
+  }
+}
+
+void weigh_block(const TabledWeights& weights, Long first, const Double* data, Double* block, Long count) {
+  weigh_points(weights.table + first, data, block, count);
+}
+
+void weigh_block(const ComputedWeights& weights, Long first, const Double* data, Double* block, Long count) {
+  weigh_points(first, weights.h, data, block, count);
+}
+
 /// Points first..first+count-1 computed into a block, tested once and stored.
 /// False, with nothing stored, when the block faulted or lies beyond the
 /// reach of the view's offsets: the caller then goes element by element.
@@ -55,11 +91,7 @@ bool window_block(const cpointer_double& view, Long first, Long count, const Wei
     return false;
   }
   Double block[2 * kBlockPoints];
-  for (Long k = 0; k < count; ++k) {
-    Double w = weight(first + k);
-    block[2 * k] = w * data[2 * k];
-    block[2 * k + 1] = w * data[2 * k + 1];
-  }
+  weigh_block(weight, first, data, block, count);
   stores_done(block);
   if (fp_flags_raised()) {
     clear_fp_flags();

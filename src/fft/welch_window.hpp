@@ -24,15 +24,27 @@ inline Double welch_weight(Long i, Double h) {
 /// faults, or more points than a table holds.
 const Double* tabled_welch_weights(Long n, Double h);
 
+/// The weights of a tabled n, looked up.
+struct TabledWeights {
+  const Double* table;
+  Double operator()(Long i) const { return table[i]; }
+};
+
+/// The weights of any n, computed with half width h.
+struct ComputedWeights {
+  Double h;
+  Double operator()(Long i) const { return welch_weight(i, h); }
+};
+
 /// Calls body(weight), weight(i) being the Welch weight of point i for n
 /// points: the same values, looked up when n is tabled, else computed.
 template <class Body>
 void with_welch_weights(Long n, Body&& body) {
   Double h = welch_half_width(n);
   if (const Double* table = tabled_welch_weights(n, h))
-    body([table](Long i) { return table[i]; });
+    body(TabledWeights{table});
   else
-    body([h](Long i) { return welch_weight(i, h); });
+    body(ComputedWeights{h});
 }
 
 /// Windows the n points of view in place, in ascending order: element 2i,

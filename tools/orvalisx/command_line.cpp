@@ -149,6 +149,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
              "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
              "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
   add_fft_commands(app, streams);
+  add_fft_wisdom_command(app, streams);
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
   add_search_commands(app, streams);
