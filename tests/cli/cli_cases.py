@@ -630,9 +630,9 @@ def bad_tokens_quoted_briefly():
 
 def unknown_commands_and_directories():
     status, out, err = run(["foo"])
-    expect(status == 2 and out == "" and "unknown command 'foo'; the commands are: fft, ifft, sort" in err
+    expect(status == 2 and out == "" and "unknown command 'foo'; the commands are: fft, ifft, fft-wisdom, sort" in err
            and "fit" in err and "filter" in err, "unknown command", err)
-    expect_failure([], "", 2, "name a command: fft, ifft, sort")
+    expect_failure([], "", 2, "name a command: fft, ifft, fft-wisdom, sort")
     expect_failure(["--digits", "3", "sortt", "x"], "", 2, "unknown command 'sortt'")
     expect_failure(["filter"], "", 2, "name a command after 'filter': iir, fir, bands, track")
     expect_failure(["filter", "iir2"], "", 2, "unknown command 'filter iir2'")
@@ -903,7 +903,7 @@ def bash_completion():
                               env=dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"]))
         return done.stdout.split()
 
-    expect(set(complete("orvalisx f")) == {"fft", "fit", "filter"}, "subcommands", complete("orvalisx f"))
+    expect(set(complete("orvalisx f")) == {"fft", "fft-wisdom", "fit", "filter"}, "subcommands", complete("orvalisx f"))
     expect(complete("orvalisx fit --res") == ["--residuals"], "fit options", complete("orvalisx fit --res"))
     expect("--polar" in complete("orvalisx fft --"), "fft options", complete("orvalisx fft --"))
     expect(set(complete("orvalisx filter ")) == {"iir", "fir", "bands", "track"}, "filters",
