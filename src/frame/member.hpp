@@ -3,6 +3,8 @@
 #define ORVALISX_SRC_FRAME_MEMBER_HPP_
 
 #include <new>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "frame/float_check.hpp"
@@ -10,15 +12,29 @@
 
 namespace orvalisx::detail {
 
+/// Calls body(guard) when the body wants the guard (to end it with one
+/// flag read, FpGuard::settle), else body().
+template <class F>
+decltype(auto) call_body(F&& body, FpGuard& guard) {
+  if constexpr (std::is_invocable_v<F, FpGuard&>) return std::forward<F>(body)(guard);
+  else return std::forward<F>(body)();
+}
+
+/// Runs body under guard; exhausted memory becomes error 7.
+template <class F>
+decltype(auto) run_guarded(FpGuard& guard, F&& body) {
+  try {
+    return call_body(std::forward<F>(body), guard);
+  } catch (const std::bad_alloc&) {
+    raise_error(err::out_of_memory);
+  }
+}
+
 /// Runs a member body whose errors reach the caller.
 template <class F>
 decltype(auto) run_member(F&& body) {
   FpGuard guard;
-  try {
-    return std::forward<F>(body)();
-  } catch (const std::bad_alloc&) {
-    raise_error(err::out_of_memory);
-  }
+  return run_guarded(guard, std::forward<F>(body));
 }
 
 /// Runs a member body under an error trap: any run-time error (exhausted
@@ -27,10 +43,100 @@ template <class R, class F>
 R run_trapped(R neutral, F&& body) {
   FpGuard guard;
   try {
-    return std::forward<F>(body)();
+    return call_body(std::forward<F>(body), guard);
   } catch (const RuntimeError&) {
     return neutral;
   } catch (const std::bad_alloc&) {
+    return neutral;
+  }
+}
+
+/// The check of a staged step's first run: it notes whether every result is
+/// finite, from the bits alone (no float operation, so no flag is raised).
+class NoteFinite {
+ public:
+  explicit NoteFinite(bool& all_finite) : all_finite_(&all_finite) {}
+  template <class T>
+  T operator()(T value) const {
+    *all_finite_ = *all_finite_ && is_finite_bits(value);
+    return value;
+  }
+
+ private:
+  bool* all_finite_;
+};
+
+/// The check of the result-by-result run: the flag test of checked().
+struct CheckEach {
+  template <class T>
+  T operator()(T value) const {
+    return checked(value);
+  }
+};
+
+/// True when two of the targets of one type are the same variable.
+inline bool targets_shared() { return false; }
+template <class First, class... Later>
+bool targets_shared(const First& first, const Later&... later) {
+  return ((std::is_same_v<First, Later> && static_cast<const void*>(&first) == static_cast<const void*>(&later)) ||
+          ...) ||
+         targets_shared(later...);
+}
+
+/// Stores copies into targets, in the order of the targets.
+template <class... Targets, std::size_t... I>
+void store_in_order(std::tuple<Targets&...> targets, const std::tuple<Targets...>& copies,
+                    std::index_sequence<I...>) {
+  ((std::get<I>(targets) = std::get<I>(copies)), ...);
+}
+
+/// Runs a member whose arithmetic is written once, as step(check, targets...):
+/// it passes each result through check before storing it into one of the
+/// targets (the member's state and the caller's outputs); anything else it
+/// stores, a second run must store again unchanged, and it calls nothing with
+/// effects of its own. Every float operation of the step must reach a checked
+/// result through +, -, *, / by a value it did not compute, or cos and sin,
+/// which keep an infinity or a NaN non-finite.
+///
+/// The step runs first on copies of the targets and reads no flag: when the
+/// host rounds to nearest, an invalid operation gives a NaN and an overflow
+/// or a division by zero an infinity, so finite results prove that no checked
+/// flag was raised. Then the copies are stored, in the order of the targets
+/// (which must be the order in which the step stores the caller's outputs),
+/// and the host's flags were never touched (the step may add inexact and
+/// underflow, which nothing tests). Otherwise (a result that is not finite,
+/// which may also be a NaN or an infinity passing through, another rounding
+/// mode, or two targets that are one variable) the step runs again on the
+/// targets themselves under a guard, with the flag test after each result, so
+/// that what is stored before a fault and which error is raised are exactly
+/// those of storing result by result.
+template <class Step, class... Targets>
+decltype(auto) run_staged(Step&& step, Targets&... targets) {
+  const fp_flags::Saved host = fp_flags::save();
+  if (fp_flags::rounds_to_nearest(host) && !targets_shared(targets...)) [[likely]] {
+    std::tuple<Targets...> copies(targets...);
+    bool all_finite = true;
+    try {
+      auto result = std::apply([&](auto&... copy) { return step(NoteFinite(all_finite), copy...); }, copies);
+      if (all_finite) [[likely]] {
+        store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
+        return result;
+      }
+    } catch (const RuntimeError&) {
+      // Redone below, where the same error comes after the same stores.
+    }
+  }
+  FpGuard guard(host);
+  return run_guarded(guard, [&] { return step(CheckEach{}, targets...); });
+}
+
+/// run_staged under an error trap: any run-time error (exhausted memory
+/// included) ends it with neutral, after the stores that came before it.
+template <class R, class Step, class... Targets>
+R run_staged_trapped(R neutral, Step&& step, Targets&... targets) {
+  try {
+    return run_staged(std::forward<Step>(step), targets...);
+  } catch (const RuntimeError&) {
     return neutral;
   }
 }

@@ -18,7 +18,8 @@ using detail::checked;
 using detail::sigproc::FirState;
 
 /// Element i of a FIR array; an index outside 0..512 is the subscript error.
-Double& at(FirState::Array& array, Long i) {
+template <class Array>
+auto& at(Array& array, Long i) {
   if (static_cast<std::uint32_t>(i) > static_cast<std::uint32_t>(detail::sigproc::kFirLastIndex))
     raise_error(err::subscript);
   return array[static_cast<std::size_t>(i)];
@@ -94,17 +95,21 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
 
 /// Puts x into the ring; once the ring is full, the output of the taps over
 /// it, each tap weighing the two samples of the same distance from the
-/// oldest one, divided by the weight sum.
-void step(FirState& fir, Long n, Double x, Double& filter_data) {
+/// oldest one, divided by the weight sum. The ring position, the full flag
+/// and the output pass through the step's arguments; the sample goes into
+/// the ring directly, which a second run repeats unchanged.
+template <class Check>
+Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n, Double x, Long& write_position,
+          Boolean& ring_full, Double& filter_data) {
   const RingExtent ring = ring_extent(n);
-  at(fir.ring, fir.write_position) = x;
-  fir.write_position += 1;
-  if (fir.write_position > ring.last) {
-    fir.ring_full = True;
-    fir.write_position = 0;
+  at(ring_slots, write_position) = x;
+  write_position += 1;
+  if (write_position > ring.last) {
+    ring_full = True;
+    write_position = 0;
   }
-  if (fir.ring_full == False) return;
-  const Long oldest = fir.write_position;
+  if (ring_full == False) return 0;
+  const Long oldest = write_position;
   Double y = 0.0;
   for (Long i = 0; i < n; ++i) {
     Long j = oldest + i;
@@ -112,10 +117,11 @@ void step(FirState& fir, Long n, Double x, Double& filter_data) {
     Long k = oldest - i;
     if (k < 0) k += ring.size;
     const Double tap = at(fir.kernel, i);
-    y = (at(fir.ring, j) * tap + y) + at(fir.ring, k) * tap;
+    y = (at(ring_slots, j) * tap + y) + at(ring_slots, k) * tap;
   }
   // y is a local: one test of the sum covers every partial sum.
-  filter_data = checked(y / fir.weight_sum);
+  filter_data = check(y / fir.weight_sum);
+  return 0;
 }
 
 }  // namespace
@@ -123,13 +129,20 @@ void step(FirState& fir, Long n, Double x, Double& filter_data) {
 Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                              const Double& filter_weights, Double& filter_data) {
   filter_data = 0.0;
-  detail::run_trapped(0, [&] {
-    if (init != False)
-      design(state_->fir, num_filter_weights, filter_weights, container());
-    else
-      step(state_->fir, num_filter_weights, x, filter_data);
-    return 0;
-  });
+  FirState& fir = state_->fir;
+  if (init != False) {
+    detail::run_trapped(0, [&] {
+      design(fir, num_filter_weights, filter_weights, container());
+      return 0;
+    });
+  } else {
+    detail::run_staged_trapped(
+        Long{0},
+        [&](auto check, Long& write_position, Boolean& ring_full, Double& output) {
+          return step(check, fir.ring, fir, num_filter_weights, x, write_position, ring_full, output);
+        },
+        fir.write_position, fir.ring_full, filter_data);
+  }
   return Variant::from_integer(0);
 }
 
