@@ -3,6 +3,7 @@
 #define ORVALISX_SRC_FRAME_MEMBER_HPP_
 
 #include <new>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -90,44 +91,62 @@ void store_in_order(std::tuple<Targets&...> targets, const std::tuple<Targets...
   ((std::get<I>(targets) = std::get<I>(copies)), ...);
 }
 
+/// Runs a member in two ways that store the same results: fast(), a run with
+/// no flag test that judges its results by their values and stores them only
+/// when they pass, returning them in a std::optional (empty when they fail);
+/// and stepwise(), the run that tests the flags after each stored result.
+/// When the host rounds to nearest, an invalid operation gives a NaN and an
+/// overflow or a division by zero an infinity, so finite results prove that
+/// no checked flag was raised, provided every float operation reaches a
+/// judged result through +, -, *, / by a value it did not compute, sums of
+/// products, or cos and sin, all of which keep an infinity or a NaN
+/// non-finite. Then the host's flags were never read or written (the run may
+/// add inexact and underflow, which nothing tests). Otherwise (a result that
+/// is not finite, which may also be a NaN or an infinity passing through,
+/// another rounding mode, or an error raised by fast) stepwise() runs under a
+/// guard, so that what is stored before a fault and which error is raised are
+/// exactly those of testing result by result.
+template <class Fast, class Stepwise>
+auto run_judged(Fast&& fast, Stepwise&& stepwise) {
+  const fp_flags::Saved host = fp_flags::save();
+  if (fp_flags::rounds_to_nearest(host)) [[likely]] {
+    try {
+      if (auto result = std::forward<Fast>(fast)()) [[likely]]
+        return *result;
+    } catch (const RuntimeError&) {
+      // Redone below, where the same error comes after the same stores.
+    } catch (const std::bad_alloc&) {
+      // Likewise: stepwise() allocates again and fails as error 7.
+    }
+  }
+  FpGuard guard(host);
+  return run_guarded(guard, std::forward<Stepwise>(stepwise));
+}
+
 /// Runs a member whose arithmetic is written once, as step(check, targets...):
 /// it passes each result through check before storing it into one of the
 /// targets (the member's state and the caller's outputs); anything else it
 /// stores, a second run must store again unchanged, and it calls nothing with
-/// effects of its own. Every float operation of the step must reach a checked
-/// result through +, -, *, / by a value it did not compute, or cos and sin,
-/// which keep an infinity or a NaN non-finite.
-///
-/// The step runs first on copies of the targets and reads no flag: when the
-/// host rounds to nearest, an invalid operation gives a NaN and an overflow
-/// or a division by zero an infinity, so finite results prove that no checked
-/// flag was raised. Then the copies are stored, in the order of the targets
-/// (which must be the order in which the step stores the caller's outputs),
-/// and the host's flags were never touched (the step may add inexact and
-/// underflow, which nothing tests). Otherwise (a result that is not finite,
-/// which may also be a NaN or an infinity passing through, another rounding
-/// mode, or two targets that are one variable) the step runs again on the
-/// targets themselves under a guard, with the flag test after each result, so
-/// that what is stored before a fault and which error is raised are exactly
-/// those of storing result by result.
+/// effects of its own. The fast run of run_judged runs the step on copies of
+/// the targets and, when every result is finite, stores the copies in the
+/// order of the targets (which must be the order in which the step stores the
+/// caller's outputs). Two targets that are one variable go the stepwise way.
 template <class Step, class... Targets>
-decltype(auto) run_staged(Step&& step, Targets&... targets) {
-  const fp_flags::Saved host = fp_flags::save();
-  if (fp_flags::rounds_to_nearest(host) && !targets_shared(targets...)) [[likely]] {
-    std::tuple<Targets...> copies(targets...);
-    bool all_finite = true;
-    try {
-      auto result = std::apply([&](auto&... copy) { return step(NoteFinite(all_finite), copy...); }, copies);
-      if (all_finite) [[likely]] {
+auto run_staged(Step&& step, Targets&... targets) {
+  using Result = decltype(step(CheckEach{}, targets...));
+  return run_judged(
+      [&]() -> std::optional<Result> {
+        if (targets_shared(targets...)) [[unlikely]]
+          return std::nullopt;
+        std::tuple<Targets...> copies(targets...);
+        bool all_finite = true;
+        Result result = std::apply([&](auto&... copy) { return step(NoteFinite(all_finite), copy...); }, copies);
+        if (!all_finite) [[unlikely]]
+          return std::nullopt;
         store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
         return result;
-      }
-    } catch (const RuntimeError&) {
-      // Redone below, where the same error comes after the same stores.
-    }
-  }
-  FpGuard guard(host);
-  return run_guarded(guard, [&] { return step(CheckEach{}, targets...); });
+      },
+      [&] { return step(CheckEach{}, targets...); });
 }
 
 /// run_staged under an error trap: any run-time error (exhausted memory

@@ -49,6 +49,21 @@ inline void check_stored_results() {
   check_fp_flags();
 }
 
+}  // namespace routines
+
+/// The flag test after each routine, as the step is defined.
+struct CheckEachRoutine {
+  void operator()() const { routines::check_stored_results(); }
+};
+
+/// No test after the routines: for a run whose results are judged at its end
+/// by their values.
+struct CheckNone {
+  void operator()() const {}
+};
+
+namespace routines {
+
 /// Two adjacent elements of a column, computed side by side.
 using Pair = Double __attribute__((vector_size(2 * sizeof(Double))));
 
@@ -121,15 +136,15 @@ void with_flags(Boolean tA, Boolean tB, Body body) {
   }
 }
 
-template <class Combine>
+template <class Check, class Combine>
 void elementwise(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, Boolean tA, Boolean tB,
-                 Combine f) {
+                 Combine f, Check check) {
   if (rows <= 0 || cols <= 0) return;
   require_extent(A, rows, cols, tA != False);
   require_extent(B, rows, cols, tB != False);
   require_extent(C, rows, cols, false);
   with_flags(tA, tB, [&]<bool kTransA, bool kTransB>() { combine<kTransA, kTransB>(A, B, C, rows, cols, f); });
-  check_stored_results();
+  check();
 }
 
 }  // namespace routines
@@ -138,9 +153,11 @@ void elementwise(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long co
 /// cols; a flag other than False uses the transpose. Each C(i, j) starts at
 /// 0.0 and takes a * b + C(i, j) for k ascending, with no fused multiply-add.
 /// An index past a matrix's extent raises the subscript error (9) before
-/// anything is stored; a float fault in a result raises the arithmetic error.
-inline void mat_mult(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long inner, Long cols, Boolean tA,
-                     Boolean tB) {
+/// anything is stored; a float fault in a result raises the arithmetic error
+/// (check runs once the results are stored).
+template <class Check = CheckEachRoutine>
+void mat_mult(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long inner, Long cols, Boolean tA,
+              Boolean tB, Check check = {}) {
   if (rows <= 0 || cols <= 0) return;
   routines::require_extent(C, rows, cols, false);
   if (inner > 0) {
@@ -150,25 +167,41 @@ inline void mat_mult(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Lon
   routines::with_flags(tA, tB, [&]<bool kTransA, bool kTransB>() {
     routines::multiply<kTransA, kTransB>(A, B, C, rows, inner, cols);
   });
-  routines::check_stored_results();
+  check();
 }
 
 /// C (rows x cols) := op(A) + op(B).
-inline void mat_add(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, Boolean tA, Boolean tB) {
-  routines::elementwise(A, B, C, rows, cols, tA, tB, [](Double a, Double b) { return a + b; });
+template <class Check = CheckEachRoutine>
+void mat_add(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, Boolean tA, Boolean tB,
+             Check check = {}) {
+  routines::elementwise(A, B, C, rows, cols, tA, tB, [](Double a, Double b) { return a + b; }, check);
 }
 
 /// C (rows x cols) := op(A) - op(B).
-inline void mat_sub(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, Boolean tA, Boolean tB) {
-  routines::elementwise(A, B, C, rows, cols, tA, tB, [](Double a, Double b) { return a - b; });
+template <class Check = CheckEachRoutine>
+void mat_sub(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, Boolean tA, Boolean tB,
+             Check check = {}) {
+  routines::elementwise(A, B, C, rows, cols, tA, tB, [](Double a, Double b) { return a - b; }, check);
 }
 
 /// The leading n x n block of A := its inverse, by Kestrum's matrix_invert
 /// through the thread's invert_scratch. An n above 20 or past A's extent
-/// raises the subscript error (9) before the library is called; a singular
-/// block raises the division-by-zero error (11) and leaves A unchanged.
-/// Every other status of the library is ignored.
+/// raises the subscript error (9) before the library is called. Returns
+/// false, with A unchanged, when the library finds the block singular (a
+/// zero pivot, or a block or inverse that is not finite); every other
+/// status of the library is ignored.
+bool invert_block(Matrix& A, Long n);
+
+/// invert_block, with a singular block raising the division-by-zero error (11).
 void mat_invert(Matrix& A, Long n);
+
+/// True when every element of the rows x cols block of m is finite.
+inline bool all_finite(const Matrix& m, Long rows, Long cols) {
+  bool finite = true;
+  for (Long j = 0; j < cols; ++j)
+    for (Long i = 0; i < rows; ++i) finite = finite && is_finite_bits(m(i, j));
+  return finite;
+}
 
 }  // namespace orvalisx::detail::kalman
 

@@ -167,14 +167,32 @@ TEST_P(KalmanLayouts, NoStatesWritesNothingButStillInvertsR) {
   ASSERT_EQ(fine.step(kalman_), 0);
   EXPECT_EQ(fine.x[0], kUnused);
   EXPECT_TRUE(fine.P.spare_untouched());
-  // R = 0 is singular, and only its inversion can tell.
-  Problem singular(GetParam(), 0, 2, {}, {}, {}, {0, 0, 0, 0}, {}, {}, {1, 2});
-  try {
-    singular.step(kalman_);
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), err::division_by_zero);
+  // With no states nothing uses the inverse: a singular R (zero, or rank one)
+  // still gives 0.
+  for (const std::vector<double>& r : {std::vector<double>{0, 0, 0, 0}, std::vector<double>{1, 2, 2, 4}}) {
+    Problem singular(GetParam(), 0, 2, {}, {}, {}, r, {}, {}, {1, 2});
+    EXPECT_EQ(singular.step(kalman_), 0);
+    EXPECT_EQ(singular.x[0], kUnused);
+    EXPECT_TRUE(singular.P.spare_untouched());
   }
+}
+
+TEST_P(KalmanLayouts, BadlyScaledInnovationsAreInvertedNotRefused) {
+  // One state per measurement, H = I, P = Q = 0: C = R, K = 0 . R^-1, and
+  // x and P stay as predicted. R is well posed but spans 16 or 18 decades.
+  for (const std::vector<double>& r : {std::vector<double>{1e8, 0, 0, 1e-8}, std::vector<double>{1e6, 0, 0, 1e-12}}) {
+    Problem p(GetParam(), 2, 2, identity(2), {0, 0, 0, 0}, identity(2), r, {3, 4}, {0, 0, 0, 0}, {5, 6});
+    ASSERT_EQ(p.step(kalman_), 0) << r[0];
+    EXPECT_EQ(p.x[0], 3.0);
+    EXPECT_EQ(p.x[1], 4.0);
+  }
+  // With P = I the gain is P (P + R)^-1 = diag(1 / (1 + r_ii)): each state
+  // moves towards its measurement by that much.
+  Problem p(GetParam(), 2, 2, identity(2), identity(2), identity(2), {1e8, 0, 0, 1e-8}, {0, 0}, {0, 0, 0, 0},
+            {1, 1});
+  ASSERT_EQ(p.step(kalman_), 0);
+  EXPECT_NEAR(p.x[0], 1.0 / (1.0 + 1e8), 1e-20);
+  EXPECT_NEAR(p.x[1], 1.0 / (1.0 + 1e-8), 1e-15);
 }
 
 /// A 2-state, 2-measurement problem whose parts a case may replace.
