@@ -55,18 +55,6 @@ inline void hide_checked(Saved saved) {
   if (saved & kChecked) [[unlikely]]
     write(saved & ~kChecked);
 }
-/// One read that ends a guard: true when no checked flag is raised (after
-/// hide_checked(saved): none since; without it: none since, nor any the
-/// host left pending), and then the host's state is back as saved. Most
-/// calls find the state unchanged, which one comparison tells.
-inline bool settle(Saved saved) {
-  const unsigned now = read();
-  if (((now ^ saved) | (saved & kChecked)) == 0) [[likely]]
-    return true;
-  if (now & kChecked) return false;
-  write(saved);
-  return true;
-}
 /// Hides the checked flags (the host's and any raised since) and gives the
 /// host's other flags back, to start a guard over a state saved earlier.
 inline void resume(Saved saved) { write(saved & ~kChecked); }
@@ -92,11 +80,6 @@ inline Saved save() {
 inline void restore(const Saved& saved) { std::fesetexceptflag(&saved.flags, FE_ALL_EXCEPT); }
 inline void hide_checked(const Saved& saved) {
   if (saved.checked_pending != 0) clear_checked();
-}
-inline bool settle(const Saved& saved) {
-  if (saved.checked_pending != 0 || raised() != 0) return false;
-  restore(saved);
-  return true;
 }
 inline void resume(const Saved& saved) {
   restore(saved);
@@ -154,33 +137,12 @@ class FpGuard {
   /// checked flags are hidden whoever raised them, and the host gets exactly
   /// host back on exit.
   explicit FpGuard(const fp_flags::Saved& host) : saved_(host) { fp_flags::resume(host); }
-  ~FpGuard() {
-    if (!settled_) fp_flags::restore(saved_);
-  }
+  ~FpGuard() { fp_flags::restore(saved_); }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
 
-  /// The one flag read that both checks every result computed since entry
-  /// and ends the guard: true when none of them faulted, and then the host
-  /// has its flags back already. After true, the member may only store what
-  /// it has computed: any further arithmetic would leave flags to the host.
-  bool settle() {
-    settled_ = fp_flags::settle(saved_);
-    return settled_;
-  }
-
-  /// The value of the member's last stored result, after the flag test that
-  /// also ends the guard (see settle); raises as checked() does.
-  template <class T>
-  T checked_last(T value) {
-    fp_barrier(value);
-    if (!settle()) check_fp_flags();
-    return value;
-  }
-
  private:
   fp_flags::Saved saved_;
-  bool settled_ = false;
 };
 
 /// Around a call into the companion library: flags it raises do not count

@@ -13,19 +13,11 @@
 
 namespace orvalisx::detail {
 
-/// Calls body(guard) when the body wants the guard (to end it with one
-/// flag read, FpGuard::settle), else body().
+/// Runs body; exhausted memory becomes error 7.
 template <class F>
-decltype(auto) call_body(F&& body, FpGuard& guard) {
-  if constexpr (std::is_invocable_v<F, FpGuard&>) return std::forward<F>(body)(guard);
-  else return std::forward<F>(body)();
-}
-
-/// Runs body under guard; exhausted memory becomes error 7.
-template <class F>
-decltype(auto) run_guarded(FpGuard& guard, F&& body) {
+decltype(auto) exhaustion_as_error(F&& body) {
   try {
-    return call_body(std::forward<F>(body), guard);
+    return std::forward<F>(body)();
   } catch (const std::bad_alloc&) {
     raise_error(err::out_of_memory);
   }
@@ -35,7 +27,7 @@ decltype(auto) run_guarded(FpGuard& guard, F&& body) {
 template <class F>
 decltype(auto) run_member(F&& body) {
   FpGuard guard;
-  return run_guarded(guard, std::forward<F>(body));
+  return exhaustion_as_error(std::forward<F>(body));
 }
 
 /// Runs a member body under an error trap: any run-time error (exhausted
@@ -44,7 +36,7 @@ template <class R, class F>
 R run_trapped(R neutral, F&& body) {
   FpGuard guard;
   try {
-    return call_body(std::forward<F>(body), guard);
+    return std::forward<F>(body)();
   } catch (const RuntimeError&) {
     return neutral;
   } catch (const std::bad_alloc&) {
@@ -120,7 +112,7 @@ auto run_judged(Fast&& fast, Stepwise&& stepwise) {
     }
   }
   FpGuard guard(host);
-  return run_guarded(guard, std::forward<Stepwise>(stepwise));
+  return exhaustion_as_error(std::forward<Stepwise>(stepwise));
 }
 
 /// Runs a member whose arithmetic is written once, as step(check, targets...):

@@ -85,19 +85,15 @@ void predict_state(WorkingMatrices& w, Long ns, Check check) {
   copy(w.t, w.x, ns, 1);
 }
 
-/// K := P.H'.(H.P.H' + R)^-1. A singular H.P.H' + R is the division-by-zero
-/// error, except with no states, where nothing uses its inverse. False when a
-/// run judged by its values cannot go on: H.P.H' + R is not finite (the
-/// library would find it singular, where the tested run raises the fault that
-/// made it so), or it is singular (the tested run's earlier tests come first).
+/// K := P.H'.(H.P.H' + R)^-1. A singular H.P.H' + R (the library also calls
+/// one that is not finite singular) is the division-by-zero error, except
+/// with no states, where nothing uses its inverse. Judged by values, the run
+/// cannot go on then: the tested run's earlier tests come first.
 template <class Check>
 bool kalman_gain(WorkingMatrices& w, Long ns, Long nm, Check check) {
   mat_mult(w.P, w.H, w.A, ns, ns, nm, False, True, check);
   mat_mult(w.H, w.A, w.B, nm, ns, nm, False, False, check);
   mat_add(w.B, w.R, w.C, nm, nm, False, False, check);
-  if constexpr (kJudgedByValues<Check>) {
-    if (!all_finite(w.C, nm, nm)) return false;
-  }
   if (!invert_block(w.C, nm) && ns > 0) {
     if constexpr (kJudgedByValues<Check>) return false;
     raise_error(err::division_by_zero, "singular matrix");
@@ -130,8 +126,8 @@ void update_state(WorkingMatrices& w, Long ns, Long nm, Check check) {
 /// Steps 1 to 9 with check after each routine. Judged by values, the step
 /// stores nothing and returns no value unless x and P come out finite: every
 /// working result reaches them through products and sums (a zero factor
-/// times an infinity is a NaN), or reaches H.P.H' + R, which is judged before
-/// the inversion.
+/// times an infinity is a NaN), or reaches H.P.H' + R, which the library
+/// refuses when it is not finite.
 template <class Check>
 std::optional<Long> kalman_step(const Double& Z, const Double& r, Double& x, Double& P, const Double& H,
                                 const Double& Q, const Double& Phi, Long ns, Long nm, Check check) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -232,6 +233,16 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
                             identity(2), {1, 1}); }},
       {"a NaN in R", err::division_by_zero,
        [&] { auto p = base_problem(layout); p.R(1, 1) = nan; return p; }},
+      // The state alone overflows: P, the gain and H.P.H' + R stay finite.
+      {"overflow of the predicted state", err::overflow,
+       [&] {
+         return Problem(layout, 2, 1, {huge, 0, 0, 1}, {0, 0, 0, 0}, {0, 1}, {1}, {huge, 1}, {0, 0, 0, 0}, {1});
+       }},
+      // The earlier fault is the error, not the singular matrix after it.
+      {"overflow of the state, then a singular H P H' + R", err::overflow,
+       [&] {
+         return Problem(layout, 2, 1, {huge, 0, 0, 1}, {0, 0, 0, 0}, {0, 0}, {0}, {huge, 1}, {0, 0, 0, 0}, {1});
+       }},
   };
   for (const Case& c : cases) {
     Problem p = c.make();
@@ -244,6 +255,26 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
     }
     EXPECT_EQ(p.x, x_before) << c.what;
     EXPECT_EQ(p.P.data, p_before) << c.what;
+  }
+}
+
+TEST_P(KalmanLayouts, AnOverflowIsTheErrorInEveryRoundingMode) {
+  // Rounding towards zero or away from an infinity, an overflow gives the
+  // largest finite value: only the flag tells.
+  const double huge = 1e200;
+  for (int mode : {FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
+    Problem p(GetParam(), 2, 1, {huge, 0, 0, 1}, identity(2), {1, 0}, {1}, {1, 1}, {huge, 0, 0, 1}, {1});
+    const std::vector<double> x_before = p.x;
+    std::fesetround(mode);
+    Long number = 0;
+    try {
+      p.step(kalman_);
+    } catch (const RuntimeError& e) {
+      number = e.number();
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(number, err::overflow) << "rounding mode " << mode;
+    EXPECT_EQ(p.x, x_before);
   }
 }
 
