@@ -2,6 +2,8 @@
 #ifndef ORVALISX_SRC_FRAME_MEMBER_HPP_
 #define ORVALISX_SRC_FRAME_MEMBER_HPP_
 
+#include <bit>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <tuple>
@@ -57,6 +59,14 @@ class NoteFinite {
 
  private:
   bool* all_finite_;
+};
+
+/// The check of a step whose inputs rule out every fault: none.
+struct Unchecked {
+  template <class T>
+  T operator()(T value) const {
+    return value;
+  }
 };
 
 /// The check of the result-by-result run: the flag test of checked().
@@ -115,28 +125,63 @@ auto run_judged(Fast&& fast, Stepwise&& stepwise) {
   return exhaustion_as_error(std::forward<Stepwise>(stepwise));
 }
 
+/// True when every value is finite and below 2^250 in magnitude (told from
+/// the bits, so that the test raises no flag). Sums and products of a few
+/// such values, and their quotients by values of at least 1 in magnitude,
+/// stay below 2^600, far from overflow, and none of them is invalid.
+template <class... Values>
+bool within_bound(Values... values) {
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000, kBound = std::uint64_t{1023 + 250} << 52;
+  return (((std::bit_cast<std::uint64_t>(Double{values}) & kExponent) < kBound) && ...);
+}
+
+/// True when |divisor| lies between 2^-250 and 2^250: a bounded value (see
+/// within_bound) divided by it, even a sum of a thousand of them, stays
+/// below 2^800.
+inline bool divisor_within_bound(Double divisor) {
+  const std::uint64_t exponent = std::bit_cast<std::uint64_t>(divisor) & 0x7FF0000000000000;
+  return exponent >= (std::uint64_t{1023 - 250} << 52) && exponent < (std::uint64_t{1023 + 250} << 52);
+}
+
 /// Runs a member whose arithmetic is written once, as step(check, targets...):
 /// it passes each result through check before storing it into one of the
 /// targets (the member's state and the caller's outputs); anything else it
 /// stores, a second run must store again unchanged, and it calls nothing with
-/// effects of its own. The fast run of run_judged runs the step on copies of
-/// the targets and, when every result is finite, stores the copies in the
-/// order of the targets (which must be the order in which the step stores the
-/// caller's outputs). Two targets that are one variable go the stepwise way.
+/// effects of its own.
+///
+/// cannot_fault is the member's word that, for this call's inputs, no result
+/// can overflow, divide by zero or be invalid (most often by within_bound):
+/// then the step runs once on the targets, with no check and no access to
+/// the flags at all. Otherwise the fast run of run_judged runs the step on
+/// copies of the targets and, when every result is finite, stores the copies
+/// in the order of the targets (which must be the order in which the step
+/// stores the caller's outputs); two targets that are one variable go the
+/// stepwise way.
 template <class Step, class... Targets>
-auto run_staged(Step&& step, Targets&... targets) {
+auto run_staged(bool cannot_fault, Step&& step, Targets&... targets) {
   using Result = decltype(step(CheckEach{}, targets...));
+  // The step over copies: the results stay in registers, where the targets
+  // themselves would be read back from memory (they might be one variable).
+  auto on_copies = [&](auto check) -> std::optional<Result> {
+    std::tuple<Targets...> copies(targets...);
+    bool all_finite = true;
+    Result result = std::apply([&](auto&... copy) { return step(check(all_finite), copy...); }, copies);
+    if (!all_finite) [[unlikely]]
+      return std::nullopt;
+    store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
+    return result;
+  };
+  const bool shared = targets_shared(targets...);
+  if (cannot_fault) [[likely]] {
+    if (shared) [[unlikely]]
+      return step(Unchecked{}, targets...);
+    return *on_copies([](bool&) { return Unchecked{}; });
+  }
   return run_judged(
       [&]() -> std::optional<Result> {
-        if (targets_shared(targets...)) [[unlikely]]
+        if (shared) [[unlikely]]
           return std::nullopt;
-        std::tuple<Targets...> copies(targets...);
-        bool all_finite = true;
-        Result result = std::apply([&](auto&... copy) { return step(NoteFinite(all_finite), copy...); }, copies);
-        if (!all_finite) [[unlikely]]
-          return std::nullopt;
-        store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
-        return result;
+        return on_copies([](bool& all_finite) { return NoteFinite(all_finite); });
       },
       [&] { return step(CheckEach{}, targets...); });
 }
@@ -144,9 +189,9 @@ auto run_staged(Step&& step, Targets&... targets) {
 /// run_staged under an error trap: any run-time error (exhausted memory
 /// included) ends it with neutral, after the stores that came before it.
 template <class R, class Step, class... Targets>
-R run_staged_trapped(R neutral, Step&& step, Targets&... targets) {
+R run_staged_trapped(R neutral, bool cannot_fault, Step&& step, Targets&... targets) {
   try {
-    return run_staged(std::forward<Step>(step), targets...);
+    return run_staged(cannot_fault, std::forward<Step>(step), targets...);
   } catch (const RuntimeError&) {
     return neutral;
   }

@@ -8,7 +8,12 @@ namespace orvalisx {
 Long SigProcX::alpha_beta(Double x, Double& alpha, Double& beta) {
   const Double a = alpha_gain_;
   const Double b = beta_gain_;
+  detail::sigproc::TrackerState& tracker = state_->tracker;
+  // Products of two bounded values and their sums cannot fault.
+  const bool cannot_fault =
+      detail::within_bound(x, a, b, tracker.estimate, tracker.rate, tracker.previous_measurement);
   return detail::run_staged(
+      cannot_fault,
       [&](auto check, detail::sigproc::TrackerState& tracker, Double& estimate_out, Double& rate_out) {
         tracker.measured_rate = check(x - tracker.previous_measurement);
         tracker.previous_measurement = x;
@@ -20,7 +25,7 @@ Long SigProcX::alpha_beta(Double x, Double& alpha, Double& beta) {
         rate_out = tracker.rate;
         return Long{0};
       },
-      state_->tracker, alpha, beta);
+      tracker, alpha, beta);
 }
 
 }  // namespace orvalisx

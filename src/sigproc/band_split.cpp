@@ -9,8 +9,13 @@ Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass
   const auto low_length = static_cast<Double>(low_pass_kernal_);
   const auto high_length = static_cast<Double>(high_pass_kernal_);
   detail::ThreadState& split = detail::thread_state();
+  // With lengths of at least 0 the divisors are at least 1; over bounded
+  // levels and samples no result can fault.
+  const bool cannot_fault = low_pass_kernal_ >= 0 && high_pass_kernal_ >= 0 &&
+                            detail::within_bound(x, split.band_split_low, split.band_split_high);
   // The outputs are listed in the order they are stored: low, high, mid.
   return detail::run_staged(
+      cannot_fault,
       [&](auto check, Double& low, Double& high, Boolean& restart, Double& low_out, Double& high_out,
           Double& mid_out) {
         if (restart != False) {

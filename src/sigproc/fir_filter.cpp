@@ -1,4 +1,5 @@
 // SigProcX.FIR_Filter: taps from frequency weights by an inverse transform, and a ring of 2n samples.
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/float_check.hpp"
@@ -76,6 +77,9 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
     case detail::sigproc::FirLength::Accepted:
       break;
   }
+  // A design that fails from here on (Kestrum missing, say) leaves taps that
+  // nothing has bounded.
+  fir.bounded = false;
   cpointer_double weights;
   weights.setpointer(const_cast<Double&>(filter_weights));
   for (Long i = 0; i < n; ++i) {
@@ -91,6 +95,10 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
   }
   fir.write_position = 0;
   fir.ring_full = False;
+  // Every slot, not only the 2n in use: a later step may be given a larger n.
+  fir.bounded = detail::divisor_within_bound(fir.weight_sum) &&
+                std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
+                std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
 }
 
 /// Puts x into the ring; once the ring is full, the output of the taps over
@@ -136,8 +144,11 @@ Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
       return 0;
     });
   } else {
+    // Taps, weight sum and samples within the bound: sums of at most 1026
+    // bounded products, divided by a bounded divisor, cannot fault.
+    fir.bounded = fir.bounded && detail::within_bound(x);
     detail::run_staged_trapped(
-        Long{0},
+        Long{0}, fir.bounded,
         [&](auto check, Long& write_position, Boolean& ring_full, Double& output) {
           return step(check, fir.ring, fir, num_filter_weights, x, write_position, ring_full, output);
         },

@@ -10,7 +10,13 @@ namespace orvalisx {
 Long SigProcX::IIR_Filter(Boolean init, Double x, Double frequency_cutoff, Double frequency_sample,
                           Double& lowpass, Double& highpass) {
   const Double angle_factor = state_->angle_factor;
+  detail::sigproc::IirState& state = state_->iir;
+  // A step over bounded values (two products and their sums) cannot fault;
+  // a design divides by the caller's sample rate and is always judged.
+  const bool cannot_fault = init != True && detail::within_bound(x, state.pole, state.gain, state.previous_input,
+                                                                 state.previous_lowpass);
   return detail::run_staged(
+      cannot_fault,
       [&](auto check, detail::sigproc::IirState& iir, Double& low, Double& high) -> Long {
         // The trap: a fault returns its number, with nothing stored after it.
         try {
@@ -35,7 +41,7 @@ Long SigProcX::IIR_Filter(Boolean init, Double x, Double frequency_cutoff, Doubl
           return error.number();
         }
       },
-      state_->iir, lowpass, highpass);
+      state, lowpass, highpass);
 }
 
 }  // namespace orvalisx

@@ -132,7 +132,10 @@ struct FirReference {
 struct Draw {
   std::mt19937_64 rng{20261224};
   double value() {
-    static const double pool[] = {0.0, -0.0, 1.0, -2.5, 1e-310, 1e-300, 1e300, -1e308, 1e308,
+    // Around the bound under which the members skip every test (2^250), far
+    // beyond it, subnormal, and non-finite.
+    static const double pool[] = {0.0, -0.0, 1.0, -2.5, 0x1.fffffp249, -0x1p250, 0x1p-249, 1e-310, 1e-300, 1e300,
+                                  -1e308, 1e308,
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
     if (std::uniform_int_distribution<int>(0, 3)(rng) != 0) return std::normal_distribution<double>(0, 10)(rng);
@@ -263,7 +266,7 @@ TEST(StagedMembers, AlphaBetaStoresAndFailsExactlyAsResultByResult) {
 TEST(StagedMembers, FirStepStoresAndFailsExactlyAsResultByResult) {
   struct Weights {
     double w0, w1;
-  } designs[] = {{1, 0.5}, {1, -1}, {0, 0}, {3, 3}, {1e300, 1e300}};
+  } designs[] = {{1, 0.5}, {1, -1}, {0, 0}, {3, 3}, {1e300, 1e300}, {0x1p-249, 0}, {1e-200, 1e-200}, {0x1p249, 0x1p249}};
   for (const HostState& host : kHostStates)
     for (const Weights& d : designs) {
       Host container;
