@@ -87,19 +87,16 @@ void predict_state(WorkingMatrices& w, Long ns, Check check) {
 
 /// K := P.H'.(H.P.H' + R)^-1. A singular H.P.H' + R (the library also calls
 /// one that is not finite singular) is the division-by-zero error, except
-/// with no states, where nothing uses its inverse. Judged by values, the run
-/// cannot go on then: the tested run's earlier tests come first.
+/// with no states, where nothing uses its inverse. (In the run judged by its
+/// values the error sends the step to the tested run, whose earlier tests
+/// come first.)
 template <class Check>
-bool kalman_gain(WorkingMatrices& w, Long ns, Long nm, Check check) {
+void kalman_gain(WorkingMatrices& w, Long ns, Long nm, Check check) {
   mat_mult(w.P, w.H, w.A, ns, ns, nm, False, True, check);
   mat_mult(w.H, w.A, w.B, nm, ns, nm, False, False, check);
   mat_add(w.B, w.R, w.C, nm, nm, False, False, check);
-  if (!invert_block(w.C, nm) && ns > 0) {
-    if constexpr (kJudgedByValues<Check>) return false;
-    raise_error(err::division_by_zero, "singular matrix");
-  }
+  if (!invert_block(w.C, nm) && ns > 0) raise_error(err::division_by_zero, "singular matrix");
   mat_mult(w.A, w.C, w.K, ns, nm, nm, False, False, check);
-  return true;
 }
 
 /// P := (I - K.H).P, as written: no symmetrising.
@@ -148,7 +145,7 @@ std::optional<Long> kalman_step(const Double& Z, const Double& r, Double& x, Dou
 
   predict_covariance(w, ns, check);
   predict_state(w, ns, check);
-  if (!kalman_gain(w, ns, nm, check)) return std::nullopt;
+  kalman_gain(w, ns, nm, check);
   update_covariance(w, ns, nm, check);
   update_state(w, ns, nm, check);
   if constexpr (kJudgedByValues<Check>) {

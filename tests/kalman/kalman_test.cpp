@@ -214,6 +214,14 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
       {"negative Num_states", err::subscript, [&] { auto p = base_problem(layout); p.ns = -1; return p; }},
       {"negative Num_measurements", err::subscript, [&] { auto p = base_problem(layout); p.nm = -1; return p; }},
       {"21 measurements", err::subscript, [&] { return base_problem(layout, 2, 21); }},
+      // The prediction's fault comes before the inversion refuses the order.
+      {"21 measurements after an overflow in the prediction", err::overflow,
+       [&] {
+         auto p = base_problem(layout, 2, 21);
+         p.Phi(0, 0) = huge;
+         p.P(0, 0) = huge;
+         return p;
+       }},
       {"overflow in the prediction", err::overflow,
        [&] {
          return Problem(layout, 2, 1, {huge, 0, 0, 1}, identity(2), {1, 0}, {1}, {1, 1}, {huge, 0, 0, 1}, {1});

@@ -187,4 +187,21 @@ TEST(FirFilter, SpanFormChecksTheWeightsItReads) {
   EXPECT_EQ(error_number([&] { s.FIR_Filter(True, 0, 2, std::span<const double>(three), out); }), 0);
 }
 
+TEST(FirFilter, AStepLongerThanItsDesignUsesTheTapsLeftByAnEarlierOne) {
+  // Taps 2 and 3 of an earlier design of 4 stay after a design of 2; a step
+  // told n = 4 weighs them, and their product with the samples overflows.
+  Host host;
+  NewSigProcX s(host);
+  double out = -1;
+  const double huge[] = {1e300, 0, 0, 0}, plain[] = {1, 1};
+  s.FIR_Filter(True, 0, 4, huge[0], out);
+  s.FIR_Filter(True, 0, 2, plain[0], out);
+  for (int i = 0; i < 8; ++i) s.FIR_Filter(False, 1e10, 4, plain[0], out);
+  EXPECT_EQ(out, 0.0) << "the overflow was not trapped";
+  // The design of 2 itself is unaffected by the taps beyond it.
+  s.FIR_Filter(True, 0, 2, plain[0], out);
+  for (int i = 0; i < 4; ++i) s.FIR_Filter(False, 3.0, 2, plain[0], out);
+  EXPECT_EQ(out, 6.0);
+}
+
 }  // namespace
