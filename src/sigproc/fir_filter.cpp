@@ -101,6 +101,46 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
                 std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
 }
 
+/// y over the taps from the oldest sample on: for i ascending,
+/// y := (ring[j] tap + y) + ring[k] tap, with j = oldest + i and
+/// k = oldest - i wrapping within the ring. Every index is checked as it is
+/// reached.
+Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+  Double y = 0.0;
+  for (Long i = 0; i < n; ++i) {
+    Long j = oldest + i;
+    if (j > ring.last) j -= ring.size;
+    Long k = oldest - i;
+    if (k < 0) k += ring.size;
+    const Double tap = at(fir.kernel, i);
+    y = (at(ring_slots, j) * tap + y) + at(ring_slots, k) * tap;
+  }
+  return y;
+}
+
+/// The same sum, in the same order, for a ring whose indices all lie in the
+/// arrays: in at most three runs of taps within which neither j nor k wraps,
+/// so that each tap is two loads, two products and two sums.
+Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+  const Double* ring_start = ring_slots.data();
+  const Long j_wraps_at = ring.size - oldest;  // the first i with oldest + i > last
+  const Long k_wraps_at = oldest + 1;          // the first i with oldest - i < 0
+  Double y = 0.0;
+  for (Long first = 0; first < n;) {
+    const Long j_shift = first >= j_wraps_at ? ring.size : 0;
+    const Long k_shift = first >= k_wraps_at ? ring.size : 0;
+    Long end = n;
+    if (first < j_wraps_at) end = std::min(end, j_wraps_at);
+    if (first < k_wraps_at) end = std::min(end, k_wraps_at);
+    const Double* tap = fir.kernel.data() + first;
+    const Double* newer = ring_start + (oldest + first - j_shift);
+    const Double* older = ring_start + (oldest - first + k_shift);
+    for (Long i = first; i < end; ++i, ++tap, ++newer, --older) y = (*newer * *tap + y) + *older * *tap;
+    first = end;
+  }
+  return y;
+}
+
 /// Puts x into the ring; once the ring is full, the output of the taps over
 /// it, each tap weighing the two samples of the same distance from the
 /// oldest one, divided by the weight sum. The ring position, the full flag
@@ -117,16 +157,11 @@ Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n,
     write_position = 0;
   }
   if (ring_full == False) return 0;
+  // The oldest slot lies in 0..2n-1, so every index of the sum does (i < n,
+  // j and k wrap): with 2n - 1 <= 512 none can be out of range.
   const Long oldest = write_position;
-  Double y = 0.0;
-  for (Long i = 0; i < n; ++i) {
-    Long j = oldest + i;
-    if (j > ring.last) j -= ring.size;
-    Long k = oldest - i;
-    if (k < 0) k += ring.size;
-    const Double tap = at(fir.kernel, i);
-    y = (at(ring_slots, j) * tap + y) + at(ring_slots, k) * tap;
-  }
+  const Double y = ring.last <= detail::sigproc::kFirLastIndex ? tap_sum(fir, ring_slots, n, oldest, ring)
+                                                               : tap_sum_checked(fir, ring_slots, n, oldest, ring);
   // y is a local: one test of the sum covers every partial sum.
   filter_data = check(y / fir.weight_sum);
   return 0;

@@ -98,30 +98,36 @@ struct TrackerReference {
   }
 };
 
-/// The FIR step over two taps, whose design is exact: the inverse transform
-/// of two weights is their sum and difference, halved.
+/// The FIR step over n taps, by the definition. The designs used are those
+/// whose taps are exact: the inverse transform of two weights is their sum
+/// and difference, halved; that of (c, 0, ..., 0) is c / n at every tap.
 struct FirReference {
-  double kernel[2] = {0, 0}, ring[4] = {0, 0, 0, 0}, weight_sum = 0;
+  std::vector<double> kernel, ring;
+  double weight_sum = 0;
   Long position = 0;
   bool full = false;
-  void design(double w0, double w1) {
-    kernel[0] = (w0 + w1) / 2;
-    kernel[1] = (w0 - w1) / 2;
-    weight_sum = 0.0 + kernel[0] + kernel[1];
+  void design(std::vector<double> taps) {
+    kernel = std::move(taps);
+    ring.assign(2 * kernel.size(), 0.0);
+    weight_sum = 0.0;
+    for (double k : kernel) weight_sum += k;
   }
   void call(double x, double& out) {
     out = 0.0;
+    const Long n = static_cast<Long>(kernel.size()), size = 2 * n;
     run_reference([&] {
-      ring[position] = x;
-      if (++position > 3) {
+      ring[std::size_t(position)] = x;
+      if (++position > size - 1) {
         full = true;
         position = 0;
       }
       if (!full) return;
       double y = 0;
-      for (Long i = 0; i < 2; ++i) {
-        const Long j = (position + i) % 4, k = (position - i + 4) % 4;
-        y = (ring[j] * kernel[i] + y) + ring[k] * kernel[i];
+      for (Long i = 0; i < n; ++i) {
+        Long j = position + i, k = position - i;
+        if (j > size - 1) j -= size;
+        if (k < 0) k += size;
+        y = (ring[std::size_t(j)] * kernel[std::size_t(i)] + y) + ring[std::size_t(k)] * kernel[std::size_t(i)];
       }
       out = stored(y / weight_sum);
     });
@@ -264,28 +270,39 @@ TEST(StagedMembers, AlphaBetaStoresAndFailsExactlyAsResultByResult) {
 }
 
 TEST(StagedMembers, FirStepStoresAndFailsExactlyAsResultByResult) {
-  struct Weights {
-    double w0, w1;
-  } designs[] = {{1, 0.5}, {1, -1}, {0, 0}, {3, 3}, {1e300, 1e300}, {0x1p-249, 0}, {1e-200, 1e-200}, {0x1p249, 0x1p249}};
+  struct Design {
+    std::vector<double> weights, taps;
+  } designs[] = {
+      {{1, 0.5}, {0.75, 0.25}},
+      {{1, -1}, {0, 1}},
+      {{0, 0}, {0, 0}},
+      {{3, 3}, {3, 0}},
+      {{1e300, 1e300}, {1e300, 0}},
+      {{0x1p-249, 0}, {0x1p-250, 0x1p-250}},
+      {{1e-200, 1e-200}, {1e-200, 0}},
+      {{0x1p249, 0x1p249}, {0x1p249, 0}},
+      {{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<double>(16, 1.0)},
+      {[] { std::vector<double> w(64, 0.0); w[0] = 3; return w; }(), std::vector<double>(64, 3.0 / 64)},
+  };
   for (const HostState& host : kHostStates)
-    for (const Weights& d : designs) {
+    for (const Design& d : designs) {
       Host container;
       NewSigProcX s(container);
-      const double weights[2] = {d.w0, d.w1};
+      const Long n = static_cast<Long>(d.weights.size());
       double out = 7;
-      s.FIR_Filter(True, 0, 2, weights[0], out);
+      s.FIR_Filter(True, 0, n, d.weights[0], out);
       FirReference ref;
-      ref.design(d.w0, d.w1);
+      ref.design(d.taps);
       Draw draw;
-      for (int call = 0; call < 400; ++call) {
+      for (int call = 0; call < 600; ++call) {
         const double x = draw.value();
         double want = 7;
-        under_host(host, [&] { s.FIR_Filter(False, x, 2, weights[0], out); });
+        under_host(host, [&] { s.FIR_Filter(False, x, n, d.weights[0], out); });
         with_rounding(host, [&] {
           ref.call(x, want);
           return 0;
         });
-        ASSERT_TRUE(same_bits(out, want)) << "weights " << d.w0 << ", " << d.w1 << ", call " << call << ": " << out
+        ASSERT_TRUE(same_bits(out, want)) << n << " taps " << d.taps[0] << ", call " << call << ": " << out
                                           << " against " << want;
       }
     }
