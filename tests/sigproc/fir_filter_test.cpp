@@ -171,6 +171,9 @@ TEST(FirFilter, StepLongerThanTheArraysIsTrappedAndStaysInBounds) {
   double out = 0;
   for (int i = 0; i < 8; ++i) out = fir(s, False, 1.0, 4, weights);
   EXPECT_NEAR(out, 2.0, 1e-12);
+  // With the ring full, a step told n = 300 reaches its taps: their indices
+  // pass 512 and the step is trapped there.
+  EXPECT_EQ(fir(s, False, 1.0, 300, weights), 0.0);
 }
 
 TEST(FirFilter, SpanFormChecksTheWeightsItReads) {
