@@ -151,8 +151,8 @@ inline bool divisor_within_bound(Double divisor) {
 ///
 /// cannot_fault is the member's word that, for this call's inputs, no result
 /// can overflow, divide by zero or be invalid (most often by within_bound):
-/// then the step runs once on the targets, with no check and no access to
-/// the flags at all. Otherwise the fast run of run_judged runs the step on
+/// then the step runs with no check and no access to the flags at all (on
+/// copies, and again on the targets if it raises an error). Otherwise the fast run of run_judged runs the step on
 /// copies of the targets and, when every result is finite, stores the copies
 /// in the order of the targets (which must be the order in which the step
 /// stores the caller's outputs); two targets that are one variable go the
@@ -173,9 +173,14 @@ auto run_staged(bool cannot_fault, Step&& step, Targets&... targets) {
   };
   const bool shared = targets_shared(targets...);
   if (cannot_fault) [[likely]] {
-    if (shared) [[unlikely]]
-      return step(Unchecked{}, targets...);
-    return *on_copies([](bool&) { return Unchecked{}; });
+    if (!shared) [[likely]] {
+      try {
+        return *on_copies([](bool&) { return Unchecked{}; });
+      } catch (const RuntimeError&) {
+        // Redone on the targets, where the same error comes after the same stores.
+      }
+    }
+    return step(Unchecked{}, targets...);
   }
   return run_judged(
       [&]() -> std::optional<Result> {

@@ -171,9 +171,14 @@ TEST(FirFilter, StepLongerThanTheArraysIsTrappedAndStaysInBounds) {
   double out = 0;
   for (int i = 0; i < 8; ++i) out = fir(s, False, 1.0, 4, weights);
   EXPECT_NEAR(out, 2.0, 1e-12);
-  // With the ring full, a step told n = 300 reaches its taps: their indices
-  // pass 512 and the step is trapped there.
-  EXPECT_EQ(fir(s, False, 1.0, 300, weights), 0.0);
+  // With the ring full, a step told n = 300 stores its sample and moves on,
+  // then reaches taps whose indices pass 512 and is trapped there.
+  EXPECT_EQ(fir(s, False, 100.0, 300, weights), 0.0);
+  // The taps are (1, 0, 0, 0): each output is twice the oldest sample, so the
+  // 100 kept in the ring comes out once it is the oldest, 7 steps later.
+  std::vector<double> outputs;
+  for (int i = 0; i < 8; ++i) outputs.push_back(fir(s, False, 1.0, 4, weights));
+  EXPECT_EQ(outputs, (std::vector<double>{2, 2, 2, 2, 2, 2, 200, 2}));
 }
 
 TEST(FirFilter, SpanFormChecksTheWeightsItReads) {
