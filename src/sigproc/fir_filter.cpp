@@ -120,8 +120,9 @@ Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, L
 
 /// The same sum, in the same order, for a ring whose indices all lie in the
 /// arrays: in at most three runs of taps within which neither j nor k wraps,
-/// so that each tap is two loads, two products and two sums.
-Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+/// so that each tap is two loads, two products and two sums. Inlined into
+/// each run of the step, where it is the whole cost.
+[[gnu::always_inline]] inline Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
   const Double* ring_start = ring_slots.data();
   const Long j_wraps_at = ring.size - oldest;  // the first i with oldest + i > last
   const Long k_wraps_at = oldest + 1;          // the first i with oldest - i < 0
@@ -147,7 +148,7 @@ Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, L
 /// and the output pass through the step's arguments; the sample goes into
 /// the ring directly, which a second run repeats unchanged.
 template <class Check>
-Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n, Double x, Long& write_position,
+[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n, Double x, Long& write_position,
           Boolean& ring_full, Double& filter_data) {
   const RingExtent ring = ring_extent(n);
   at(ring_slots, write_position) = x;
