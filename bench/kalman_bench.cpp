@@ -3,6 +3,7 @@
 
 #include <Eigen/Dense>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,26 @@ void BM_Kalman_KalmanFtX(benchmark::State& state) {
   kalman.is_c_code(False);
 }
 
+/// The slowest way through a step that succeeds: a NaN measurement passes
+/// through quietly, so x comes out NaN, the run judged by its values gives
+/// way, and the step is run again with the flag tests after each routine.
+void BM_Kalman_KalmanFtX_NaN_measurement(benchmark::State& state) {
+  const Problem pr(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<double> z = row_major(pr.z), x = row_major(pr.x), r = row_major(pr.r), p = row_major(pr.p),
+                      h = row_major(pr.h), q = row_major(pr.q), phi = row_major(pr.phi);
+  z[0] = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> x0 = x, p0 = p;
+  KalmanFtX kalman;
+  kalman.is_c_code(True);
+  for (auto _ : state) {
+    x = x0;  // the NaN would otherwise stay in x and P
+    p = p0;
+    benchmark::DoNotOptimize(kalman.Kalman(z[0], r[0], x[0], p[0], h[0], q[0], phi[0], pr.ns, pr.nm));
+    benchmark::ClobberMemory();
+  }
+  kalman.is_c_code(False);
+}
+
 void BM_Kalman_Eigen(benchmark::State& state) {
   const Problem pr(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   MatrixXd p = pr.p;
@@ -99,5 +120,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Kalman_KalmanFtX<true>)->Name("Kalman_KalmanFtX_C")->Apply(sizes);
 BENCHMARK(BM_Kalman_KalmanFtX<false>)->Name("Kalman_KalmanFtX_Basic")->Apply(sizes);
 BENCHMARK(BM_Kalman_Eigen)->Name("Kalman_Eigen")->Apply(sizes);
+BENCHMARK(BM_Kalman_KalmanFtX_NaN_measurement)->Name("Kalman_KalmanFtX_C_NaN_measurement_two_runs")->Apply(sizes);
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -129,6 +130,57 @@ void BM_alpha_beta_plain(benchmark::State& state) {
   per_sample(state, kBlock);
 }
 
+/// The tracker's arithmetic in a call the compiler may not inline, its state
+/// in memory as a member's is: the floor of any member call.
+struct TrackerInMemory {
+  double estimate = 0, rate = 0, previous = 0;
+};
+[[gnu::noinline]] long alpha_beta_out_of_line(TrackerInMemory& t, double a, double b, double x, double& alpha,
+                                              double& beta) {
+  const double measured = x - t.previous;
+  t.previous = x;
+  t.estimate = (t.rate + t.estimate) * (1 - a) + a * x;
+  t.rate = t.rate * (1 - b) + b * measured;
+  alpha = t.estimate;
+  beta = t.rate;
+  return 0;
+}
+
+void BM_alpha_beta_call_floor(benchmark::State& state) {
+  const std::vector<double> in = signal(kBlock);
+  std::vector<double> alpha(kBlock), beta(kBlock);
+  TrackerInMemory t;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kBlock; ++i) benchmark::DoNotOptimize(alpha_beta_out_of_line(t, 0.4, 0.05, in[i], alpha[i], beta[i]));
+    benchmark::DoNotOptimize(alpha.data());
+  }
+  per_sample(state, kBlock);
+}
+
+/// IIR_Filter off its fastest path: samples beyond the bound under which no
+/// result can fault (judged by their values after one MXCSR read), and the
+/// same with the host rounding towards zero (every result tested, as the
+/// definition reads).
+void BM_IIR_Filter_off_the_fast_path(benchmark::State& state) {
+  const bool round_towards_zero = state.range(0) != 0;
+  Quiet host;
+  SigProcX s(host);
+  s.InitNew();
+  std::vector<double> in = signal(kBlock);
+  for (double& v : in) v *= 1e100;
+  std::vector<double> low(kBlock), high(kBlock);
+  s.IIR_Filter(True, in[0], 50, 1000, low[0], high[0]);
+  if (round_towards_zero) std::fesetround(FE_TOWARDZERO);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kBlock; ++i) s.IIR_Filter(False, in[i], 50, 1000, low[i], high[i]);
+    benchmark::DoNotOptimize(low.data());
+  }
+  std::fesetround(FE_TONEAREST);
+  per_sample(state, kBlock);
+  state.SetLabel(round_towards_zero ? "samples near 1e100, host rounds towards zero: stepwise"
+                                    : "samples near 1e100: judged");
+}
+
 void BM_FIR_Filter(benchmark::State& state) {
   const auto n = static_cast<Long>(state.range(0));
   Quiet host;
@@ -237,6 +289,8 @@ BENCHMARK(BM_Data)->Name("SigProcX/Data");
 BENCHMARK(BM_Data_plain)->Name("SigProcX/Data_plain_loop");
 BENCHMARK(BM_alpha_beta)->Name("SigProcX/alpha_beta");
 BENCHMARK(BM_alpha_beta_plain)->Name("SigProcX/alpha_beta_plain_loop");
+BENCHMARK(BM_alpha_beta_call_floor)->Name("SigProcX/alpha_beta_out_of_line_call_no_guard");
+BENCHMARK(BM_IIR_Filter_off_the_fast_path)->Name("SigProcX/IIR_Filter_off_the_fast_path")->Arg(0)->Arg(1);
 BENCHMARK(BM_FIR_Filter)->Name("SigProcX/FIR_Filter")->Arg(16)->Arg(256);
 BENCHMARK(BM_FIR_plain)->Name("SigProcX/FIR_plain_loop")->Arg(16)->Arg(256);
 BENCHMARK(BM_Spline_interpolate)->Name("SigProcX/Spline_interpolate")->Arg(1000)->Arg(1000000)

@@ -125,10 +125,10 @@ KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2
    outside the block are never touched. On a failure the block is left
    exactly as it was. */
 #define KESTRUM_MATRIX_INVERT_BAD_ORDER (-1) /* order outside 0..20 */
-#define KESTRUM_MATRIX_INVERT_SINGULAR (-2)  /* a zero pivot, a reciprocal condition
-                                                estimate below machine epsilon, a block
-                                                holding a NaN or an infinity, or an
-                                                inverse that would overflow */
+#define KESTRUM_MATRIX_INVERT_SINGULAR (-2)  /* a zero pivot, a block holding a NaN or
+                                                an infinity, or an inverse that would
+                                                overflow; a badly scaled block with a
+                                                tiny condition estimate is inverted */
 KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
 /* LS_FUNC3: a weighted least-squares fit of a model with ncoef coefficients
    to npts points. The arrays are 1-based: x, y and sig hold the points in

@@ -1,8 +1,6 @@
 // matrix_invert: in-place inversion of the leading block of a 20 x 20 array by LU with partial pivoting.
 #include <Eigen/Dense>
 
-#include <limits>
-
 #include "kestrum.h"
 
 namespace {
@@ -24,10 +22,11 @@ extern "C" KESTRUM_API int32_t matrix_invert(double* a, int32_t order) {
   if (!block.allFinite()) return KESTRUM_MATRIX_INVERT_SINGULAR;
 
   const Eigen::PartialPivLU<Block> lu{Block(block)};
-  // Partial pivoting meets a zero pivot only when a whole remaining column is
-  // zero; a tiny condition estimate catches the numerically singular rest.
+  // Singular means a zero pivot: partial pivoting meets one only when a
+  // whole remaining column is zero. A small condition estimate is no test:
+  // a well-posed but badly scaled block, diag(1e8, 1e-8), has one below
+  // machine epsilon and an exact inverse.
   if ((lu.matrixLU().diagonal().array() == 0.0).any()) return KESTRUM_MATRIX_INVERT_SINGULAR;
-  if (!(lu.rcond() >= std::numeric_limits<double>::epsilon())) return KESTRUM_MATRIX_INVERT_SINGULAR;
 
   const Block inverse = lu.inverse();
   // The inverse of a matrix with a finite condition estimate can still

@@ -2,7 +2,11 @@
 #ifndef ORVALISX_SRC_FRAME_FLOAT_CHECK_HPP_
 #define ORVALISX_SRC_FRAME_FLOAT_CHECK_HPP_
 
+#include <bit>
 #include <cfenv>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "orvalisx/error.hpp"
 
@@ -25,38 +29,75 @@ inline void fp_barrier(T& value) {
 // On x86-64 every Double and Single operation of the library runs on SSE, so
 // the flags live in MXCSR; reading and writing it directly costs a few
 // cycles, where the <cfenv> calls also save and reload the x87 environment.
+// The accesses are volatile asm: the compiler may neither merge two reads
+// nor move one across another, nor across the fp_barrier of a result.
 namespace fp_flags {
-inline constexpr unsigned kInvalid = 0x01, kDivideByZero = 0x04, kOverflow = 0x08, kAll = 0x3F;
-inline unsigned read() { return __builtin_ia32_stmxcsr(); }
-inline void write(unsigned state) { __builtin_ia32_ldmxcsr(state); }
-inline unsigned raised() { return read() & (kInvalid | kDivideByZero | kOverflow); }
+inline constexpr unsigned kInvalid = 0x01, kDivideByZero = 0x04, kOverflow = 0x08;
+inline constexpr unsigned kChecked = kInvalid | kDivideByZero | kOverflow;
+inline unsigned read() {
+  unsigned state;
+  asm volatile("stmxcsr %0" : "=m"(state));
+  return state;
+}
+inline void write(unsigned state) { asm volatile("ldmxcsr %0" : : "m"(state)); }
+inline unsigned raised() { return read() & kChecked; }
 inline bool division_by_zero(unsigned raised) { return (raised & kDivideByZero) != 0; }
-inline void clear_checked() { write(read() & ~(kInvalid | kDivideByZero | kOverflow)); }
+inline void clear_checked() { write(read() & ~kChecked); }
 /// The whole state (flags and modes), to give back later.
 using Saved = unsigned;
 inline Saved save() { return read(); }
 inline void restore(Saved saved) {
   if (read() != saved) write(saved);
 }
-inline void clear_all(Saved saved) {
-  if (saved & kAll) write(saved & ~kAll);
+/// Clears the checked flags when the host left one pending; inexact,
+/// underflow and denormal stay as they are (no check reads them).
+inline void hide_checked(Saved saved) {
+  if (saved & kChecked) [[unlikely]]
+    write(saved & ~kChecked);
 }
+/// Hides the checked flags (the host's and any raised since) and gives the
+/// host's other flags back, to start a guard over a state saved earlier.
+inline void resume(Saved saved) { write(saved & ~kChecked); }
+/// True when the saved state rounds to nearest (the rounding-control bits).
+inline bool rounds_to_nearest(Saved saved) { return (saved & 0x6000u) == 0; }
 }  // namespace fp_flags
 #else
 namespace fp_flags {
-inline int raised() { return std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO); }
+inline constexpr int kChecked = FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO;
+inline int raised() { return std::fetestexcept(kChecked); }
 inline bool division_by_zero(int raised) { return (raised & FE_DIVBYZERO) != 0; }
-inline void clear_checked() { std::feclearexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO); }
-using Saved = std::fexcept_t;
+inline void clear_checked() { std::feclearexcept(kChecked); }
+struct Saved {
+  std::fexcept_t flags;
+  int checked_pending;
+};
 inline Saved save() {
   Saved saved;
-  std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+  std::fegetexceptflag(&saved.flags, FE_ALL_EXCEPT);
+  saved.checked_pending = raised();
   return saved;
 }
-inline void restore(const Saved& saved) { std::fesetexceptflag(&saved, FE_ALL_EXCEPT); }
-inline void clear_all(const Saved&) { std::feclearexcept(FE_ALL_EXCEPT); }
+inline void restore(const Saved& saved) { std::fesetexceptflag(&saved.flags, FE_ALL_EXCEPT); }
+inline void hide_checked(const Saved& saved) {
+  if (saved.checked_pending != 0) clear_checked();
+}
+inline void resume(const Saved& saved) {
+  restore(saved);
+  clear_checked();
+}
+inline bool rounds_to_nearest(const Saved&) { return std::fegetround() == FE_TONEAREST; }
 }  // namespace fp_flags
 #endif
+
+/// True when value is neither an infinity nor a NaN, told from its bits
+/// alone, so that the test itself raises no flag.
+template <class T>
+bool is_finite_bits(T value) {
+  static_assert(std::numeric_limits<T>::is_iec559);
+  using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+  constexpr Bits kExponent = sizeof(T) == 8 ? Bits{0x7FF0000000000000} : Bits{0x7F800000};
+  return (std::bit_cast<Bits>(value) & kExponent) != kExponent;
+}
 
 /// Raises 11 for a division by zero, 6 for an invalid operation or an
 /// overflow, when one of them has happened since the flags were last clear.
@@ -84,11 +125,18 @@ inline T checked(T value) {
   return value;
 }
 
-/// Clears the flags on entry to a member and gives the host back its own
-/// flags on exit, so the library neither sees nor leaves stray flags.
+/// Hides the host's pending checked flags on entry to a member and gives the
+/// host back exactly its own flags on exit, so the library neither sees nor
+/// leaves stray flags. Inexact and underflow are left alone on entry: the
+/// host's are nearly always pending, and clearing them would cost a write
+/// to MXCSR on every call.
 class FpGuard {
  public:
-  FpGuard() : saved_(fp_flags::save()) { fp_flags::clear_all(saved_); }
+  FpGuard() : saved_(fp_flags::save()) { fp_flags::hide_checked(saved_); }
+  /// Starts the guard over the host's state saved earlier in the call: the
+  /// checked flags are hidden whoever raised them, and the host gets exactly
+  /// host back on exit.
+  explicit FpGuard(const fp_flags::Saved& host) : saved_(host) { fp_flags::resume(host); }
   ~FpGuard() { fp_flags::restore(saved_); }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;

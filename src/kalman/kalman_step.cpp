@@ -2,7 +2,10 @@
 #include "kalman/kalman_step.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 
+#include "frame/member.hpp"
 #include "frame/work_array.hpp"
 #include "kalman/caller_arrays.hpp"
 #include "kalman/matrix_routines.hpp"
@@ -62,52 +65,69 @@ void copy(const Matrix& src, Matrix& dst, Long rows, Long cols) {
     for (Long i = 0; i < rows; ++i) dst(i, j) = src(i, j);
 }
 
+/// A check that tests no flag: the run's results are judged by their values.
+template <class Check>
+constexpr bool kJudgedByValues = std::is_same_v<Check, CheckNone>;
+
 /// P := Phi.P.Phi' + Q.
-void predict_covariance(WorkingMatrices& w, Long ns) {
-  mat_mult(w.P, w.Phi, w.T, ns, ns, ns, False, True);
-  mat_mult(w.Phi, w.T, w.P, ns, ns, ns, False, False);
-  mat_add(w.P, w.Q, w.T, ns, ns, False, False);
+template <class Check>
+void predict_covariance(WorkingMatrices& w, Long ns, Check check) {
+  mat_mult(w.P, w.Phi, w.T, ns, ns, ns, False, True, check);
+  mat_mult(w.Phi, w.T, w.P, ns, ns, ns, False, False, check);
+  mat_add(w.P, w.Q, w.T, ns, ns, False, False, check);
   copy(w.T, w.P, ns, ns);
 }
 
 /// x := Phi.x.
-void predict_state(WorkingMatrices& w, Long ns) {
-  mat_mult(w.Phi, w.x, w.t, ns, ns, 1, False, False);
+template <class Check>
+void predict_state(WorkingMatrices& w, Long ns, Check check) {
+  mat_mult(w.Phi, w.x, w.t, ns, ns, 1, False, False, check);
   copy(w.t, w.x, ns, 1);
 }
 
-/// K := P.H'.(H.P.H' + R)^-1.
-void kalman_gain(WorkingMatrices& w, Long ns, Long nm) {
-  mat_mult(w.P, w.H, w.A, ns, ns, nm, False, True);
-  mat_mult(w.H, w.A, w.B, nm, ns, nm, False, False);
-  mat_add(w.B, w.R, w.C, nm, nm, False, False);
-  mat_invert(w.C, nm);
-  mat_mult(w.A, w.C, w.K, ns, nm, nm, False, False);
+/// K := P.H'.(H.P.H' + R)^-1. A singular H.P.H' + R (the library also calls
+/// one that is not finite singular) is the division-by-zero error, except
+/// with no states, where nothing uses its inverse. (In the run judged by its
+/// values the error sends the step to the tested run, whose earlier tests
+/// come first.)
+template <class Check>
+void kalman_gain(WorkingMatrices& w, Long ns, Long nm, Check check) {
+  mat_mult(w.P, w.H, w.A, ns, ns, nm, False, True, check);
+  mat_mult(w.H, w.A, w.B, nm, ns, nm, False, False, check);
+  mat_add(w.B, w.R, w.C, nm, nm, False, False, check);
+  if (!invert_block(w.C, nm) && ns > 0) raise_error(err::division_by_zero, "singular matrix");
+  mat_mult(w.A, w.C, w.K, ns, nm, nm, False, False, check);
 }
 
 /// P := (I - K.H).P, as written: no symmetrising.
-void update_covariance(WorkingMatrices& w, Long ns, Long nm) {
+template <class Check>
+void update_covariance(WorkingMatrices& w, Long ns, Long nm, Check check) {
   for (Long j = 0; j < ns; ++j)
     for (Long i = 0; i < ns; ++i) w.I(i, j) = i == j ? 1.0 : 0.0;
-  mat_mult(w.K, w.H, w.D, ns, nm, ns, False, False);
-  mat_sub(w.I, w.D, w.E, ns, ns, False, False);
-  mat_mult(w.E, w.P, w.F, ns, ns, ns, False, False);
+  mat_mult(w.K, w.H, w.D, ns, nm, ns, False, False, check);
+  mat_sub(w.I, w.D, w.E, ns, ns, False, False, check);
+  mat_mult(w.E, w.P, w.F, ns, ns, ns, False, False, check);
   copy(w.F, w.P, ns, ns);
 }
 
 /// x := x + K.(z - H.x).
-void update_state(WorkingMatrices& w, Long ns, Long nm) {
-  mat_mult(w.H, w.x, w.u, nm, ns, 1, False, False);
-  mat_sub(w.z, w.u, w.v, nm, 1, False, False);
-  mat_mult(w.K, w.v, w.w, ns, nm, 1, False, False);
-  mat_add(w.x, w.w, w.s, ns, 1, False, False);
+template <class Check>
+void update_state(WorkingMatrices& w, Long ns, Long nm, Check check) {
+  mat_mult(w.H, w.x, w.u, nm, ns, 1, False, False, check);
+  mat_sub(w.z, w.u, w.v, nm, 1, False, False, check);
+  mat_mult(w.K, w.v, w.w, ns, nm, 1, False, False, check);
+  mat_add(w.x, w.w, w.s, ns, 1, False, False, check);
   copy(w.s, w.x, ns, 1);
 }
 
-}  // namespace
-
-Long kalman_step(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
-                 const Double& Phi, Long ns, Long nm) {
+/// Steps 1 to 9 with check after each routine. Judged by values, the step
+/// stores nothing and returns no value unless x and P come out finite: every
+/// working result reaches them through products and sums (a zero factor
+/// times an infinity is a NaN), or reaches H.P.H' + R, which the library
+/// refuses when it is not finite.
+template <class Check>
+std::optional<Long> kalman_step(const Double& Z, const Double& r, Double& x, Double& P, const Double& H,
+                                const Double& Q, const Double& Phi, Long ns, Long nm, Check check) {
   WorkingMatrices w(ns, nm);
 
   const cpointer_double z_view = vector_view(Z), x_view = vector_view(x);
@@ -123,15 +143,26 @@ Long kalman_step(const Double& Z, const Double& r, Double& x, Double& P, const D
   load_vector(z_view, w.z, nm);
   load(r_view, w.R, nm, nm);
 
-  predict_covariance(w, ns);
-  predict_state(w, ns);
-  kalman_gain(w, ns, nm);
-  update_covariance(w, ns, nm);
-  update_state(w, ns, nm);
+  predict_covariance(w, ns, check);
+  predict_state(w, ns, check);
+  kalman_gain(w, ns, nm, check);
+  update_covariance(w, ns, nm, check);
+  update_state(w, ns, nm, check);
+  if constexpr (kJudgedByValues<Check>) {
+    if (!all_finite(w.P, ns, ns) || !all_finite(w.x, ns, 1)) return std::nullopt;
+  }
 
   store_vector(x_view, w.x, ns);
   store(p_view, w.P, ns, ns);
   return 0;
+}
+
+}  // namespace
+
+Long kalman(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
+            const Double& Phi, Long ns, Long nm) {
+  return run_judged([&] { return kalman_step(Z, r, x, P, H, Q, Phi, ns, nm, CheckNone{}); },
+                    [&] { return *kalman_step(Z, r, x, P, H, Q, Phi, ns, nm, CheckEachRoutine{}); });
 }
 
 }  // namespace orvalisx::detail::kalman

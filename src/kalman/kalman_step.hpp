@@ -6,9 +6,10 @@
 
 namespace orvalisx::detail::kalman {
 
-/// One predict-and-update step; the caller's x and P are written only once
-/// every stage has succeeded. Returns 0; every failure is a RuntimeError.
-Long kalman_step(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
+/// One predict-and-update step, as a member (under the float guard); the
+/// caller's x and P are written only once every stage has succeeded.
+/// Returns 0; every failure is a RuntimeError.
+Long kalman(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
                  const Double& Phi, Long ns, Long nm);
 
 }  // namespace orvalisx::detail::kalman

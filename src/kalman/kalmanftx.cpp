@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "frame/member.hpp"
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "kalman/kalman_step.hpp"
@@ -23,8 +22,7 @@ void KalmanFtX::is_c_code(Boolean value) { detail::thread_state().is_c_code = va
 
 Long KalmanFtX::Kalman(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
                        const Double& Phi, Long Num_states, Long Num_measurements) {
-  return detail::run_member(
-      [&] { return detail::kalman::kalman_step(Z, r, x, P, H, Q, Phi, Num_states, Num_measurements); });
+  return detail::kalman::kalman(Z, r, x, P, H, Q, Phi, Num_states, Num_measurements);
 }
 
 Long KalmanFtX::Kalman(std::span<const Double> Z, std::span<const Double> r, std::span<Double> x,

@@ -11,16 +11,20 @@ constexpr Long kScratchOrder = 20;  // the scratch is 20 x 20, (i, j) at i + 20 
 std::size_t scratch_index(Long i, Long j) { return static_cast<std::size_t>(i + kScratchOrder * j); }
 }  // namespace
 
-void mat_invert(Matrix& A, Long n) {
+bool invert_block(Matrix& A, Long n) {
   // Checked before the copy: the scratch outside the block and A stay as they were.
   if (n > kScratchOrder || n > A.rows || n > A.cols) raise_error(err::subscript);
   auto& scratch = thread_state().invert_scratch;
   for (Long j = 0; j < n; ++j)
     for (Long i = 0; i < n; ++i) scratch[scratch_index(i, j)] = A(i, j);
-  if (kestrum::matrix_invert(scratch.data(), n) == KESTRUM_MATRIX_INVERT_SINGULAR)
-    raise_error(err::division_by_zero, "singular matrix");
+  if (kestrum::matrix_invert(scratch.data(), n) == KESTRUM_MATRIX_INVERT_SINGULAR) return false;
   for (Long j = 0; j < n; ++j)
     for (Long i = 0; i < n; ++i) A(i, j) = scratch[scratch_index(i, j)];
+  return true;
+}
+
+void mat_invert(Matrix& A, Long n) {
+  if (!invert_block(A, n)) raise_error(err::division_by_zero, "singular matrix");
 }
 
 }  // namespace orvalisx::detail::kalman

@@ -1,34 +1,38 @@
 // SigProcX.Data: the thread's three-band split by two exponential smoothers.
-#include "frame/float_check.hpp"
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
 #include "orvalisx/sigprocx.hpp"
 
 namespace orvalisx {
 
-using detail::checked;
-
 Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass) {
-  return detail::run_member([&] {
-    detail::ThreadState& split = detail::thread_state();
-    if (split.band_split_restart != False) {
-      // The slow level restarts from zero, the fast one from the sample.
-      split.band_split_low = 0.0;
-      split.band_split_high = x;
-      split.band_split_restart = False;
-    } else {
-      const auto low_length = static_cast<Double>(low_pass_kernal_);
-      const auto high_length = static_cast<Double>(high_pass_kernal_);
-      split.band_split_low =
-          checked((low_length * split.band_split_low + x) / (low_length + 1.0));
-      split.band_split_high =
-          checked((high_length * split.band_split_high + x) / (high_length + 1.0));
-    }
-    lowpass = split.band_split_low;
-    highpass = checked(x - split.band_split_high);
-    midpass = checked(split.band_split_high - split.band_split_low);
-    return Long{0};
-  });
+  const auto low_length = static_cast<Double>(low_pass_kernal_);
+  const auto high_length = static_cast<Double>(high_pass_kernal_);
+  detail::ThreadState& split = detail::thread_state();
+  // With lengths of at least 0 the divisors are at least 1; over bounded
+  // levels and samples no result can fault.
+  const bool cannot_fault = low_pass_kernal_ >= 0 && high_pass_kernal_ >= 0 &&
+                            detail::within_bound(x, split.band_split_low, split.band_split_high);
+  // The outputs are listed in the order they are stored: low, high, mid.
+  return detail::run_staged(
+      cannot_fault,
+      [&](auto check, Double& low, Double& high, Boolean& restart, Double& low_out, Double& high_out,
+          Double& mid_out) {
+        if (restart != False) {
+          // The slow level restarts from zero, the fast one from the sample.
+          low = 0.0;
+          high = x;
+          restart = False;
+        } else {
+          low = check((low_length * low + x) / (low_length + 1.0));
+          high = check((high_length * high + x) / (high_length + 1.0));
+        }
+        low_out = low;
+        high_out = check(x - high);
+        mid_out = check(high - low);
+        return Long{0};
+      },
+      split.band_split_low, split.band_split_high, split.band_split_restart, lowpass, highpass, midpass);
 }
 
 }  // namespace orvalisx

@@ -1,4 +1,5 @@
 // SigProcX.FIR_Filter: taps from frequency weights by an inverse transform, and a ring of 2n samples.
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/float_check.hpp"
@@ -18,7 +19,8 @@ using detail::checked;
 using detail::sigproc::FirState;
 
 /// Element i of a FIR array; an index outside 0..512 is the subscript error.
-Double& at(FirState::Array& array, Long i) {
+template <class Array>
+auto& at(Array& array, Long i) {
   if (static_cast<std::uint32_t>(i) > static_cast<std::uint32_t>(detail::sigproc::kFirLastIndex))
     raise_error(err::subscript);
   return array[static_cast<std::size_t>(i)];
@@ -75,6 +77,9 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
     case detail::sigproc::FirLength::Accepted:
       break;
   }
+  // A design that fails from here on (Kestrum missing, say) leaves taps that
+  // nothing has bounded.
+  fir.bounded = false;
   cpointer_double weights;
   weights.setpointer(const_cast<Double&>(filter_weights));
   for (Long i = 0; i < n; ++i) {
@@ -90,21 +95,17 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
   }
   fir.write_position = 0;
   fir.ring_full = False;
+  // Every slot, not only the 2n in use: a later step may be given a larger n.
+  fir.bounded = detail::divisor_within_bound(fir.weight_sum) &&
+                std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
+                std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
 }
 
-/// Puts x into the ring; once the ring is full, the output of the taps over
-/// it, each tap weighing the two samples of the same distance from the
-/// oldest one, divided by the weight sum.
-void step(FirState& fir, Long n, Double x, Double& filter_data) {
-  const RingExtent ring = ring_extent(n);
-  at(fir.ring, fir.write_position) = x;
-  fir.write_position += 1;
-  if (fir.write_position > ring.last) {
-    fir.ring_full = True;
-    fir.write_position = 0;
-  }
-  if (fir.ring_full == False) return;
-  const Long oldest = fir.write_position;
+/// y over the taps from the oldest sample on: for i ascending,
+/// y := (ring[j] tap + y) + ring[k] tap, with j = oldest + i and
+/// k = oldest - i wrapping within the ring. Every index is checked as it is
+/// reached.
+Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
   Double y = 0.0;
   for (Long i = 0; i < n; ++i) {
     Long j = oldest + i;
@@ -112,10 +113,59 @@ void step(FirState& fir, Long n, Double x, Double& filter_data) {
     Long k = oldest - i;
     if (k < 0) k += ring.size;
     const Double tap = at(fir.kernel, i);
-    y = (at(fir.ring, j) * tap + y) + at(fir.ring, k) * tap;
+    y = (at(ring_slots, j) * tap + y) + at(ring_slots, k) * tap;
   }
+  return y;
+}
+
+/// The same sum, in the same order, for a ring whose indices all lie in the
+/// arrays: in at most three runs of taps within which neither j nor k wraps,
+/// so that each tap is two loads, two products and two sums. Inlined into
+/// each run of the step, where it is the whole cost.
+[[gnu::always_inline]] inline Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+  const Double* ring_start = ring_slots.data();
+  const Long j_wraps_at = ring.size - oldest;  // the first i with oldest + i > last
+  const Long k_wraps_at = oldest + 1;          // the first i with oldest - i < 0
+  Double y = 0.0;
+  for (Long first = 0; first < n;) {
+    const Long j_shift = first >= j_wraps_at ? ring.size : 0;
+    const Long k_shift = first >= k_wraps_at ? ring.size : 0;
+    Long end = n;
+    if (first < j_wraps_at) end = std::min(end, j_wraps_at);
+    if (first < k_wraps_at) end = std::min(end, k_wraps_at);
+    const Double* tap = fir.kernel.data() + first;
+    const Double* newer = ring_start + (oldest + first - j_shift);
+    const Double* older = ring_start + (oldest - first + k_shift);
+    for (Long i = first; i < end; ++i, ++tap, ++newer, --older) y = (*newer * *tap + y) + *older * *tap;
+    first = end;
+  }
+  return y;
+}
+
+/// Puts x into the ring; once the ring is full, the output of the taps over
+/// it, each tap weighing the two samples of the same distance from the
+/// oldest one, divided by the weight sum. The ring position, the full flag
+/// and the output pass through the step's arguments; the sample goes into
+/// the ring directly, which a second run repeats unchanged.
+template <class Check>
+[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n, Double x, Long& write_position,
+          Boolean& ring_full, Double& filter_data) {
+  const RingExtent ring = ring_extent(n);
+  at(ring_slots, write_position) = x;
+  write_position += 1;
+  if (write_position > ring.last) {
+    ring_full = True;
+    write_position = 0;
+  }
+  if (ring_full == False) return 0;
+  // The oldest slot lies in 0..2n-1, so every index of the sum does (i < n,
+  // j and k wrap): with 2n - 1 <= 512 none can be out of range.
+  const Long oldest = write_position;
+  const Double y = ring.last <= detail::sigproc::kFirLastIndex ? tap_sum(fir, ring_slots, n, oldest, ring)
+                                                               : tap_sum_checked(fir, ring_slots, n, oldest, ring);
   // y is a local: one test of the sum covers every partial sum.
-  filter_data = checked(y / fir.weight_sum);
+  filter_data = check(y / fir.weight_sum);
+  return 0;
 }
 
 }  // namespace
@@ -123,13 +173,23 @@ void step(FirState& fir, Long n, Double x, Double& filter_data) {
 Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                              const Double& filter_weights, Double& filter_data) {
   filter_data = 0.0;
-  detail::run_trapped(0, [&] {
-    if (init != False)
-      design(state_->fir, num_filter_weights, filter_weights, container());
-    else
-      step(state_->fir, num_filter_weights, x, filter_data);
-    return 0;
-  });
+  FirState& fir = state_->fir;
+  if (init != False) {
+    detail::run_trapped(0, [&] {
+      design(fir, num_filter_weights, filter_weights, container());
+      return 0;
+    });
+  } else {
+    // Taps, weight sum and samples within the bound: sums of at most 1026
+    // bounded products, divided by a bounded divisor, cannot fault.
+    fir.bounded = fir.bounded && detail::within_bound(x);
+    detail::run_staged_trapped(
+        Long{0}, fir.bounded,
+        [&](auto check, Long& write_position, Boolean& ring_full, Double& output) {
+          return step(check, fir.ring, fir, num_filter_weights, x, write_position, ring_full, output);
+        },
+        fir.write_position, fir.ring_full, filter_data);
+  }
   return Variant::from_integer(0);
 }
 

@@ -30,6 +30,11 @@ struct FirState {
   Double weight_sum = 0.0;
   Long write_position = 0;  // the slot the next sample goes to
   Boolean ring_full = False;
+  /// True while every kernel value and ring slot is within the frame's bound
+  /// and the weight sum is a divisor within it, so that a step over a sample
+  /// within the bound cannot fault. Set by a design, cleared by the first
+  /// sample outside the bound.
+  bool bounded = false;
 };
 
 /// alpha_beta's estimates.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -167,14 +168,32 @@ TEST_P(KalmanLayouts, NoStatesWritesNothingButStillInvertsR) {
   ASSERT_EQ(fine.step(kalman_), 0);
   EXPECT_EQ(fine.x[0], kUnused);
   EXPECT_TRUE(fine.P.spare_untouched());
-  // R = 0 is singular, and only its inversion can tell.
-  Problem singular(GetParam(), 0, 2, {}, {}, {}, {0, 0, 0, 0}, {}, {}, {1, 2});
-  try {
-    singular.step(kalman_);
-    ADD_FAILURE() << "no error";
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), err::division_by_zero);
+  // With no states nothing uses the inverse: a singular R (zero, or rank one)
+  // still gives 0.
+  for (const std::vector<double>& r : {std::vector<double>{0, 0, 0, 0}, std::vector<double>{1, 2, 2, 4}}) {
+    Problem singular(GetParam(), 0, 2, {}, {}, {}, r, {}, {}, {1, 2});
+    EXPECT_EQ(singular.step(kalman_), 0);
+    EXPECT_EQ(singular.x[0], kUnused);
+    EXPECT_TRUE(singular.P.spare_untouched());
   }
+}
+
+TEST_P(KalmanLayouts, BadlyScaledInnovationsAreInvertedNotRefused) {
+  // One state per measurement, H = I, P = Q = 0: C = R, K = 0 . R^-1, and
+  // x and P stay as predicted. R is well posed but spans 16 or 18 decades.
+  for (const std::vector<double>& r : {std::vector<double>{1e8, 0, 0, 1e-8}, std::vector<double>{1e6, 0, 0, 1e-12}}) {
+    Problem p(GetParam(), 2, 2, identity(2), {0, 0, 0, 0}, identity(2), r, {3, 4}, {0, 0, 0, 0}, {5, 6});
+    ASSERT_EQ(p.step(kalman_), 0) << r[0];
+    EXPECT_EQ(p.x[0], 3.0);
+    EXPECT_EQ(p.x[1], 4.0);
+  }
+  // With P = I the gain is P (P + R)^-1 = diag(1 / (1 + r_ii)): each state
+  // moves towards its measurement by that much.
+  Problem p(GetParam(), 2, 2, identity(2), identity(2), identity(2), {1e8, 0, 0, 1e-8}, {0, 0}, {0, 0, 0, 0},
+            {1, 1});
+  ASSERT_EQ(p.step(kalman_), 0);
+  EXPECT_NEAR(p.x[0], 1.0 / (1.0 + 1e8), 1e-20);
+  EXPECT_NEAR(p.x[1], 1.0 / (1.0 + 1e-8), 1e-15);
 }
 
 /// A 2-state, 2-measurement problem whose parts a case may replace.
@@ -195,6 +214,14 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
       {"negative Num_states", err::subscript, [&] { auto p = base_problem(layout); p.ns = -1; return p; }},
       {"negative Num_measurements", err::subscript, [&] { auto p = base_problem(layout); p.nm = -1; return p; }},
       {"21 measurements", err::subscript, [&] { return base_problem(layout, 2, 21); }},
+      // The prediction's fault comes before the inversion refuses the order.
+      {"21 measurements after an overflow in the prediction", err::overflow,
+       [&] {
+         auto p = base_problem(layout, 2, 21);
+         p.Phi(0, 0) = huge;
+         p.P(0, 0) = huge;
+         return p;
+       }},
       {"overflow in the prediction", err::overflow,
        [&] {
          return Problem(layout, 2, 1, {huge, 0, 0, 1}, identity(2), {1, 0}, {1}, {1, 1}, {huge, 0, 0, 1}, {1});
@@ -214,6 +241,16 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
                             identity(2), {1, 1}); }},
       {"a NaN in R", err::division_by_zero,
        [&] { auto p = base_problem(layout); p.R(1, 1) = nan; return p; }},
+      // The state alone overflows: P, the gain and H.P.H' + R stay finite.
+      {"overflow of the predicted state", err::overflow,
+       [&] {
+         return Problem(layout, 2, 1, {huge, 0, 0, 1}, {0, 0, 0, 0}, {0, 1}, {1}, {huge, 1}, {0, 0, 0, 0}, {1});
+       }},
+      // The earlier fault is the error, not the singular matrix after it.
+      {"overflow of the state, then a singular H P H' + R", err::overflow,
+       [&] {
+         return Problem(layout, 2, 1, {huge, 0, 0, 1}, {0, 0, 0, 0}, {0, 0}, {0}, {huge, 1}, {0, 0, 0, 0}, {1});
+       }},
   };
   for (const Case& c : cases) {
     Problem p = c.make();
@@ -226,6 +263,26 @@ TEST_P(KalmanLayouts, EveryFailureLeavesXAndPAsTheyWere) {
     }
     EXPECT_EQ(p.x, x_before) << c.what;
     EXPECT_EQ(p.P.data, p_before) << c.what;
+  }
+}
+
+TEST_P(KalmanLayouts, AnOverflowIsTheErrorInEveryRoundingMode) {
+  // Rounding towards zero or away from an infinity, an overflow gives the
+  // largest finite value: only the flag tells.
+  const double huge = 1e200;
+  for (int mode : {FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
+    Problem p(GetParam(), 2, 1, {huge, 0, 0, 1}, identity(2), {1, 0}, {1}, {1, 1}, {huge, 0, 0, 1}, {1});
+    const std::vector<double> x_before = p.x;
+    std::fesetround(mode);
+    Long number = 0;
+    try {
+      p.step(kalman_);
+    } catch (const RuntimeError& e) {
+      number = e.number();
+    }
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(number, err::overflow) << "rounding mode " << mode;
+    EXPECT_EQ(p.x, x_before);
   }
 }
 

@@ -92,7 +92,6 @@ TEST_F(MatrixInvert, SingularBlocksAreReportedAndLeftExactlyAsTheyWere) {
       {"1 x 1 zero", 1, {-0.0}},
       {"rank one", 2, {1, 2, 2, 4}},
       {"a zero column", 3, {1, 0, 2, 3, 0, 4, 5, 0, 6}},
-      {"condition beyond 1 / epsilon", 2, {1, 1, 1, 1 + 0x1p-52}},
       {"NaN", 2, {1, 0, 0, nan}},
       {"infinity", 2, {inf, 0, 0, 1}},
       {"inverse overflows", 1, {1e-310}},
@@ -106,12 +105,29 @@ TEST_F(MatrixInvert, SingularBlocksAreReportedAndLeftExactlyAsTheyWere) {
   }
 }
 
-TEST_F(MatrixInvert, IllConditionedButAboveEpsilonIsStillInverted) {
-  // Condition about 4e12: far from singular for the estimate's threshold.
-  set_block(2, {1, 1, 1, 1 + 1e-12});
-  ASSERT_EQ(invert_(scratch_.data(), 2), KESTRUM_OK);
-  EXPECT_NEAR(scratch_[at(0, 0)] / 1e12, 1.0, 1e-3);
-  EXPECT_NEAR(scratch_[at(1, 1)] / 1e12, 1.0, 1e-3);
+TEST_F(MatrixInvert, BadlyScaledAndIllConditionedBlocksAreInvertedNotRefused) {
+  // Each block's exact inverse is representable; a condition estimate below
+  // machine epsilon is no reason to refuse any of them.
+  struct Case {
+    const char* what;
+    std::initializer_list<double> block, inverse;  // symmetric, so either order
+  } cases[] = {
+      {"diag(1e8, 1e-8)", {1e8, 0, 0, 1e-8}, {1 / 1e8, 0, 0, 1 / 1e-8}},
+      {"diag(1e6, 1e-12)", {1e6, 0, 0, 1e-12}, {1 / 1e6, 0, 0, 1 / 1e-12}},
+      {"diag(1e150, 1e-150)", {1e150, 0, 0, 1e-150}, {1 / 1e150, 0, 0, 1 / 1e-150}},
+      {"condition 2^54", {1, 1, 1, 1 + 0x1p-52}, {0x1p52 + 1, -0x1p52, -0x1p52, 0x1p52}},
+      {"condition about 4e12", {1, 1, 1, 1 + 0x1p-40}, {0x1p40 + 1, -0x1p40, -0x1p40, 0x1p40}},
+  };
+  for (const Case& c : cases) {
+    scratch_.fill(kSentinel);
+    set_block(2, c.block);
+    ASSERT_EQ(invert_(scratch_.data(), 2), KESTRUM_OK) << c.what;
+    Scratch want;
+    want.fill(kSentinel);
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) want[at(i, j)] = std::data(c.inverse)[i + 2 * j];
+    EXPECT_TRUE(same_bits(scratch_, want)) << c.what;
+  }
 }
 
 }  // namespace

@@ -63,13 +63,21 @@ TEST(KalmanMatMult, MatchesTheDefinedLoopBitForBitForEveryShapeAndFlag) {
           for (Boolean tb : {False, True}) {
             Owned a = ta ? random_matrix(inner, rows, rng) : random_matrix(rows, inner, rng);
             Owned b = tb ? random_matrix(cols, inner, rng) : random_matrix(inner, cols, rng);
-            Owned got(rows, cols), want(rows, cols);
+            Owned got(rows, cols), narrow(rows, cols), want(rows, cols);
             detail::FpGuard guard;
             detail::kalman::mat_mult(a.m, b.m, got.m, rows, inner, cols, ta, tb);
+            // The 128-bit kernel too, which processors without 256-bit vectors run.
+            using namespace detail::kalman::routines;
+            with_flags(ta, tb, [&]<bool kTransA, bool kTransB>() {
+              multiply_up_to<2, kTransA, kTransB>(a.m, b.m, narrow.m, rows, inner, cols);
+            });
             reference_mult(a.m, b.m, want.m, rows, inner, cols, ta != False, tb != False);
-            for (std::size_t e = 0; e < got.values.size(); ++e)
+            for (std::size_t e = 0; e < got.values.size(); ++e) {
               ASSERT_EQ(std::bit_cast<std::uint64_t>(got.values[e]), std::bit_cast<std::uint64_t>(want.values[e]))
                   << rows << "x" << inner << "x" << cols << " tA " << ta << " tB " << tb << " element " << e;
+              ASSERT_EQ(std::bit_cast<std::uint64_t>(narrow.values[e]), std::bit_cast<std::uint64_t>(want.values[e]))
+                  << "128-bit kernel, " << rows << "x" << inner << "x" << cols << " element " << e;
+            }
           }
 }
 

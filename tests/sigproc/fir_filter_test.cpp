@@ -171,6 +171,14 @@ TEST(FirFilter, StepLongerThanTheArraysIsTrappedAndStaysInBounds) {
   double out = 0;
   for (int i = 0; i < 8; ++i) out = fir(s, False, 1.0, 4, weights);
   EXPECT_NEAR(out, 2.0, 1e-12);
+  // With the ring full, a step told n = 300 stores its sample and moves on,
+  // then reaches taps whose indices pass 512 and is trapped there.
+  EXPECT_EQ(fir(s, False, 100.0, 300, weights), 0.0);
+  // The taps are (1, 0, 0, 0): each output is twice the oldest sample, so the
+  // 100 kept in the ring comes out once it is the oldest, 7 steps later.
+  std::vector<double> outputs;
+  for (int i = 0; i < 8; ++i) outputs.push_back(fir(s, False, 1.0, 4, weights));
+  EXPECT_EQ(outputs, (std::vector<double>{2, 2, 2, 2, 2, 2, 200, 2}));
 }
 
 TEST(FirFilter, SpanFormChecksTheWeightsItReads) {
@@ -185,6 +193,23 @@ TEST(FirFilter, SpanFormChecksTheWeightsItReads) {
   EXPECT_EQ(error_number([&] { s.FIR_Filter(False, 1, 4, std::span<const double>(), out); }), 0);
   EXPECT_EQ(error_number([&] { s.FIR_Filter(True, 0, -2, std::span<const double>(), out); }), 0);
   EXPECT_EQ(error_number([&] { s.FIR_Filter(True, 0, 2, std::span<const double>(three), out); }), 0);
+}
+
+TEST(FirFilter, AStepLongerThanItsDesignUsesTheTapsLeftByAnEarlierOne) {
+  // Taps 2 and 3 of an earlier design of 4 stay after a design of 2; a step
+  // told n = 4 weighs them, and their product with the samples overflows.
+  Host host;
+  NewSigProcX s(host);
+  double out = -1;
+  const double huge[] = {1e300, 0, 0, 0}, plain[] = {1, 1};
+  s.FIR_Filter(True, 0, 4, huge[0], out);
+  s.FIR_Filter(True, 0, 2, plain[0], out);
+  for (int i = 0; i < 8; ++i) s.FIR_Filter(False, 1e10, 4, plain[0], out);
+  EXPECT_EQ(out, 0.0) << "the overflow was not trapped";
+  // The design of 2 itself is unaffected by the taps beyond it.
+  s.FIR_Filter(True, 0, 2, plain[0], out);
+  for (int i = 0; i < 4; ++i) s.FIR_Filter(False, 3.0, 2, plain[0], out);
+  EXPECT_EQ(out, 6.0);
 }
 
 }  // namespace

@@ -16,10 +16,16 @@ TEST(IirFilter, InitExactlyTruePassesTheSampleThroughAndAnyOtherValueSteps) {
   EXPECT_EQ(s.IIR_Filter(True, 4.5, 100, 1000, low, high), 0);
   EXPECT_EQ(low, 4.5);
   EXPECT_EQ(high, 4.5);
-  // init = 1 is not True: a step, which moves a settled filter off 4.5.
-  EXPECT_EQ(s.IIR_Filter(1, 0.0, 100, 1000, low, high), 0);
-  EXPECT_LT(low, 4.5);
-  EXPECT_EQ(high, 0.0 - low);
+  // init = 1 is not True: a step from the design above, where a re-design
+  // would pass the sample through. x = 2 tells the two apart (x = 0 would
+  // not: both give outputs that sum to 0).
+  const double w = ((3.14152927 + 3.14152927) * 100) / 1000;
+  const double b = std::cos(w) / (std::sin(w) + 1.0);
+  const double a = (1.0 - b) / 2.0;
+  EXPECT_EQ(s.IIR_Filter(1, 2.0, 100, 1000, low, high), 0);
+  EXPECT_EQ(low, 4.5 * b + (4.5 + 2.0) * a);
+  EXPECT_EQ(high, 2.0 - low);
+  EXPECT_NE(low, 2.0);
 }
 
 TEST(IirFilter, StepOnANewInstanceHasZeroCoefficients) {
