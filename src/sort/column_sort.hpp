@@ -9,7 +9,7 @@
 #include "frame/work_array.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"
-#include "sort/sort_engine.hpp"
+#include "sort/index_sort.hpp"
 
 namespace orvalisx::detail::sort {
 
