@@ -136,14 +136,31 @@ ORVALISX_SORT_ONE(Integer, Random, CountingSort);
 ORVALISX_SORT_ONE(Integer, FewUnique16, CountingSort);
 ORVALISX_SORT_ONE(Integer, Sawtooth, CountingSort);
 
-// Small n: the fixed cost of a call beside std::sort's.
-#define ORVALISX_SMALL_ONE(T, METHOD)                                                   \
-  BENCHMARK(BM_Sort<T, Input::Random, Method::METHOD>)                                 \
-      ->Name(#METHOD "_" #T "/Small")->Arg(8)->Arg(64)->Arg(1000)->UseManualTime()      \
+// Small n: the fixed cost of a call beside std::sort's. Timed as a whole
+// (the copy of the input included, the same for every method), because
+// reading the clock twice per iteration would cost more than these sorts.
+template <class T, Method kMethod>
+void BM_SmallSort(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<T> input = make_input<T>(n, Input::Random);
+  std::vector<T> work(n);
+  SortX sorter;
+  sorter.InitNew();
+  for (auto _ : state) {
+    std::copy(input.begin(), input.end(), work.begin());
+    if constexpr (kMethod == Method::SortX) benchmark::DoNotOptimize(vector_sort(sorter, work));
+    else if constexpr (kMethod == Method::PdqSort) boost::sort::pdqsort(work.begin(), work.end());
+    else if constexpr (kMethod == Method::StdSort) std::sort(work.begin(), work.end());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+#define ORVALISX_SMALL_ONE(T, METHOD)                                                 \
+  BENCHMARK(BM_SmallSort<T, Method::METHOD>)                                          \
+      ->Name(#METHOD "_" #T "/Small")->Arg(8)->Arg(64)->Arg(256)->Arg(1000)          \
       ->Unit(benchmark::kNanosecond)
 #define ORVALISX_SMALL(T)            \
   ORVALISX_SMALL_ONE(T, SortX);      \
-  ORVALISX_SMALL_ONE(T, VQSort);     \
   ORVALISX_SMALL_ONE(T, PdqSort);    \
   ORVALISX_SMALL_ONE(T, StdSort)
 ORVALISX_SMALL(Double);

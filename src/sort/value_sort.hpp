@@ -5,11 +5,14 @@
 // therefore: NaN positions fixed, each stretch between them sorted by itself,
 // with equal keys in input order. Equal keys are identical bits except -0.0
 // and +0.0, so any sort gives the same values once the zeros of each stretch
-// are written back in their input order of signs. Paths, after one scan for
-// an ascending or non-increasing run over the whole input (linear, no storage):
-//   - stretches below kShortStretch: straight insertion on the values;
-//   - below kVqsortFrom: std::sort; from there on: vqsort (Highway), on the
-//     values, or on order-preserving unsigned keys where a stretch holds +inf;
+// are written back in their input order of signs. Paths:
+//   - vectors and stretches below kShortStretch: straight insertion on the
+//     values; longer vectors first get one scan for an ascending or
+//     non-increasing run over the whole input (linear, no storage);
+//   - other stretches: a sorting network in vector registers where one fits
+//     (up to 128 Doubles or 256 Singles with AVX-512), std::sort below
+//     kVqsortFrom, vqsort (Highway) above; on the values, or on
+//     order-preserving unsigned keys where a stretch holds +inf;
 //   - Integer from kCountingFrom: a counting sort of the whole vector.
 // Extra memory: none for a run or a short vector; for reals, one bit per
 // element for the signs of the zeros (touched only where there are zeros);
@@ -34,12 +37,14 @@
 #include "orvalisx/types.hpp"
 #include "sort/radix_key.hpp"
 #include "sort/run_detection.hpp"
+#include "sort/sorting_network.hpp"
 
 namespace orvalisx::detail::sort {
 
 /// Below this many keys a stretch is sorted by straight insertion.
 inline constexpr std::size_t kShortStretch = 24;
-/// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us).
+/// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us:
+/// it draws a random pivot seed from the system on every call).
 inline constexpr std::size_t kVqsortFrom = 256;
 /// From this many Integer keys a counting sort beats the comparison sorts.
 inline constexpr std::size_t kCountingFrom = 4096;
@@ -66,6 +71,12 @@ class ValueSort {
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
   void run(T* data, bool descending) {
     const std::size_t n = n_;
+    if (n < kShortStretch) {
+      // Straight insertion itself: NaNs stay put with no scan for them.
+      straight_insertion(data, n);
+      if (descending) std::reverse(data, data + n);
+      return;
+    }
     const Run run = find_run(data, n);
     switch (run.order) {
       case Order::Ascending:
@@ -108,8 +119,7 @@ class ValueSort {
     }
     T* first = data + begin;
     const std::size_t count = end - begin;
-    if (has_infinity && count >= kVqsortFrom) sort_encoded(first, count);
-    else sort_stretch(first, count);
+    sort_stretch(first, count, has_infinity);
     if (zeros > 0 && count >= kShortStretch) {
       // Sorted, the zeros stand together where the negatives end.
       T* zero = std::lower_bound(first, first + count, T(0));
@@ -118,29 +128,36 @@ class ValueSort {
     return end;
   }
 
-  /// Sorts keys[0..count) ascending, NaN-free; zeros of either sign may come out in any order.
-  void sort_stretch(T* keys, std::size_t count) {
+  /// Sorts keys[0..count) ascending, NaN-free; zeros of either sign may come
+  /// out in any order. The vector sorts of this Highway release write +inf
+  /// back as the largest finite value, so a stretch holding +inf is sorted as
+  /// order-preserving unsigned keys, encoded and decoded in place.
+  void sort_stretch(T* keys, std::size_t count, bool has_infinity = false) {
     if (count < kShortStretch) return straight_insertion(keys, count);
-    if (count < kVqsortFrom) return std::sort(keys, keys + count);
-    (*vqsort_)(keys, count, hwy::SortAscending());
+    if (!has_infinity) return sort_keys(keys, count);
+    if constexpr (kReal) {
+      using Key = RadixKey<T>;
+      using U = typename Key::U;
+      for (std::size_t i = 0; i < count; ++i) {
+        const U key = Key::encode(keys[i]);
+        std::memcpy(keys + i, &key, sizeof key);
+      }
+      sort_keys(reinterpret_cast<U*>(keys), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        U key;
+        std::memcpy(&key, keys + i, sizeof key);
+        keys[i] = Key::decode(key);
+      }
+    }
   }
 
-  /// vqsort of this Highway release writes +inf back as the largest finite
-  /// value, so a stretch holding +inf is sorted as order-preserving unsigned
-  /// keys, encoded and decoded in place.
-  void sort_encoded(T* values, std::size_t count) {
-    using Key = RadixKey<T>;
-    using U = typename Key::U;
-    for (std::size_t i = 0; i < count; ++i) {
-      const U key = Key::encode(values[i]);
-      std::memcpy(values + i, &key, sizeof key);
-    }
-    (*vqsort_)(reinterpret_cast<U*>(values), count, hwy::SortAscending());
-    for (std::size_t i = 0; i < count; ++i) {
-      U key;
-      std::memcpy(&key, values + i, sizeof key);
-      values[i] = Key::decode(key);
-    }
+  /// The fastest unstable sort for count keys: a sorting network where one
+  /// fits, std::sort below vqsort's fixed cost, vqsort above.
+  template <class K>
+  void sort_keys(K* keys, std::size_t count) {
+    if (sort_by_network(keys, count)) return;
+    if (count < kVqsortFrom) return std::sort(keys, keys + count);
+    (*vqsort_)(keys, count, hwy::SortAscending());
   }
 
   /// The reference method itself, on the values: exact for zeros too.
