@@ -107,8 +107,11 @@ Rec* radix_sort(Rec* a, Rec* b, std::size_t n, int bits) {
   for (std::size_t i = 1; i < n; ++i) differ |= key_of(a[i]) ^ first_key;
   bits = std::min(bits, static_cast<int>(std::bit_width(differ)));
   if (bits == 0) return a;
-  if (n <= kCacheLimit && prefer_lsd(n, bits)) return lsd_sort<11>(a, b, n, bits);
   constexpr int kWideDigit = 11, kNarrowDigit = 8;
+  // LSD passes over all the bits where they cost less: in cache by the cost
+  // model, out of cache whenever three passes cover them (32-bit and 16-bit
+  // keys), where MSD buckets would be too small for their counters.
+  if (n <= kCacheLimit ? prefer_lsd(n, bits) : bits <= 3 * kWideDigit) return lsd_sort<kWideDigit>(a, b, n, bits);
   const int digit = std::min(n > kCacheLimit ? kWideDigit : kNarrowDigit, bits);
   const int shift = bits - digit;
   const auto mask = (std::uint32_t{1} << digit) - 1;
