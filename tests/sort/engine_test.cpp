@@ -190,6 +190,33 @@ TEST(SortEngine, LongInputsTakeTheMostSignificantDigitPath) {
   check_long_inputs<Integer>(24);
 }
 
+/// Columns from 2^21 keys: stretches of every length sorted as packed words.
+template <class T>
+void check_packed_path(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const std::size_t n = (std::size_t{1} << 21) + 3;
+  for (int pattern : {2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "pattern=" << pattern);
+    std::vector<T> input(n);
+    for (T& x : input) x = random_value<T>(rng, pattern);
+    const std::vector<Long> index = engine_permutation(input);
+    std::vector<T> picked(n);
+    for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
+    ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false)));
+    for (std::size_t k = 1; k < n; ++k)
+      if (picked[k] == picked[k - 1]) {
+        ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
+      }
+  }
+}
+
+TEST(SortEngine, VeryLongColumnsTakeThePackedPath) {
+  check_packed_path<Double>(31);
+  check_packed_path<Single>(32);
+  check_packed_path<Long>(33);
+  check_packed_path<Integer>(34);
+}
+
 TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
   const std::vector<Double> input{0.0, -0.0, 1.0, -0.0, 0.0, -1.0, 0.0, -0.0};
   for (bool descending : {false, true})
