@@ -1,4 +1,8 @@
 // The column sorts: sort the key column, then move the rows into their new order.
+//
+// Extra memory per row: the copied key, the index (a Long) and the engine's
+// two records (index_sort.hpp); then one row (row-major) or one column
+// (column-major) of scratch for the moves, which are made in place.
 #ifndef ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 
