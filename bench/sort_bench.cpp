@@ -74,27 +74,37 @@ void counting_sort(std::vector<Integer>& v, std::vector<std::uint32_t>& counts) 
 
 enum class Method { SortX, VQSort, PdqSort, SpreadSort, StdSort, StdStableSort, CountingSort };
 
+/// What each method needs besides the keys.
+struct Sorters {
+  SortX sortx;
+  hwy::Sorter vqsort;
+  std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(65536);
+  Sorters() { sortx.InitNew(); }
+};
+
+template <Method kMethod, class T>
+void sort_with(Sorters& sorters, std::vector<T>& work) {
+  if constexpr (kMethod == Method::SortX) benchmark::DoNotOptimize(vector_sort(sorters.sortx, work));
+  else if constexpr (kMethod == Method::VQSort) sorters.vqsort(work.data(), work.size(), hwy::SortAscending());
+  else if constexpr (kMethod == Method::PdqSort) boost::sort::pdqsort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::SpreadSort) boost::sort::spreadsort::spreadsort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::StdSort) std::sort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::StdStableSort) std::stable_sort(work.begin(), work.end());
+  else counting_sort(work, sorters.counts);
+}
+
 template <class T, Input kInput, Method kMethod>
 void BM_Sort(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<T> input = make_input<T>(n, kInput);
   std::vector<T> work(n);
-  std::vector<std::uint32_t> counts(kMethod == Method::CountingSort ? 65536 : 0);
-  SortX sorter;
-  sorter.InitNew();
-  hwy::Sorter vqsort;
+  Sorters sorters;
   double first = -1, worst = 0;
   for (auto _ : state) {
     std::copy(input.begin(), input.end(), work.begin());
     benchmark::ClobberMemory();
     const auto start = std::chrono::steady_clock::now();
-    if constexpr (kMethod == Method::SortX) benchmark::DoNotOptimize(vector_sort(sorter, work));
-    else if constexpr (kMethod == Method::VQSort) vqsort(work.data(), n, hwy::SortAscending());
-    else if constexpr (kMethod == Method::PdqSort) boost::sort::pdqsort(work.begin(), work.end());
-    else if constexpr (kMethod == Method::SpreadSort) boost::sort::spreadsort::spreadsort(work.begin(), work.end());
-    else if constexpr (kMethod == Method::StdSort) std::sort(work.begin(), work.end());
-    else if constexpr (kMethod == Method::StdStableSort) std::stable_sort(work.begin(), work.end());
-    else if constexpr (kMethod == Method::CountingSort) counting_sort(work, counts);
+    sort_with<kMethod>(sorters, work);
     benchmark::ClobberMemory();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
@@ -144,13 +154,10 @@ void BM_SmallSort(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<T> input = make_input<T>(n, Input::Random);
   std::vector<T> work(n);
-  SortX sorter;
-  sorter.InitNew();
+  Sorters sorters;
   for (auto _ : state) {
     std::copy(input.begin(), input.end(), work.begin());
-    if constexpr (kMethod == Method::SortX) benchmark::DoNotOptimize(vector_sort(sorter, work));
-    else if constexpr (kMethod == Method::PdqSort) boost::sort::pdqsort(work.begin(), work.end());
-    else if constexpr (kMethod == Method::StdSort) std::sort(work.begin(), work.end());
+    sort_with<kMethod>(sorters, work);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));

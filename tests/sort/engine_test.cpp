@@ -161,6 +161,21 @@ std::vector<T> stretchwise_stable_sort(std::vector<T> v, bool descending) {
   return v;
 }
 
+/// The column engine's permutation of input: the keys it picks are the
+/// stretchwise sorted keys, and equal keys keep their input order.
+template <class T>
+void expect_stable_permutation(const std::vector<T>& input) {
+  const std::size_t n = input.size();
+  const std::vector<Long> index = engine_permutation(input);
+  std::vector<T> picked(n);
+  for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
+  ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false)));
+  for (std::size_t k = 1; k < n; ++k)
+    if (picked[k] == picked[k - 1]) {
+      ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
+    }
+}
+
 template <class T>
 void check_long_inputs(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -171,15 +186,7 @@ void check_long_inputs(std::uint64_t seed) {
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
         for (bool descending : {false, true})
           ASSERT_TRUE(same_bits(vector_sorted(input, descending), stretchwise_stable_sort(input, descending)));
-        // The permutation: the keys it picks are the sorted keys, and equal keys keep input order.
-        const std::vector<Long> index = engine_permutation(input);
-        std::vector<T> picked(n);
-        for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
-        ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false)));
-        for (std::size_t k = 1; k < n; ++k)
-          if (picked[k] == picked[k - 1]) {
-            ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
-          }
+        expect_stable_permutation(input);
       }
 }
 
@@ -199,14 +206,7 @@ void check_packed_path(std::uint64_t seed) {
     SCOPED_TRACE(::testing::Message() << "pattern=" << pattern);
     std::vector<T> input(n);
     for (T& x : input) x = random_value<T>(rng, pattern);
-    const std::vector<Long> index = engine_permutation(input);
-    std::vector<T> picked(n);
-    for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
-    ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false)));
-    for (std::size_t k = 1; k < n; ++k)
-      if (picked[k] == picked[k - 1]) {
-        ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
-      }
+    expect_stable_permutation(input);
   }
 }
 
