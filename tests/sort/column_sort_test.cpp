@@ -135,7 +135,7 @@ void random_tables_match_reference(std::uint64_t seed) {
   for (int trial = 0; trial < 120; ++trial) {
     Long rows = static_cast<Long>(rng() % 300), cols = 1 + static_cast<Long>(rng() % 5);
     Long key = static_cast<Long>(rng() % cols), order = static_cast<Long>(rng() % 2);
-    int pattern = static_cast<int>(rng() % 4);
+    int pattern = static_cast<int>(rng() % 5);
     std::vector<std::vector<T>> input(rows, std::vector<T>(cols));
     for (auto& row : input)
       for (T& x : row) x = testing::random_value<T>(rng, pattern);

@@ -112,7 +112,7 @@ void check_against_reference(std::uint64_t seed) {
   // Around the thresholds of the paths: straight insertion, std::sort, vqsort, counting.
   const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 255, 256, 257, 1000, 4095, 4096, 5000};
   for (std::size_t n : sizes)
-    for (int pattern = 0; pattern <= 3; ++pattern)
+    for (int pattern = 0; pattern <= 4; ++pattern)
       for (Shape shape : kShapes) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
@@ -137,7 +137,7 @@ TEST(SortEngine, RandomLengthsUpToTwoThousand) {
   std::mt19937_64 rng(99);
   for (int trial = 0; trial < 300; ++trial) {
     std::size_t n = rng() % 2001;
-    int pattern = static_cast<int>(rng() % 4);
+    int pattern = static_cast<int>(rng() % 5);
     std::vector<Double> input(n);
     for (Double& x : input) x = random_value<Double>(rng, pattern);
     ASSERT_TRUE(same_bits(vector_sorted(input, false), reference_vector_sort(input, false))) << "trial " << trial;
@@ -180,7 +180,7 @@ template <class T>
 void check_long_inputs(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (std::size_t n : {20000u, 150000u, 600000u})
-    for (int pattern = 0; pattern <= 3; ++pattern)
+    for (int pattern = 0; pattern <= 4; ++pattern)
       for (Shape shape : {Shape::Random, Shape::FewUnique16, Shape::Sawtooth}) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
@@ -226,6 +226,17 @@ TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
   for (std::size_t i = 0; i < run.size(); i += 3) run[i] = -0.0;
   for (bool descending : {false, true})
     EXPECT_TRUE(same_bits(vector_sorted(run, descending), reference_vector_sort(run, descending)));
+  // A non-increasing run ending in a pair of zeros of both signs: the last
+  // pair of 30 keys lies past the last full vector for 2 to 16 lanes.
+  std::vector<Double> falling(30);
+  for (std::size_t i = 0; i < 28; ++i) falling[i] = static_cast<Double>(30 - i);
+  falling[28] = 0.0, falling[29] = -0.0;
+  const std::vector<Single> falling_single(falling.begin(), falling.end());
+  for (bool descending : {false, true}) {
+    EXPECT_TRUE(same_bits(vector_sorted(falling, descending), reference_vector_sort(falling, descending)));
+    EXPECT_TRUE(same_bits(vector_sorted(falling_single, descending),
+                          reference_vector_sort(falling_single, descending)));
+  }
   // Zeros of both signs among other keys, in stretches long enough for each path, split by NaNs.
   std::mt19937_64 rng(5);
   for (std::size_t n : {30u, 300u, 3000u}) {
