@@ -1,4 +1,4 @@
-// Stable radix sort of records by unsigned key: LSD passes for up to 33 bits, MSD passes finished in cache otherwise.
+// Stable radix sort of records by unsigned key: LSD passes where they cost less, else MSD passes finished in cache.
 #ifndef ORVALISX_SRC_SORT_RADIX_SORT_HPP_
 #define ORVALISX_SRC_SORT_RADIX_SORT_HPP_
 
