@@ -135,22 +135,25 @@ TEST(SortAllocationFailure, VectorSortsLeaveTheDataAsItWas) {
 }
 
 template <class T>
-void column_sorts_fail_cleanly() {
-  // A row-major table of 1000 rows by 3 columns, keys in column 1.
+void column_sorts_fail_cleanly(bool row_major) {
+  SCOPED_TRACE(row_major ? "row-major" : "column-major");
+  // 1000 rows by 3 columns, keys in column 1; column-major columns hold one
+  // spare row, as a Basic caller's array does.
   const std::size_t rows = 1000, cols = 3;
-  const std::vector<T> input = mixed_keys<T>(rows * cols);
+  auto at = [&](std::size_t r, std::size_t c) { return row_major ? r * cols + c : c * (rows + 1) + r; };
+  const std::vector<T> input = mixed_keys<T>(row_major ? rows * cols : (rows + 1) * cols);
   std::vector<T> keys(rows + 1);
-  for (std::size_t r = 0; r < rows; ++r) keys[r + 1] = input[r * cols + 1];
+  for (std::size_t r = 0; r < rows; ++r) keys[r + 1] = input[at(r, 1)];
   std::vector<Long> index(rows + 1);
   testing::straight_insertion(keys, static_cast<Long>(rows), index);
-  std::vector<T> expected(input.size());
+  std::vector<T> expected = input;
   for (std::size_t r = 0; r < rows; ++r)
-    std::copy_n(&input[(index[r + 1] - 1) * cols], cols, &expected[r * cols]);
+    for (std::size_t c = 0; c < cols; ++c) expected[at(r, c)] = input[at(index[r + 1] - 1, c)];
   long failures = 0;
   auto sort_rows = [&](std::vector<T>& data) -> long {
     SortX s;
     s.InitNew();
-    s.is_c_code(True);
+    s.is_c_code(row_major ? True : False);
     const auto r = static_cast<Long>(rows), c = static_cast<Long>(cols);
     Long result;
     if constexpr (std::is_same_v<T, Double>) result = s.ColumnSort_Double(data[0], r, c, 1);
@@ -165,10 +168,12 @@ void column_sorts_fail_cleanly() {
 }
 
 TEST(SortAllocationFailure, ColumnSortsLeaveTheTableAsItWas) {
-  column_sorts_fail_cleanly<Double>();
-  column_sorts_fail_cleanly<Single>();
-  column_sorts_fail_cleanly<Long>();
-  column_sorts_fail_cleanly<Integer>();
+  for (bool row_major : {true, false}) {
+    column_sorts_fail_cleanly<Double>(row_major);
+    column_sorts_fail_cleanly<Single>(row_major);
+    column_sorts_fail_cleanly<Long>(row_major);
+    column_sorts_fail_cleanly<Integer>(row_major);
+  }
 }
 
 }  // namespace
