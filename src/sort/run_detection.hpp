@@ -27,17 +27,18 @@ struct Run {
 
 /// Ascending (each key >= the one before), non-increasing, or neither; a NaN
 /// anywhere makes it neither, so NaN stretches take the general path. Scans
-/// in blocks, stopping after the block in which both orders have failed, so
-/// that unordered input costs one block.
+/// in blocks growing from 32 to 1024 pairs, stopping after the block in which
+/// both orders have failed, so that unordered input costs a few dozen pairs.
 template <class T>
 Run find_run(const T* keys, std::size_t n) {
-  constexpr std::size_t kBlock = 1024;
+  constexpr std::size_t kFirstBlock = 32, kLastBlock = 1024;
   PairFlags flags;
-  for (std::size_t start = 1; start < n && !(flags.not_ascending && flags.not_non_increasing); start += kBlock) {
-    const PairFlags block = scan_pairs(keys, start, std::min(n, start + kBlock));
-    flags.not_ascending |= block.not_ascending;
-    flags.not_non_increasing |= block.not_non_increasing;
-    flags.zero_pair |= block.zero_pair;
+  for (std::size_t start = 1, block = kFirstBlock; start < n && !(flags.not_ascending && flags.not_non_increasing);
+       start += block, block = std::min(2 * block, kLastBlock)) {
+    const PairFlags block_flags = scan_pairs(keys, start, std::min(n, start + block));
+    flags.not_ascending |= block_flags.not_ascending;
+    flags.not_non_increasing |= block_flags.not_non_increasing;
+    flags.zero_pair |= block_flags.zero_pair;
   }
   const Order order = !flags.not_ascending        ? Order::Ascending
                       : !flags.not_non_increasing ? Order::NonIncreasing

@@ -113,14 +113,20 @@ long vector_sort(std::vector<T>& data) {
 /// come from Highway's allocator, not operator new); the others make at least one.
 template <class T>
 void vector_sorts_fail_cleanly() {
-  // Lengths for the short path, std::sort, vqsort and (Integer) the counting sort.
+  // Lengths for the short path, std::sort and vqsort; for Integer also the
+  // counting sort, whose result is the plain sorted vector (too long for the
+  // quadratic reference without NaNs to bound the moves).
   long failures = 0;
-  for (std::size_t n : {20u, 100u, 3000u, 5000u}) {
+  std::vector<std::size_t> sizes{20, 100, 3000};
+  if constexpr (std::is_same_v<T, Integer>) sizes.push_back(140000);
+  for (std::size_t n : sizes) {
     SCOPED_TRACE(::testing::Message() << "n=" << n);
     const std::vector<T> input = mixed_keys<T>(n);
+    std::vector<T> expected = input;
+    if (n > 3000) std::sort(expected.begin(), expected.end());
+    else expected = testing::reference_vector_sort(input, false);
     fail_each_allocation_in_turn(
-        input, testing::reference_vector_sort(input, false), [](std::vector<T>& data) { return vector_sort(data); },
-        failures);
+        input, expected, [](std::vector<T>& data) { return vector_sort(data); }, failures);
   }
   if constexpr (!std::is_same_v<T, Long>) {
     EXPECT_GT(failures, 0) << "no allocation of any call failed";

@@ -109,8 +109,8 @@ std::vector<Long> engine_permutation(const std::vector<T>& keys) {
 template <class T>
 void check_against_reference(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  // Around the thresholds of the paths: straight insertion, std::sort, vqsort, counting.
-  const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 255, 256, 257, 1000, 4095, 4096, 5000};
+  // Around the thresholds of the paths: straight insertion, sorting networks, std::sort, vqsort.
+  const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 129, 255, 256, 257, 511, 512, 1000, 2000};
   for (std::size_t n : sizes)
     for (int pattern = 0; pattern <= 4; ++pattern)
       for (Shape shape : kShapes) {
