@@ -47,23 +47,27 @@ bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-/// Random values of T drawn from a few patterns that stress a sort: few
-/// distinct values (ties), NaNs, signed zeros and infinities, wide ranges.
+/// Random values of T drawn from a few patterns that stress a sort: 0 wide
+/// ranges; 1 with NaNs; 2 also signed zeros and infinities; 3 also few
+/// distinct values (ties); 4 zeros, infinities and ties but no NaN, so that
+/// whole inputs can be runs. Integers: ties in patterns 3 and 4.
 template <class T>
 T random_value(std::mt19937_64& rng, int pattern) {
   std::uniform_int_distribution<int> pick(0, 15);
+  const bool ties = pattern == 3 || pattern == 4;
   if constexpr (std::is_floating_point_v<T>) {
+    const bool nans = pattern >= 1 && pattern <= 3, zeros_and_infinities = pattern >= 2;
     int p = pick(rng);
-    if (pattern >= 1 && p == 0) return std::numeric_limits<T>::quiet_NaN();
-    if (pattern >= 1 && p == 1) return -std::numeric_limits<T>::quiet_NaN();
-    if (pattern >= 2 && p == 2) return T(-0.0);
-    if (pattern >= 2 && p == 3) return T(0.0);
-    if (pattern >= 2 && p == 4) return (rng() & 1) ? std::numeric_limits<T>::infinity()
-                                                   : -std::numeric_limits<T>::infinity();
-    if (pattern == 3) return static_cast<T>(static_cast<int>(rng() % 5) - 2);
+    if (nans && p == 0) return std::numeric_limits<T>::quiet_NaN();
+    if (nans && p == 1) return -std::numeric_limits<T>::quiet_NaN();
+    if (zeros_and_infinities && p == 2) return T(-0.0);
+    if (zeros_and_infinities && p == 3) return T(0.0);
+    if (zeros_and_infinities && p == 4) return (rng() & 1) ? std::numeric_limits<T>::infinity()
+                                                           : -std::numeric_limits<T>::infinity();
+    if (ties) return static_cast<T>(static_cast<int>(rng() % 5) - 2);
     return static_cast<T>(std::normal_distribution<double>(0, 1e6)(rng));
   } else {
-    if (pattern == 3) return static_cast<T>(static_cast<int>(rng() % 5) - 2);
+    if (ties) return static_cast<T>(static_cast<int>(rng() % 5) - 2);
     return static_cast<T>(rng());
   }
 }
