@@ -32,11 +32,11 @@ decltype(auto) run_member(F&& body) {
   return exhaustion_as_error(std::forward<F>(body));
 }
 
-/// Runs a member body under an error trap: any run-time error (exhausted
-/// memory included) ends it with neutral. Other exceptions pass through.
+/// An error trap inside a member that already runs under the guard: any
+/// run-time error (exhausted memory included) ends body with neutral. Other
+/// exceptions pass through.
 template <class R, class F>
-R run_trapped(R neutral, F&& body) {
-  FpGuard guard;
+R trapped(R neutral, F&& body) {
   try {
     return std::forward<F>(body)();
   } catch (const RuntimeError&) {
@@ -44,6 +44,13 @@ R run_trapped(R neutral, F&& body) {
   } catch (const std::bad_alloc&) {
     return neutral;
   }
+}
+
+/// Runs a member body under the guard and an error trap (see trapped).
+template <class R, class F>
+R run_trapped(R neutral, F&& body) {
+  FpGuard guard;
+  return trapped(std::move(neutral), std::forward<F>(body));
 }
 
 /// The check of a staged step's first run: it notes whether every result is

@@ -57,7 +57,7 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
     for (Long k = 1; k <= fit.coef_count; ++k) start[k] = co_view.ptr(k - 1);
 
     // 6. From here on a run-time error ends the fit with -1.
-    return detail::run_trapped(Long{-1}, [&]() -> Long {
+    return detail::trapped(Long{-1}, [&]() -> Long {
       set_numcoeff(numco);
       fit.point_count = numpoints;
       for (Long k = 1; k <= numpoints; ++k)

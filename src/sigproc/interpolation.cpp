@@ -118,15 +118,11 @@ Double SigProcX::Spline_interpolate(Boolean initialize, Long numpoints, const Do
   return detail::run_member([&] {
     detail::sigproc::SecondDerivatives& s = state_->second_derivatives;
     s.resize(numpoints);
-    try {
+    return detail::trapped(0.0, [&] {
       const Points points(x, y, numpoints);
       if (initialize == True && numpoints > 2) spline_setup(points, s.data());
       return checked(spline_value(points, s.data(), xwant));
-    } catch (const RuntimeError&) {
-      return 0.0;
-    } catch (const std::bad_alloc&) {
-      return 0.0;
-    }
+    });
   });
 }
 

@@ -32,7 +32,7 @@ Variant vector_sort(T& data, Long num, Long sort_order) {
   } else {
     return run_member([&] {
       ValueSort<T> work(num);
-      return run_trapped(failed, [&] { return sort_with(work); });
+      return trapped(failed, [&] { return sort_with(work); });
     });
   }
 }
