@@ -95,6 +95,109 @@ double chi_square_in(const Matrix& a, const Vector& b, const Eigen::VectorXd& z,
   return static_cast<double>(sum);
 }
 
+/// One pass over the points in long double at the scaled solution z: the
+/// normal-equations residual t = A^T (b - A z) that a correction of z
+/// solves for, chi-square at z, and the squared size of the terms whose
+/// rounding the pass commits, sum_i (|b_i| + sum_j |A_ij z_j|)^2.
+struct ResidualPass {
+  std::vector<long double> t;
+  long double chi_square = 0, terms_norm2 = 0;
+};
+
+/// The pass for a design of powers, in double-double arithmetic: the
+/// entries x^e s_j / sigma and the ordinates less the held terms are formed
+/// from the points, free of the rounding of the double design.
+void residual_pass_powers(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::VectorXd& z,
+                          ResidualPass& pass) {
+  const std::size_t p = design.exponents.size();
+  // Scaled coefficients back in the units of the powers (exact: the scales are powers of two).
+  std::vector<double> c(p), t_hi(p), t_lo(p);
+  for (std::size_t j = 0; j < p; ++j) c[j] = z[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(j)];
+  double chi_square = 0.0, terms_norm2 = 0.0;
+  residual_pass_double_double(*design.problem, design.exponents, c, design.held_exponents, design.held_values,
+                              t_hi.data(), t_lo.data(), chi_square, terms_norm2);
+  pass.t.resize(p);
+  for (std::size_t j = 0; j < p; ++j)
+    pass.t[j] = (static_cast<long double>(t_hi[j]) + t_lo[j]) * scale[static_cast<Eigen::Index>(j)];
+  pass.chi_square = chi_square;
+  pass.terms_norm2 = terms_norm2;
+}
+
+/// The pass for any other design: its double entries are the data.
+void residual_pass_design(const LinearDesign& design, const Eigen::VectorXd& z, ResidualPass& pass) {
+  const Eigen::Index n = design.a.rows(), p = design.a.cols();
+  pass.t.assign(static_cast<std::size_t>(p), 0.0L);
+  pass.chi_square = pass.terms_norm2 = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    long double s = design.b[i], magnitude = std::fabs(static_cast<long double>(design.b[i]));
+    for (Eigen::Index j = 0; j < p; ++j) {
+      const long double term = static_cast<long double>(design.a(i, j)) * z[j];
+      s -= term;
+      magnitude += std::fabs(term);
+    }
+    pass.chi_square += s * s;
+    pass.terms_norm2 += magnitude * magnitude;
+    for (Eigen::Index j = 0; j < p; ++j) pass.t[static_cast<std::size_t>(j)] += design.a(i, j) * s;
+  }
+}
+
+/// Iterative refinement of the double solution z by the corrected
+/// semi-normal equations: z += P R^-1 R^-T P^T A^T (b - A z), with the
+/// residual and A^T times it accumulated in long double from the exact
+/// data, until every component's change and the error the passes' own
+/// rounding leaves (through the rows of A^+, whose norms are the scaled
+/// deviations) are below kDoubleErrorBound of it. False when the
+/// corrections stop shrinking or the limit of passes is reached first.
+bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
+            const Eigen::VectorXi& order, const std::vector<double>& deviations, Eigen::VectorXd& z,
+            double& chi_square) {
+  constexpr int kMaxPasses = 6;
+  // Unit roundoff of the pass, with room for its growth over the points:
+  // double-double for designs of powers, long double otherwise.
+  const double pass_epsilon = design.powers ? std::ldexp(1.0, -100) : static_cast<double>(std::numeric_limits<long double>::epsilon());
+  const Eigen::Index p = z.size();
+  const double rows = static_cast<double>(design.a.rows());
+  // |A|_F: the columns are scaled to norms in [1, 2).
+  double design_norm = 0.0;
+  for (Eigen::Index j = 0; j < p; ++j) design_norm += design.a.col(j).squaredNorm();
+  design_norm = std::sqrt(design_norm);
+  const double inverse_norm = inverse.norm();
+  ResidualPass pass;
+  Eigen::VectorXd permuted(p), dz(p);
+  double previous_change = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < kMaxPasses; ++k) {
+    if (design.powers)
+      residual_pass_powers(design, scale, z, pass);
+    else
+      residual_pass_design(design, z, pass);
+    for (Eigen::Index i = 0; i < p; ++i) permuted[i] = static_cast<double>(pass.t[static_cast<std::size_t>(order[i])]);
+    Eigen::VectorXd w = inverse * (inverse.transpose() * permuted);
+    for (Eigen::Index i = 0; i < p; ++i) dz[order[i]] = w[i];
+    // Chi-square at z + dz: the step solves the normal equations, so it
+    // lowers chi-square by dz^T t.
+    long double decrease = 0;
+    for (Eigen::Index j = 0; j < p; ++j) decrease += static_cast<long double>(dz[j]) * pass.t[static_cast<std::size_t>(j)];
+    z += dz;
+    chi_square = static_cast<double>(pass.chi_square - decrease);
+    // The rounding of a pass: of the residuals, reaching z through A^+, and
+    // of the sums A^T s, reaching it through (A^T A)^-1.
+    const double floor = pass_epsilon * static_cast<double>(p + 4) *
+                         (std::sqrt(static_cast<double>(pass.terms_norm2)) +
+                          std::sqrt(rows) * inverse_norm * design_norm * std::sqrt(static_cast<double>(pass.chi_square)));
+    double change = 0.0;
+    bool converged = true;
+    for (Eigen::Index j = 0; j < p; ++j) {
+      const double relative = std::fabs(dz[j]) / std::fabs(z[j]);
+      change = std::max(change, relative);
+      converged = converged && std::fabs(dz[j]) + floor * deviations[j] <= kDoubleErrorBound * std::fabs(z[j]);
+    }
+    if (converged) return true;
+    if (!(change < 0.5 * previous_change)) return false;
+    previous_change = change;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool powers_of(const double* basis, int32_t m, double x) {
@@ -209,12 +312,16 @@ FitResult fit_linear(LinearDesign& design) {
   Eigen::Map<const Eigen::VectorXd> sd(deviations.data(), p);
   double spread = z.cwiseAbs().maxCoeff() / z.cwiseAbs().minCoeff();
   double sd_spread = sd.maxCoeff() / sd.minCoeff();
-  bool accurate = bound * spread <= kDoubleErrorBound && kEpsilon * kappa * sd_spread <= kDoubleErrorBound;
+  const bool sd_accurate = kEpsilon * kappa * sd_spread <= kDoubleErrorBound;
+  bool accurate = bound * spread <= kDoubleErrorBound && sd_accurate;
 
   FitResult result;
-  if (accurate) {
-    result.chi_square = chi_square;
-  } else {
+  result.chi_square = chi_square;
+  // Where the bound fails for the coefficients only, refinement from the
+  // double factorisation usually makes them accurate at the cost of a few
+  // passes over the points; binary128 is the last resort.
+  if (!accurate && sd_accurate) accurate = refine(design, scale, inverse, order, deviations, z, result.chi_square);
+  if (!accurate) {
     WideProblem wide = widen(design, scale);
     solve_wide(wide, z, deviations);
     auto wide_a = [&wide](std::size_t i, std::size_t j) { return wide.a[i + j * wide.rows]; };

@@ -87,6 +87,16 @@ bool probed_linear_design(FitProblem& problem, LinearDesign& design);
 /// The design is scaled in place.
 FitResult fit_linear(LinearDesign& design);
 
+/// For a design of powers: t = A^T (b - A c) with A's entries x^e / sigma and
+/// b's (y - held terms) / sigma formed from the points, c the coefficients
+/// in the units of the powers (in the order of exponents), all in
+/// double-double arithmetic (t as t_hi + t_lo); chi-square |b - A c|^2 and
+/// sum_i (|b_i| + sum_j |A_ij c_j|)^2, the size of the terms it rounds.
+void residual_pass_double_double(const FitProblem& problem, const std::vector<int32_t>& exponents,
+                                 const std::vector<double>& coefficients, const std::vector<int32_t>& held_exponents,
+                                 const std::vector<double>& held_values, double* t_hi, double* t_lo,
+                                 double& chi_square, double& terms_norm2);
+
 /// Levenberg-Marquardt from the coefficients in the slots, on central
 /// differences; the covariance from a Richardson-extrapolated Jacobian.
 FitResult fit_levenberg_marquardt(FitProblem& problem);
