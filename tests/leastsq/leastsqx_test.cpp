@@ -150,7 +150,7 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
               kConverged);
     // The linear solves are good to rounding; Levenberg-Marquardt's
     // deviations come from a difference Jacobian.
-    const double coef_tolerance = built_in ? 1e-9 : 1e-8, sd_tolerance = built_in ? 1e-9 : 1e-7;
+    const double coef_tolerance = built_in ? 1e-13 : 1e-8, sd_tolerance = built_in ? 1e-13 : 1e-7;
     for (std::size_t k = 0; k < co.size(); ++k) {
       EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
       EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
