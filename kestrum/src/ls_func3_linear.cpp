@@ -198,6 +198,61 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
   return false;
 }
 
+/// Refinement of the scaled deviations sqrt(diag((A^T A)^-1)) of a design
+/// of powers: A^T A from the weighted moments in double-double, and each
+/// column of its inverse refined from the double R factor,
+/// w += P R^-1 R^-T P^T (e_j - A^T A w), until the diagonal entry's change
+/// and the error the moments' rounding leaves (up to kappa^2 times it) are
+/// below kDoubleErrorBound of it. False otherwise, or for other designs.
+bool refine_deviations(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
+                       const Eigen::VectorXi& order, double kappa, std::vector<double>& deviations) {
+  constexpr int kMaxPasses = 6;
+  if (!design.powers) return false;
+  const FitProblem& problem = *design.problem;
+  const std::size_t p = design.exponents.size();
+  int32_t top = 0;
+  for (int32_t e : design.exponents) top = std::max(top, e);
+  // The moments' rounding: a few units of 2^-104 for each power's running
+  // product and for the sums along each of the 64 lanes and across them.
+  const double rows = static_cast<double>(problem.points());
+  const double floor = std::ldexp(1.0, -102) * (2.0 * top + rows / 64.0 + 64.0) * kappa * kappa;
+  if (!(floor <= 0.5 * kDoubleErrorBound)) return false;
+  std::vector<double> m_hi(static_cast<std::size_t>(2 * top) + 1), m_lo(m_hi.size());
+  weighted_moments_double_double(problem, 2 * top, m_hi.data(), m_lo.data());
+  // A^T A in double-double, exactly scaled by the powers of two.
+  Eigen::MatrixXd g_hi(p, p), g_lo(p, p);
+  for (std::size_t j = 0; j < p; ++j)
+    for (std::size_t k = 0; k < p; ++k) {
+      const std::size_t q = static_cast<std::size_t>(design.exponents[j] + design.exponents[k]);
+      const double factor = scale[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(k)];
+      g_hi(j, k) = m_hi[q] * factor;
+      g_lo(j, k) = m_lo[q] * factor;
+    }
+  // (R^T R)^-1 in the columns' own order.
+  const Eigen::Index pe = static_cast<Eigen::Index>(p);
+  Eigen::MatrixXd permuted = inverse * inverse.transpose(), approximate(pe, pe);
+  for (Eigen::Index a = 0; a < pe; ++a)
+    for (Eigen::Index b = 0; b < pe; ++b) approximate(order[a], order[b]) = permuted(a, b);
+
+  std::vector<double> refined(p);
+  Eigen::VectorXd w(pe), residual(pe);
+  for (Eigen::Index j = 0; j < pe; ++j) {
+    w = approximate.col(j);
+    bool converged = false;
+    for (int k = 0; k < kMaxPasses && !converged; ++k) {
+      gram_residual_double_double(g_hi.data(), g_lo.data(), p, w.data(), static_cast<std::size_t>(j),
+                                  residual.data());
+      const Eigen::VectorXd dw = approximate * residual;
+      w += dw;
+      converged = std::fabs(dw[j]) + floor * std::fabs(w[j]) <= kDoubleErrorBound * std::fabs(w[j]);
+    }
+    if (!converged || !(w[j] > 0.0)) return false;
+    refined[static_cast<std::size_t>(j)] = std::sqrt(w[j]);
+  }
+  deviations = refined;
+  return true;
+}
+
 }  // namespace
 
 bool powers_of(const double* basis, int32_t m, double x) {
@@ -317,10 +372,17 @@ FitResult fit_linear(LinearDesign& design) {
 
   FitResult result;
   result.chi_square = chi_square;
-  // Where the bound fails for the coefficients only, refinement from the
-  // double factorisation usually makes them accurate at the cost of a few
-  // passes over the points; binary128 is the last resort.
-  if (!accurate && sd_accurate) accurate = refine(design, scale, inverse, order, deviations, z, result.chi_square);
+  // Where a bound fails, refinement from the double factorisation usually
+  // makes the coefficients, and for designs of powers the deviations,
+  // accurate at the cost of a few passes over the points; binary128 is the
+  // last resort.
+  if (!accurate) {
+    const bool coef_accurate = bound * spread <= kDoubleErrorBound;
+    std::vector<double> refined_deviations = deviations;
+    accurate = sd_accurate || refine_deviations(design, scale, inverse, order, kappa, refined_deviations);
+    accurate = accurate && (coef_accurate || refine(design, scale, inverse, order, refined_deviations, z, result.chi_square));
+    if (accurate) deviations = refined_deviations;
+  }
   if (!accurate) {
     WideProblem wide = widen(design, scale);
     solve_wide(wide, z, deviations);

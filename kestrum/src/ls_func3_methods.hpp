@@ -97,6 +97,16 @@ void residual_pass_double_double(const FitProblem& problem, const std::vector<in
                                  const std::vector<double>& held_values, double* t_hi, double* t_lo,
                                  double& chi_square, double& terms_norm2);
 
+/// The weighted moments sum_i x_i^q / sigma_i^2 for q = 0..top, in
+/// double-double arithmetic (as m_hi + m_lo): the entries of A^T A for a
+/// design of powers.
+void weighted_moments_double_double(const FitProblem& problem, int32_t top, double* m_hi, double* m_lo);
+
+/// e_j - G w for the p x p matrix G = g_hi + g_lo (column-major), in
+/// double-double arithmetic, rounded into residual.
+void gram_residual_double_double(const double* g_hi, const double* g_lo, std::size_t p, const double* w,
+                                 std::size_t j, double* residual);
+
 /// Levenberg-Marquardt from the coefficients in the slots, on central
 /// differences; the covariance from a Richardson-extrapolated Jacobian.
 FitResult fit_levenberg_marquardt(FitProblem& problem);

@@ -156,3 +156,75 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
 }
 
 }  // namespace kestrum::ls
+
+namespace kestrum::ls {
+
+// One clone for processors with AVX2 and fused multiply-add, as above.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void weighted_moments_double_double(
+    const FitProblem& problem, int32_t top, double* m_hi, double* m_lo) {
+  const int32_t n = problem.points();
+  const double* xs = problem.abscissas();
+  const double* sigs = problem.deviations();
+  const std::size_t count = static_cast<std::size_t>(top + 1) * kBlock;
+  std::vector<double> acc_hi(count, 0.0), acc_lo(count, 0.0);
+  alignas(64) double x[kBlock], sig[kBlock], mask[kBlock];
+  alignas(64) double pw_hi[kBlock], pw_lo[kBlock], w2_hi[kBlock], w2_lo[kBlock];
+
+  for (int32_t first = 0; first < n; first += kBlock) {
+    // The block's points; slots past the end repeat the last point with weight 0.
+    for (int l = 0; l < kBlock; ++l) {
+      const int32_t i = std::min(first + l, n - 1);
+      x[l] = xs[i];
+      sig[l] = sigs[i];
+      mask[l] = first + l < n ? 1.0 : 0.0;
+    }
+    // 1 / sigma^2 to double-double accuracy, 0 past the end.
+    for (int l = 0; l < kBlock; ++l) {
+      const double w_hi = 1.0 / sig[l];
+      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) / sig[l];
+      mul_dd(w_hi, w_lo, w_hi, w_lo, w2_hi[l], w2_lo[l]);
+      w2_hi[l] *= mask[l];
+      w2_lo[l] *= mask[l];
+      pw_hi[l] = 1.0;
+      pw_lo[l] = 0.0;
+    }
+    // x^q / sigma^2 into the sums, x^q by running products.
+    for (int32_t q = 0; q <= top; ++q) {
+      if (q > 0)
+        for (int l = 0; l < kBlock; ++l) mul_dd(pw_hi[l], pw_lo[l], x[l], 0.0, pw_hi[l], pw_lo[l]);
+      double* sum_hi = acc_hi.data() + static_cast<std::size_t>(q) * kBlock;
+      double* sum_lo = acc_lo.data() + static_cast<std::size_t>(q) * kBlock;
+      for (int l = 0; l < kBlock; ++l) {
+        double term_hi, term_lo;
+        mul_dd(pw_hi[l], pw_lo[l], w2_hi[l], w2_lo[l], term_hi, term_lo);
+        add_dd(sum_hi[l], sum_lo[l], term_hi, term_lo);
+      }
+    }
+  }
+  for (int32_t q = 0; q <= top; ++q) {
+    double hi = 0.0, lo = 0.0;
+    for (int l = 0; l < kBlock; ++l)
+      add_dd(hi, lo, acc_hi[static_cast<std::size_t>(q) * kBlock + l], acc_lo[static_cast<std::size_t>(q) * kBlock + l]);
+    m_hi[q] = hi;
+    m_lo[q] = lo;
+  }
+}
+
+}  // namespace kestrum::ls
+
+namespace kestrum::ls {
+
+void gram_residual_double_double(const double* g_hi, const double* g_lo, std::size_t p, const double* w,
+                                 std::size_t j, double* residual) {
+  for (std::size_t a = 0; a < p; ++a) {
+    double hi = a == j ? 1.0 : 0.0, lo = 0.0;
+    for (std::size_t b = 0; b < p; ++b) {
+      double term_hi, term_lo;
+      mul_dd(g_hi[a + b * p], g_lo[a + b * p], -w[b], 0.0, term_hi, term_lo);
+      add_dd(hi, lo, term_hi, term_lo);
+    }
+    residual[a] = hi + lo;
+  }
+}
+
+}  // namespace kestrum::ls
