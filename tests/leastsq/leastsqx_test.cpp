@@ -54,7 +54,7 @@ class LeastSqXTest : public ::testing::Test {
   double chi_square = kUntouched;
 };
 
-enum class FixtureModel { polynomial, decay, peak };
+enum class FixtureModel { polynomial, decay, peak, root_line };
 
 struct FitFixture {
   const char* name;
@@ -139,18 +139,26 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
     double u = (fitter.xx() - b3) / b2;
     fitter.yy(b1 / b2 * std::exp(-0.5 * u * u));
   };
+  UserFunc root_line = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    fitter.yy(b1 + b2 * std::sqrt(fitter.xx()) + b3 * fitter.xx());
+  };
   for (const FitFixture& f : kFitFixtures) {
     SCOPED_TRACE(f.name);
     const bool built_in = f.model == FixtureModel::polynomial;
+    const bool linear = built_in || f.model == FixtureModel::root_line;
     co = f.start;
     stddev.assign(co.size(), kUntouched);
-    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
-                             built_in ? UserFunc{} : f.model == FixtureModel::decay ? decay : peak, co, stddev,
-                             chi_square),
+    const UserFunc model = built_in                              ? UserFunc{}
+                           : f.model == FixtureModel::decay      ? decay
+                           : f.model == FixtureModel::peak       ? peak
+                                                                 : root_line;
+    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig, model,
+                             co, stddev, chi_square),
               kConverged);
     // The linear solves are good to rounding; Levenberg-Marquardt's
     // deviations come from a difference Jacobian.
-    const double coef_tolerance = built_in ? 1e-13 : 1e-8, sd_tolerance = built_in ? 1e-13 : 1e-7;
+    const double coef_tolerance = linear ? 1e-13 : 1e-8, sd_tolerance = linear ? 1e-13 : 1e-7;
     for (std::size_t k = 0; k < co.size(); ++k) {
       EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
       EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
