@@ -143,10 +143,11 @@ void residual_pass_design(const LinearDesign& design, const Eigen::VectorXd& z, 
 
 /// Iterative refinement of the double solution z by the corrected
 /// semi-normal equations: z += P R^-1 R^-T P^T A^T (b - A z), with the
-/// residual and A^T times it accumulated in long double from the exact
-/// data, until every component's change and the error the passes' own
-/// rounding leaves (through the rows of A^+, whose norms are the scaled
-/// deviations) are below kDoubleErrorBound of it. False when the
+/// residual and A^T times it accumulated in double-double or long double
+/// from the exact data, until the error each step can have left (its
+/// contraction times its size) and the passes' own rounding, both reaching
+/// a component through the rows of A^+ (whose norms are the scaled
+/// deviations), are below kDoubleErrorBound of it. False when the
 /// corrections stop shrinking or the limit of passes is reached first.
 bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
             const Eigen::VectorXi& order, const std::vector<double>& deviations, Eigen::VectorXd& z,
@@ -162,6 +163,11 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
   for (Eigen::Index j = 0; j < p; ++j) design_norm += design.a.col(j).squaredNorm();
   design_norm = std::sqrt(design_norm);
   const double inverse_norm = inverse.norm();
+  // The step's contraction: R is the exact factor of A + E with
+  // |E|_F <= rows p eps |A|_F (Householder QR), so the error of z shrinks
+  // in the norm |A e| by at most 2 |E| |R^-1| per step.
+  const double contraction = 2.0 * rows * static_cast<double>(p) * kEpsilon * design_norm * inverse_norm;
+  if (!(contraction < 0.5)) return false;
   ResidualPass pass;
   Eigen::VectorXd permuted(p), dz(p);
   double previous_change = std::numeric_limits<double>::infinity();
@@ -184,12 +190,14 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
     const double floor = pass_epsilon * static_cast<double>(p + 4) *
                          (std::sqrt(static_cast<double>(pass.terms_norm2)) +
                           std::sqrt(rows) * inverse_norm * design_norm * std::sqrt(static_cast<double>(pass.chi_square)));
+    // The error left after the step, through the rows of A^+ (whose norms
+    // are the scaled deviations): |A e| <= contraction |A| |dz| / (1 - contraction).
+    const double left = contraction * design_norm * dz.norm() / (1.0 - contraction) + floor;
     double change = 0.0;
     bool converged = true;
     for (Eigen::Index j = 0; j < p; ++j) {
-      const double relative = std::fabs(dz[j]) / std::fabs(z[j]);
-      change = std::max(change, relative);
-      converged = converged && std::fabs(dz[j]) + floor * deviations[j] <= kDoubleErrorBound * std::fabs(z[j]);
+      change = std::max(change, std::fabs(dz[j]) / std::fabs(z[j]));
+      converged = converged && deviations[j] * left <= kDoubleErrorBound * std::fabs(z[j]);
     }
     if (converged) return true;
     if (!(change < 0.5 * previous_change)) return false;
@@ -251,6 +259,29 @@ bool refine_deviations(const LinearDesign& design, const Eigen::VectorXd& scale,
   }
   deviations = refined;
   return true;
+}
+
+/// The least-squares solution of the factorised design, R^-1 (Q^T b)[0:p]
+/// in the columns' own order, and the norm of the rest of Q^T b, the
+/// residual's; work holds Q^T b.
+void solve_factorised(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr, const Eigen::VectorXd& b,
+                      Eigen::VectorXd& work, Eigen::VectorXd& z, double& residual_norm) {
+  const Eigen::MatrixXd& packed = qr.matrixQR();
+  const Eigen::Index n = packed.rows(), p = packed.cols();
+  work = b;
+  // Q^T b, one reflector H_k = I - tau v v^T (v_k = 1) after another.
+  for (Eigen::Index k = 0; k < p; ++k) {
+    const Eigen::Index tail = n - k - 1;
+    const double tau = qr.hCoeffs()[k];
+    double w = work[k] + packed.col(k).tail(tail).dot(work.tail(tail));
+    w *= tau;
+    work[k] -= w;
+    work.tail(tail) -= w * packed.col(k).tail(tail);
+  }
+  Eigen::VectorXd y = packed.topLeftCorner(p, p).triangularView<Eigen::Upper>().solve(work.head(p));
+  z.resize(p);
+  for (Eigen::Index i = 0; i < p; ++i) z[qr.colsPermutation().indices()[i]] = y[i];
+  residual_norm = work.tail(n - p).norm();
 }
 
 }  // namespace
@@ -346,7 +377,9 @@ FitResult fit_linear(LinearDesign& design) {
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr = *design.qr;
   qr.compute(a);
   if (qr.rank() < p) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
-  Eigen::VectorXd z = qr.solve(b);
+  Eigen::VectorXd z;
+  double residual_norm = 0.0;
+  solve_factorised(qr, b, design.work, z, residual_norm);
   Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
   Eigen::VectorXi order = qr.colsPermutation().indices();
   std::vector<double> deviations;
@@ -356,11 +389,9 @@ FitResult fit_linear(LinearDesign& design) {
   // eps * kappa * (1 + kappa * |r| / |A z|) with kappa from R and R^-1,
   // spread over the components as they compare with the largest one; the
   // deviations likewise with eps * kappa.
-  // |r| from chi-square, accumulated in long double; |A z| = |R P^T z|.
+  // |r| from the factorisation, |(Q^T b)[p:]|; |A z| = |R P^T z|.
   Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
   double kappa = r.norm() * inverse.norm();
-  const double chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
-  double residual_norm = std::sqrt(chi_square);
   double fitted_norm = (r * (qr.colsPermutation().transpose() * z)).norm();
   double bound = kEpsilon * kappa *
                  (1.0 + (fitted_norm > 0.0 ? kappa * residual_norm / fitted_norm : kappa));
@@ -371,7 +402,7 @@ FitResult fit_linear(LinearDesign& design) {
   bool accurate = bound * spread <= kDoubleErrorBound && sd_accurate;
 
   FitResult result;
-  result.chi_square = chi_square;
+  bool refined = false;
   // Where a bound fails, refinement from the double factorisation usually
   // makes the coefficients, and for designs of powers the deviations,
   // accurate at the cost of a few passes over the points; binary128 is the
@@ -380,9 +411,14 @@ FitResult fit_linear(LinearDesign& design) {
     const bool coef_accurate = bound * spread <= kDoubleErrorBound;
     std::vector<double> refined_deviations = deviations;
     accurate = sd_accurate || refine_deviations(design, scale, inverse, order, kappa, refined_deviations);
-    accurate = accurate && (coef_accurate || refine(design, scale, inverse, order, refined_deviations, z, result.chi_square));
+    refined = !coef_accurate && accurate &&
+              refine(design, scale, inverse, order, refined_deviations, z, result.chi_square);
+    accurate = accurate && (coef_accurate || refined);
     if (accurate) deviations = refined_deviations;
   }
+  // Chi-square in long double where the double solution stands; the
+  // refinement and the binary128 solve give their own.
+  if (accurate && !refined) result.chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
   if (!accurate) {
     WideProblem wide = widen(design, scale);
     solve_wide(wide, z, deviations);

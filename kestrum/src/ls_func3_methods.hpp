@@ -27,6 +27,8 @@ struct LinearDesign {
   std::vector<double> held_values;
   /// The factorisation's storage, kept with the design's.
   std::optional<Eigen::ColPivHouseholderQR<Eigen::MatrixXd>> qr;
+  /// Room for Q^T b.
+  Eigen::VectorXd work;
 
   /// Sized for n points and p adjusted coefficients, everything else empty;
   /// storage of an earlier design of the same size is reused.
@@ -44,6 +46,7 @@ struct LinearDesign {
   void release() {
     a.resize(0, 0);
     b.resize(0);
+    work.resize(0);
     qr.reset();
 
   }
