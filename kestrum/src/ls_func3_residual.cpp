@@ -35,6 +35,15 @@ constexpr int kBlock = 64;
   fast_two_sum(s, e, hi, lo);
 }
 
+/// (hi, lo) := (hi, lo) + (b_hi, b_lo), leaving lo to gather the errors of
+/// a long sum (it stays small against hi, so one final hi + lo rounds it).
+[[gnu::always_inline]] inline void accumulate(double& hi, double& lo, double b_hi, double b_lo) {
+  double s, e;
+  two_sum(hi, b_hi, s, e);
+  hi = s;
+  lo += e + b_lo;
+}
+
 /// (hi, lo) * (b_hi, b_lo) into (p_hi, p_lo).
 [[gnu::always_inline]] inline void mul_dd(double hi, double lo, double b_hi, double b_lo, double& p_hi, double& p_lo) {
   const double p = hi * b_hi;
@@ -106,26 +115,20 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
       for (int l = 0; l < kBlock; ++l) {
         double term_hi, term_lo;
         mul_dd(power_hi[l], power_lo[l], -c, 0.0, term_hi, term_lo);
-        add_dd(u_hi[l], u_lo[l], term_hi, term_lo);
+        accumulate(u_hi[l], u_lo[l], term_hi, term_lo);
         magnitude[l] += std::fabs(term_hi);
       }
     }
-    // 1 / sigma to double-double accuracy: the weighted residual s = u w
-    // into chi-square, and s w, whose products with the powers are the
-    // terms of t, into u.
+    // The weighted residual s = u / sigma, rounded to a double (its relative
+    // error eps reaches z only through A^+), into chi-square, and s / sigma,
+    // whose products with the powers are the terms of t, into u.
     for (int l = 0; l < kBlock; ++l) {
-      const double w_hi = 1.0 / sig[l];
-      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) / sig[l];
-      double s_hi, s_lo;
-      mul_dd(u_hi[l], u_lo[l], w_hi, w_lo, s_hi, s_lo);
-      s_hi *= mask[l];
-      s_lo *= mask[l];
-      double square_hi, square_lo;
-      mul_dd(s_hi, s_lo, s_hi, s_lo, square_hi, square_lo);
-      add_dd(chi_hi[l], chi_lo[l], square_hi, square_lo);
-      const double weighted_size = magnitude[l] * w_hi * mask[l];
+      const double s_value = (u_hi[l] + u_lo[l]) / sig[l] * mask[l];
+      const double square = s_value * s_value;
+      accumulate(chi_hi[l], chi_lo[l], square, __builtin_fma(s_value, s_value, -square));
+      const double weighted_size = magnitude[l] / sig[l] * mask[l];
       size2[l] += weighted_size * weighted_size;
-      mul_dd(s_hi, s_lo, w_hi, w_lo, u_hi[l], u_lo[l]);
+      u_hi[l] = s_value / sig[l];
     }
     for (std::size_t j = 0; j < p; ++j) {
       const double* power_hi = pw_hi.data() + exponents[j] * kBlock;
@@ -133,9 +136,9 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
       double* sum_hi = acc_hi.data() + j * kBlock;
       double* sum_lo = acc_lo.data() + j * kBlock;
       for (int l = 0; l < kBlock; ++l) {
-        double term_hi, term_lo;
-        mul_dd(power_hi[l], power_lo[l], u_hi[l], u_lo[l], term_hi, term_lo);
-        add_dd(sum_hi[l], sum_lo[l], term_hi, term_lo);
+        const double product = power_hi[l] * u_hi[l];
+        const double error = __builtin_fma(power_hi[l], u_hi[l], -product) + power_lo[l] * u_hi[l];
+        accumulate(sum_hi[l], sum_lo[l], product, error);
       }
     }
   }
