@@ -85,8 +85,11 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design);
 /// otherwise. The slots hold the starting values again on return.
 bool probed_linear_design(FitProblem& problem, LinearDesign& design);
 
-/// Weighted linear least squares by column-pivoted Householder QR, redone in
-/// binary128 when the double solution's error bound is not small enough.
+/// Weighted linear least squares by column-pivoted Householder QR. Where the
+/// double solution's error bound is not small enough, the coefficients (and
+/// for designs of powers the deviations) are refined from the same R with
+/// residuals in extended precision; the solve is redone in binary128 only
+/// when refinement cannot show that bound met.
 /// The design is scaled in place.
 FitResult fit_linear(LinearDesign& design);
 

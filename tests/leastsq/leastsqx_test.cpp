@@ -1,5 +1,6 @@
 // LeastSqX: FitData's steps and edge cases, the fitted-model members and persistence.
 #include <gtest/gtest.h>
+#include <kestrum.h>
 
 #include <algorithm>
 #include <bit>
@@ -163,6 +164,50 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
       EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
       EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
     }
+    EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
+  }
+}
+
+// The polynomial fits of the 50-digit fixtures through LS_FUNC3_POLYNOMIAL
+// with the constant held at its fitted value: the other coefficients'
+// optimum is then theirs in the full fit, and so is chi-square.
+TEST(LsFunc3HeldCoefficient, ConstantHeldAtItsFittedValueLeavesTheFullFit) {
+  struct Cells {
+    std::vector<double> coef, basis = std::vector<double>(101, 0.0);
+    double eval_x = 0.0, eval_y = 0.0;
+  };
+  auto model = [](void* context) -> int32_t {
+    auto& cells = *static_cast<Cells*>(context);
+    double value = 0.0, power = 1.0;
+    for (std::size_t k = 1; k < cells.coef.size(); ++k, power *= cells.eval_x) {
+      cells.basis[k - 1] = power;
+      value = power * cells.coef[k] + value;
+    }
+    cells.eval_y = value;
+    return 0;
+  };
+  for (const FitFixture& f : kFitFixtures) {
+    if (f.model != FixtureModel::polynomial) continue;
+    SCOPED_TRACE(f.name);
+    const std::size_t m = f.coefficients.size();
+    std::vector<double> x{0.0}, y{0.0}, sig{0.0};
+    x.insert(x.end(), f.x.begin(), f.x.end());
+    y.insert(y.end(), f.y.begin(), f.y.end());
+    sig.insert(sig.end(), f.sig.begin(), f.sig.end());
+    Cells cells;
+    cells.coef.assign(m + 1, 0.0);
+    cells.coef[1] = f.coefficients[0];
+    std::vector<int32_t> flags(m + 1, 1);
+    flags[1] = 0;
+    kestrum_function function{model, &cells};
+    double chi_square = 0.0;
+    ASSERT_EQ(LS_FUNC3_POLYNOMIAL(x.data(), y.data(), sig.data(), static_cast<int32_t>(f.x.size()), cells.coef.data(),
+                                  flags.data(), static_cast<int32_t>(m), &cells.eval_x, &cells.eval_y,
+                                  cells.basis.data(), &chi_square, &function),
+              KESTRUM_OK);
+    EXPECT_EQ(cells.coef[1], f.coefficients[0]);
+    for (std::size_t k = 1; k < m; ++k)
+      EXPECT_NEAR(cells.coef[k + 1], f.coefficients[k], 1e-13 * std::fabs(f.coefficients[k])) << k;
     EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
   }
 }
