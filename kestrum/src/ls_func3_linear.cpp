@@ -186,13 +186,11 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
     z += dz;
     chi_square = static_cast<double>(pass.chi_square - decrease);
     // The rounding of a pass: of the residuals, reaching z through A^+, and
-    // of the sums A^T s, reaching it through (A^T A)^-1; the weighted
-    // residuals s and s / sigma are rounded to doubles, reaching it through A^+.
+    // of the sums A^T s, reaching it through (A^T A)^-1.
     const double residual_norm = std::sqrt(static_cast<double>(pass.chi_square));
     const double floor = pass_epsilon * static_cast<double>(p + 4) *
-                             (std::sqrt(static_cast<double>(pass.terms_norm2)) +
-                              std::sqrt(rows) * inverse_norm * design_norm * residual_norm) +
-                         4.0 * kEpsilon * residual_norm;
+                         (std::sqrt(static_cast<double>(pass.terms_norm2)) +
+                          std::sqrt(rows) * inverse_norm * design_norm * residual_norm);
     // The error left after the step, through the rows of A^+ (whose norms
     // are the scaled deviations): |A e| <= contraction |A| |dz| / (1 - contraction).
     const double left = contraction * design_norm * dz.norm() / (1.0 - contraction) + floor;

@@ -119,16 +119,19 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
         magnitude[l] += std::fabs(term_hi);
       }
     }
-    // The weighted residual s = u / sigma, rounded to a double (its relative
-    // error eps reaches z only through A^+), into chi-square, and s / sigma,
-    // whose products with the powers are the terms of t, into u.
+    // 1 / sigma to double-double accuracy: the weighted residual s = u w
+    // into chi-square, and s w, whose products with the powers are the
+    // terms of t, into u.
     for (int l = 0; l < kBlock; ++l) {
-      const double s_value = (u_hi[l] + u_lo[l]) / sig[l] * mask[l];
-      const double square = s_value * s_value;
-      accumulate(chi_hi[l], chi_lo[l], square, __builtin_fma(s_value, s_value, -square));
-      const double weighted_size = magnitude[l] / sig[l] * mask[l];
+      const double w_hi = 1.0 / sig[l];
+      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) / sig[l] * mask[l];
+      double s_hi, s_lo;
+      mul_dd(u_hi[l], u_lo[l], w_hi * mask[l], w_lo, s_hi, s_lo);
+      const double square = s_hi * s_hi;
+      accumulate(chi_hi[l], chi_lo[l], square, __builtin_fma(s_hi, s_hi, -square));
+      const double weighted_size = magnitude[l] * w_hi * mask[l];
       size2[l] += weighted_size * weighted_size;
-      u_hi[l] = s_value / sig[l];
+      mul_dd(s_hi, s_lo, w_hi, w_lo, u_hi[l], u_lo[l]);
     }
     for (std::size_t j = 0; j < p; ++j) {
       const double* power_hi = pw_hi.data() + exponents[j] * kBlock;
@@ -137,7 +140,8 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
       double* sum_lo = acc_lo.data() + j * kBlock;
       for (int l = 0; l < kBlock; ++l) {
         const double product = power_hi[l] * u_hi[l];
-        const double error = __builtin_fma(power_hi[l], u_hi[l], -product) + power_lo[l] * u_hi[l];
+        const double error =
+            __builtin_fma(power_hi[l], u_hi[l], -product) + (power_hi[l] * u_lo[l] + power_lo[l] * u_hi[l]);
         accumulate(sum_hi[l], sum_lo[l], product, error);
       }
     }
