@@ -156,24 +156,30 @@ struct FitDataOn {
   double chi_square = 0.0;
 };
 
-/// Eigen's ColPivHouseholderQR on the same weighted design of powers.
+/// Eigen's ColPivHouseholderQR on the same weighted design of powers, its
+/// matrices and factorisation kept between calls as FitData keeps its own
+/// (so that neither pays for fresh pages, whatever the allocator's state).
 struct EigenOn {
   EigenOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
-      : x(std::move(x_values)), y(std::move(y_values)), sig(std::move(sig_values)), m(m) {}
+      : x(std::move(x_values)), y(std::move(y_values)), sig(std::move(sig_values)), m(m),
+        a(static_cast<Eigen::Index>(x.size()), m), b(static_cast<Eigen::Index>(x.size())),
+        qr(static_cast<Eigen::Index>(x.size()), m) {}
   void operator()() {
     const Eigen::Index n = static_cast<Eigen::Index>(x.size());
-    Eigen::MatrixXd a(n, m);
-    Eigen::VectorXd b(n);
     for (Eigen::Index i = 0; i < n; ++i) {
       double power = 1.0 / sig[i];
       for (int k = 0; k < m; ++k, power *= x[i]) a(i, k) = power;
       b[i] = y[i] / sig[i];
     }
-    Eigen::VectorXd solution = a.colPivHouseholderQr().solve(b);
+    qr.compute(a);
+    solution = qr.solve(b);
     benchmark::DoNotOptimize(solution.data());
   }
   std::vector<double> x, y, sig;
   int m;
+  Eigen::MatrixXd a;
+  Eigen::VectorXd b, solution;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
 };
 
 void cubic_ranges(benchmark::internal::Benchmark* b) {
