@@ -147,8 +147,8 @@ struct FitDataOn {
   void operator()() {
     orvalisx::LeastSqX fitter;
     std::fill(co.begin(), co.end(), 0.0);
-    if (fitter.FitData(static_cast<orvalisx::Long>(x.size()), static_cast<orvalisx::Long>(co.size()), x, y, sig,
-                       {}, co, stddev, chi_square) != 0)
+    if (fitter.FitData(static_cast<orvalisx::Long>(x.size()), static_cast<orvalisx::Long>(co.size()), x, y,
+                       sig, {}, co, stddev, chi_square) != 0)
       std::abort();
     benchmark::DoNotOptimize(co.data());
   }
@@ -161,8 +161,12 @@ struct FitDataOn {
 /// (so that neither pays for fresh pages, whatever the allocator's state).
 struct EigenOn {
   EigenOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
-      : x(std::move(x_values)), y(std::move(y_values)), sig(std::move(sig_values)), m(m),
-        a(static_cast<Eigen::Index>(x.size()), m), b(static_cast<Eigen::Index>(x.size())),
+      : x(std::move(x_values)),
+        y(std::move(y_values)),
+        sig(std::move(sig_values)),
+        m(m),
+        a(static_cast<Eigen::Index>(x.size()), m),
+        b(static_cast<Eigen::Index>(x.size())),
         qr(static_cast<Eigen::Index>(x.size()), m) {}
   void operator()() {
     const Eigen::Index n = static_cast<Eigen::Index>(x.size());
@@ -238,8 +242,8 @@ void fit_strd(benchmark::State& state, const char* name, std::size_t start, Mode
 /// A linear StRD polynomial problem (one predictor, the built-in model) as
 /// abscissas, ordinates, sigmas of 1 and the coefficient count; false when
 /// the data is absent.
-bool strd_polynomial(benchmark::State& state, const char* name, std::vector<double>& x, std::vector<double>& y,
-                     int& m) {
+bool strd_polynomial(benchmark::State& state, const char* name, std::vector<double>& x,
+                     std::vector<double>& y, int& m) {
   strd::Dataset data;
   if (!strd::read_dataset(strd_folder() / "linear" / (std::string(name) + ".dat"), data)) {
     state.SkipWithError("StRD dataset not found (set ORVALISX_STRD)");

@@ -112,7 +112,8 @@ void residual_pass_powers(const LinearDesign& design, const Eigen::VectorXd& sca
   const std::size_t p = design.exponents.size();
   // Scaled coefficients back in the units of the powers (exact: the scales are powers of two).
   std::vector<double> c(p), t_hi(p), t_lo(p);
-  for (std::size_t j = 0; j < p; ++j) c[j] = z[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(j)];
+  for (std::size_t j = 0; j < p; ++j)
+    c[j] = z[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(j)];
   double chi_square = 0.0, terms_norm2 = 0.0;
   residual_pass_double_double(*design.problem, design.exponents, c, design.held_exponents, design.held_values,
                               t_hi.data(), t_lo.data(), chi_square, terms_norm2);
@@ -155,7 +156,9 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
   constexpr int kMaxPasses = 6;
   // Unit roundoff of the pass, with room for its growth over the points:
   // double-double for designs of powers, long double otherwise.
-  const double pass_epsilon = design.powers ? std::ldexp(1.0, -100) : static_cast<double>(std::numeric_limits<long double>::epsilon());
+  const double pass_epsilon = design.powers
+                                  ? std::ldexp(1.0, -100)
+                                  : static_cast<double>(std::numeric_limits<long double>::epsilon());
   const Eigen::Index p = z.size();
   const double rows = static_cast<double>(design.a.rows());
   // |A|_F: the columns are scaled to norms in [1, 2).
@@ -176,13 +179,15 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
       residual_pass_powers(design, scale, z, pass);
     else
       residual_pass_design(design, z, pass);
-    for (Eigen::Index i = 0; i < p; ++i) permuted[i] = static_cast<double>(pass.t[static_cast<std::size_t>(order[i])]);
+    for (Eigen::Index i = 0; i < p; ++i)
+      permuted[i] = static_cast<double>(pass.t[static_cast<std::size_t>(order[i])]);
     Eigen::VectorXd w = inverse * (inverse.transpose() * permuted);
     for (Eigen::Index i = 0; i < p; ++i) dz[order[i]] = w[i];
     // Chi-square at z + dz: the step solves the normal equations, so it
     // lowers chi-square by dz^T t.
     long double decrease = 0;
-    for (Eigen::Index j = 0; j < p; ++j) decrease += static_cast<long double>(dz[j]) * pass.t[static_cast<std::size_t>(j)];
+    for (Eigen::Index j = 0; j < p; ++j)
+      decrease += static_cast<long double>(dz[j]) * pass.t[static_cast<std::size_t>(j)];
     z += dz;
     chi_square = static_cast<double>(pass.chi_square - decrease);
     // The rounding of a pass: of the residuals, reaching z through A^+, and
@@ -213,8 +218,9 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
 /// w += P R^-1 R^-T P^T (e_j - A^T A w), until the diagonal entry's change
 /// and the error the moments' rounding leaves (up to kappa^2 times it) are
 /// below kDoubleErrorBound of it. False otherwise, or for other designs.
-bool refine_deviations(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
-                       const Eigen::VectorXi& order, double kappa, std::vector<double>& deviations) {
+bool refine_deviations(const LinearDesign& design, const Eigen::VectorXd& scale,
+                       const Eigen::MatrixXd& inverse, const Eigen::VectorXi& order, double kappa,
+                       std::vector<double>& deviations) {
   constexpr int kMaxPasses = 6;
   if (!design.powers) return false;
   const FitProblem& problem = *design.problem;

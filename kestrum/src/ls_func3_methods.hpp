@@ -99,7 +99,8 @@ FitResult fit_linear(LinearDesign& design);
 /// double-double arithmetic (t as t_hi + t_lo); chi-square |b - A c|^2 and
 /// sum_i (|b_i| + sum_j |A_ij c_j|)^2, the size of the terms it rounds.
 void residual_pass_double_double(const FitProblem& problem, const std::vector<int32_t>& exponents,
-                                 const std::vector<double>& coefficients, const std::vector<int32_t>& held_exponents,
+                                 const std::vector<double>& coefficients,
+                                 const std::vector<int32_t>& held_exponents,
                                  const std::vector<double>& held_values, double* t_hi, double* t_lo,
                                  double& chi_square, double& terms_norm2);
 

@@ -45,7 +45,8 @@ constexpr int kBlock = 64;
 }
 
 /// (hi, lo) * (b_hi, b_lo) into (p_hi, p_lo).
-[[gnu::always_inline]] inline void mul_dd(double hi, double lo, double b_hi, double b_lo, double& p_hi, double& p_lo) {
+[[gnu::always_inline]] inline void mul_dd(double hi, double lo, double b_hi, double b_lo, double& p_hi,
+                                          double& p_lo) {
   const double p = hi * b_hi;
   const double e = __builtin_fma(hi, b_hi, -p) + (hi * b_lo + lo * b_hi);
   fast_two_sum(p, e, p_hi, p_lo);
@@ -74,7 +75,8 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
   // coefficient), of chi-square and of the size of the terms; the block's
   // powers, x^e at [e * kBlock + slot].
   const std::size_t powers_count = static_cast<std::size_t>(top + 1) * kBlock;
-  std::vector<double> acc_hi(p * kBlock, 0.0), acc_lo(p * kBlock, 0.0), pw_hi(powers_count), pw_lo(powers_count);
+  std::vector<double> acc_hi(p * kBlock, 0.0), acc_lo(p * kBlock, 0.0), pw_hi(powers_count),
+      pw_lo(powers_count);
   alignas(64) double chi_hi[kBlock] = {}, chi_lo[kBlock] = {}, size2[kBlock] = {};
   alignas(64) double x[kBlock], y[kBlock], sig[kBlock], mask[kBlock];
   alignas(64) double u_hi[kBlock], u_lo[kBlock], magnitude[kBlock];
@@ -211,7 +213,8 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void weighted_moment
   for (int32_t q = 0; q <= top; ++q) {
     double hi = 0.0, lo = 0.0;
     for (int l = 0; l < kBlock; ++l)
-      add_dd(hi, lo, acc_hi[static_cast<std::size_t>(q) * kBlock + l], acc_lo[static_cast<std::size_t>(q) * kBlock + l]);
+      add_dd(hi, lo, acc_hi[static_cast<std::size_t>(q) * kBlock + l],
+             acc_lo[static_cast<std::size_t>(q) * kBlock + l]);
     m_hi[q] = hi;
     m_lo[q] = lo;
   }

@@ -1,4 +1,6 @@
 // LeastSqX: FitData's steps and edge cases, the fitted-model members and persistence.
+#include "orvalisx/leastsqx.hpp"
+
 #include <gtest/gtest.h>
 #include <kestrum.h>
 
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "orvalisx/error.hpp"
-#include "orvalisx/leastsqx.hpp"
 
 namespace orvalisx {
 namespace {
@@ -150,12 +151,12 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
     const bool linear = built_in || f.model == FixtureModel::root_line;
     co = f.start;
     stddev.assign(co.size(), kUntouched);
-    const UserFunc model = built_in                              ? UserFunc{}
-                           : f.model == FixtureModel::decay      ? decay
-                           : f.model == FixtureModel::peak       ? peak
-                                                                 : root_line;
-    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig, model,
-                             co, stddev, chi_square),
+    const UserFunc model = built_in                         ? UserFunc{}
+                           : f.model == FixtureModel::decay ? decay
+                           : f.model == FixtureModel::peak  ? peak
+                                                            : root_line;
+    ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
+                             model, co, stddev, chi_square),
               kConverged);
     // The linear solves are good to rounding; Levenberg-Marquardt's
     // deviations come from a difference Jacobian.
@@ -201,9 +202,9 @@ TEST(LsFunc3HeldCoefficient, ConstantHeldAtItsFittedValueLeavesTheFullFit) {
     flags[1] = 0;
     kestrum_function function{model, &cells};
     double chi_square = 0.0;
-    ASSERT_EQ(LS_FUNC3_POLYNOMIAL(x.data(), y.data(), sig.data(), static_cast<int32_t>(f.x.size()), cells.coef.data(),
-                                  flags.data(), static_cast<int32_t>(m), &cells.eval_x, &cells.eval_y,
-                                  cells.basis.data(), &chi_square, &function),
+    ASSERT_EQ(LS_FUNC3_POLYNOMIAL(x.data(), y.data(), sig.data(), static_cast<int32_t>(f.x.size()),
+                                  cells.coef.data(), flags.data(), static_cast<int32_t>(m), &cells.eval_x,
+                                  &cells.eval_y, cells.basis.data(), &chi_square, &function),
               KESTRUM_OK);
     EXPECT_EQ(cells.coef[1], f.coefficients[0]);
     for (std::size_t k = 1; k < m; ++k)
