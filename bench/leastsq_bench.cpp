@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "orvalisx/leastsqx.hpp"
@@ -112,6 +114,96 @@ void BM_Eigen_ColPivHouseholderQR_FirstCall(benchmark::State& state) {
 }
 BENCHMARK(BM_Eigen_ColPivHouseholderQR_FirstCall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+/// The abscissa ranges of the cubic benchmarks: range(1) picks one.
+struct AbscissaRange {
+  double from, to;
+};
+constexpr AbscissaRange kRanges[] = {{-1.0, 1.0}, {0.0, 10.0}, {0.0, 1000.0}};
+
+/// Noisy data as a user's would be: one cubic, 1 + 2x - 3x^2 + 0.5x^3, over
+/// each range (so the size of its terms and the spread of their columns
+/// grow with the range), at sorted uniform random abscissas, with Gaussian
+/// noise of the given sigmas (0.01, 0.015, 0.02 in turn).
+struct NoisyCubic {
+  NoisyCubic(int n, AbscissaRange range) : x(n), y(n), sig(n) {
+    std::mt19937_64 generator(20261224);
+    std::uniform_real_distribution<double> uniform(range.from, range.to);
+    std::normal_distribution<double> normal;
+    for (double& value : x) value = uniform(generator);
+    std::sort(x.begin(), x.end());
+    for (int i = 0; i < n; ++i) {
+      const double t = x[i];
+      sig[i] = 0.01 * (1.0 + 0.5 * (i % 3));
+      y[i] = 1.0 + 2.0 * t - 3.0 * t * t + 0.5 * t * t * t + sig[i] * normal(generator);
+    }
+  }
+  std::vector<double> x, y, sig;
+};
+
+/// FitData with the built-in polynomial on given data, from zero starts.
+struct FitDataOn {
+  FitDataOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
+      : x(std::move(x_values)), y(std::move(y_values)), sig(std::move(sig_values)), co(m), stddev(m) {}
+  void operator()() {
+    orvalisx::LeastSqX fitter;
+    std::fill(co.begin(), co.end(), 0.0);
+    if (fitter.FitData(static_cast<orvalisx::Long>(x.size()), static_cast<orvalisx::Long>(co.size()), x, y,
+                       sig, {}, co, stddev, chi_square) != 0)
+      std::abort();
+    benchmark::DoNotOptimize(co.data());
+  }
+  std::vector<double> x, y, sig, co, stddev;
+  double chi_square = 0.0;
+};
+
+/// Eigen's ColPivHouseholderQR on the same weighted design of powers, its
+/// matrices and factorisation kept between calls as FitData keeps its own
+/// (so that neither pays for fresh pages, whatever the allocator's state).
+struct EigenOn {
+  EigenOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
+      : x(std::move(x_values)),
+        y(std::move(y_values)),
+        sig(std::move(sig_values)),
+        m(m),
+        a(static_cast<Eigen::Index>(x.size()), m),
+        b(static_cast<Eigen::Index>(x.size())),
+        qr(static_cast<Eigen::Index>(x.size()), m) {}
+  void operator()() {
+    const Eigen::Index n = static_cast<Eigen::Index>(x.size());
+    for (Eigen::Index i = 0; i < n; ++i) {
+      double power = 1.0 / sig[i];
+      for (int k = 0; k < m; ++k, power *= x[i]) a(i, k) = power;
+      b[i] = y[i] / sig[i];
+    }
+    qr.compute(a);
+    solution = qr.solve(b);
+    benchmark::DoNotOptimize(solution.data());
+  }
+  std::vector<double> x, y, sig;
+  int m;
+  Eigen::MatrixXd a;
+  Eigen::VectorXd b, solution;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
+};
+
+void cubic_ranges(benchmark::internal::Benchmark* b) {
+  for (int n : {1000, 100000})
+    for (int range = 0; range < 3; ++range) b->Args({n, range});
+  b->ArgNames({"n", "range"});
+}
+
+void BM_FitData_Cubic_Noisy(benchmark::State& state) {
+  NoisyCubic data(static_cast<int>(state.range(0)), kRanges[state.range(1)]);
+  steady_and_worst(state, FitDataOn(data.x, data.y, data.sig, kCoefficients));
+}
+BENCHMARK(BM_FitData_Cubic_Noisy)->Apply(cubic_ranges)->Unit(benchmark::kMicrosecond);
+
+void BM_Eigen_ColPivHouseholderQR_Cubic_Noisy(benchmark::State& state) {
+  NoisyCubic data(static_cast<int>(state.range(0)), kRanges[state.range(1)]);
+  steady_and_worst(state, EigenOn(data.x, data.y, data.sig, kCoefficients));
+}
+BENCHMARK(BM_Eigen_ColPivHouseholderQR_Cubic_Noisy)->Apply(cubic_ranges)->Unit(benchmark::kMicrosecond);
+
 /// The StRD folder: ORVALISX_STRD when set, else the one beside the source tree.
 std::filesystem::path strd_folder() {
   if (const char* folder = std::getenv("ORVALISX_STRD")) return folder;
@@ -146,6 +238,46 @@ void fit_strd(benchmark::State& state, const char* name, std::size_t start, Mode
   }
   state.counters["model_evaluations"] = static_cast<double>(evaluations);
 }
+
+/// A linear StRD polynomial problem (one predictor, the built-in model) as
+/// abscissas, ordinates, sigmas of 1 and the coefficient count; false when
+/// the data is absent.
+bool strd_polynomial(benchmark::State& state, const char* name, std::vector<double>& x,
+                     std::vector<double>& y, int& m) {
+  strd::Dataset data;
+  if (!strd::read_dataset(strd_folder() / "linear" / (std::string(name) + ".dat"), data)) {
+    state.SkipWithError("StRD dataset not found (set ORVALISX_STRD)");
+    return false;
+  }
+  x.clear();
+  for (const std::vector<double>& row : data.predictors) x.push_back(row[0]);
+  y = data.y;
+  m = static_cast<int>(data.certified.size());
+  return true;
+}
+
+void BM_FitData_StRD(benchmark::State& state, const char* name) {
+  std::vector<double> x, y;
+  int m = 0;
+  if (!strd_polynomial(state, name, x, y, m)) return;
+  FitDataOn call(x, y, std::vector<double>(x.size(), 1.0), m);
+  for (auto _ : state) call();
+}
+
+void BM_Eigen_ColPivHouseholderQR_StRD(benchmark::State& state, const char* name) {
+  std::vector<double> x, y;
+  int m = 0;
+  if (!strd_polynomial(state, name, x, y, m)) return;
+  EigenOn call(x, y, std::vector<double>(x.size(), 1.0), m);
+  for (auto _ : state) call();
+}
+
+BENCHMARK_CAPTURE(BM_FitData_StRD, Pontius, "Pontius")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Eigen_ColPivHouseholderQR_StRD, Pontius, "Pontius")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FitData_StRD, Wampler4, "Wampler4")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Eigen_ColPivHouseholderQR_StRD, Wampler4, "Wampler4")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FitData_StRD, Filip, "Filip")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Eigen_ColPivHouseholderQR_StRD, Filip, "Filip")->Unit(benchmark::kMicrosecond);
 
 void BM_FitData_Misra1a_Start2(benchmark::State& state) {
   fit_strd(state, "Misra1a", 1,

@@ -95,6 +95,202 @@ double chi_square_in(const Matrix& a, const Vector& b, const Eigen::VectorXd& z,
   return static_cast<double>(sum);
 }
 
+/// One pass over the points in long double at the scaled solution z: the
+/// normal-equations residual t = A^T (b - A z) that a correction of z
+/// solves for, chi-square at z, and the squared size of the terms whose
+/// rounding the pass commits, sum_i (|b_i| + sum_j |A_ij z_j|)^2.
+struct ResidualPass {
+  std::vector<long double> t;
+  long double chi_square = 0, terms_norm2 = 0;
+};
+
+/// The pass for a design of powers, in double-double arithmetic: the
+/// entries x^e s_j / sigma and the ordinates less the held terms are formed
+/// from the points, free of the rounding of the double design.
+void residual_pass_powers(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::VectorXd& z,
+                          ResidualPass& pass) {
+  const std::size_t p = design.exponents.size();
+  // Scaled coefficients back in the units of the powers (exact: the scales are powers of two).
+  std::vector<double> c(p), t_hi(p), t_lo(p);
+  for (std::size_t j = 0; j < p; ++j)
+    c[j] = z[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(j)];
+  double chi_square = 0.0, terms_norm2 = 0.0;
+  residual_pass_double_double(*design.problem, design.exponents, c, design.held_exponents, design.held_values,
+                              t_hi.data(), t_lo.data(), chi_square, terms_norm2);
+  pass.t.resize(p);
+  for (std::size_t j = 0; j < p; ++j)
+    pass.t[j] = (static_cast<long double>(t_hi[j]) + t_lo[j]) * scale[static_cast<Eigen::Index>(j)];
+  pass.chi_square = chi_square;
+  pass.terms_norm2 = terms_norm2;
+}
+
+/// The pass for any other design: its double entries are the data.
+void residual_pass_design(const LinearDesign& design, const Eigen::VectorXd& z, ResidualPass& pass) {
+  const Eigen::Index n = design.a.rows(), p = design.a.cols();
+  pass.t.assign(static_cast<std::size_t>(p), 0.0L);
+  pass.chi_square = pass.terms_norm2 = 0;
+  for (Eigen::Index i = 0; i < n; ++i) {
+    long double s = design.b[i], magnitude = std::fabs(static_cast<long double>(design.b[i]));
+    for (Eigen::Index j = 0; j < p; ++j) {
+      const long double term = static_cast<long double>(design.a(i, j)) * z[j];
+      s -= term;
+      magnitude += std::fabs(term);
+    }
+    pass.chi_square += s * s;
+    pass.terms_norm2 += magnitude * magnitude;
+    for (Eigen::Index j = 0; j < p; ++j) pass.t[static_cast<std::size_t>(j)] += design.a(i, j) * s;
+  }
+}
+
+/// Iterative refinement of the double solution z by the corrected
+/// semi-normal equations: z += P R^-1 R^-T P^T A^T (b - A z), with the
+/// residual and A^T times it accumulated in double-double or long double
+/// from the exact data, until the error each step can have left (its
+/// contraction times its size) and the passes' own rounding, both reaching
+/// a component through the rows of A^+ (whose norms are the scaled
+/// deviations), are below kDoubleErrorBound of it. False when the
+/// corrections stop shrinking or the limit of passes is reached first.
+bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
+            const Eigen::VectorXi& order, const std::vector<double>& deviations, Eigen::VectorXd& z,
+            double& chi_square) {
+  constexpr int kMaxPasses = 6;
+  // Unit roundoff of the pass, with room for its growth over the points:
+  // double-double for designs of powers, long double otherwise.
+  const double pass_epsilon = design.powers
+                                  ? std::ldexp(1.0, -100)
+                                  : static_cast<double>(std::numeric_limits<long double>::epsilon());
+  const Eigen::Index p = z.size();
+  const double rows = static_cast<double>(design.a.rows());
+  // |A|_F: the columns are scaled to norms in [1, 2).
+  double design_norm = 0.0;
+  for (Eigen::Index j = 0; j < p; ++j) design_norm += design.a.col(j).squaredNorm();
+  design_norm = std::sqrt(design_norm);
+  const double inverse_norm = inverse.norm();
+  // The step's contraction: R is the exact factor of A + E with
+  // |E|_F <= rows p eps |A|_F (Householder QR), so the error of z shrinks
+  // in the norm |A e| by at most 2 |E| |R^-1| per step.
+  const double contraction = 2.0 * rows * static_cast<double>(p) * kEpsilon * design_norm * inverse_norm;
+  if (!(contraction < 0.5)) return false;
+  ResidualPass pass;
+  Eigen::VectorXd permuted(p), dz(p);
+  double previous_change = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < kMaxPasses; ++k) {
+    if (design.powers)
+      residual_pass_powers(design, scale, z, pass);
+    else
+      residual_pass_design(design, z, pass);
+    for (Eigen::Index i = 0; i < p; ++i)
+      permuted[i] = static_cast<double>(pass.t[static_cast<std::size_t>(order[i])]);
+    Eigen::VectorXd w = inverse * (inverse.transpose() * permuted);
+    for (Eigen::Index i = 0; i < p; ++i) dz[order[i]] = w[i];
+    // Chi-square at z + dz: the step solves the normal equations, so it
+    // lowers chi-square by dz^T t.
+    long double decrease = 0;
+    for (Eigen::Index j = 0; j < p; ++j)
+      decrease += static_cast<long double>(dz[j]) * pass.t[static_cast<std::size_t>(j)];
+    z += dz;
+    chi_square = static_cast<double>(pass.chi_square - decrease);
+    // The rounding of a pass: of the residuals, reaching z through A^+, and
+    // of the sums A^T s, reaching it through (A^T A)^-1.
+    const double residual_norm = std::sqrt(static_cast<double>(pass.chi_square));
+    const double floor = pass_epsilon * static_cast<double>(p + 4) *
+                         (std::sqrt(static_cast<double>(pass.terms_norm2)) +
+                          std::sqrt(rows) * inverse_norm * design_norm * residual_norm);
+    // The error left after the step, through the rows of A^+ (whose norms
+    // are the scaled deviations): |A e| <= contraction |A| |dz| / (1 - contraction).
+    const double left = contraction * design_norm * dz.norm() / (1.0 - contraction) + floor;
+    double change = 0.0;
+    bool converged = true;
+    for (Eigen::Index j = 0; j < p; ++j) {
+      change = std::max(change, std::fabs(dz[j]) / std::fabs(z[j]));
+      converged = converged && deviations[j] * left <= kDoubleErrorBound * std::fabs(z[j]);
+    }
+    if (converged) return true;
+    if (!(change < 0.5 * previous_change)) return false;
+    previous_change = change;
+  }
+  return false;
+}
+
+/// Refinement of the scaled deviations sqrt(diag((A^T A)^-1)) of a design
+/// of powers: A^T A from the weighted moments in double-double, and each
+/// column of its inverse refined from the double R factor,
+/// w += P R^-1 R^-T P^T (e_j - A^T A w), until the diagonal entry's change
+/// and the error the moments' rounding leaves (up to kappa^2 times it) are
+/// below kDoubleErrorBound of it. False otherwise, or for other designs.
+bool refine_deviations(const LinearDesign& design, const Eigen::VectorXd& scale,
+                       const Eigen::MatrixXd& inverse, const Eigen::VectorXi& order, double kappa,
+                       std::vector<double>& deviations) {
+  constexpr int kMaxPasses = 6;
+  if (!design.powers) return false;
+  const FitProblem& problem = *design.problem;
+  const std::size_t p = design.exponents.size();
+  int32_t top = 0;
+  for (int32_t e : design.exponents) top = std::max(top, e);
+  // The moments' rounding: a few units of 2^-104 for each power's running
+  // product and for the sums along each of the 64 lanes and across them.
+  const double rows = static_cast<double>(problem.points());
+  const double floor = std::ldexp(1.0, -102) * (2.0 * top + rows / 64.0 + 64.0) * kappa * kappa;
+  if (!(floor <= 0.5 * kDoubleErrorBound)) return false;
+  std::vector<double> m_hi(static_cast<std::size_t>(2 * top) + 1), m_lo(m_hi.size());
+  weighted_moments_double_double(problem, 2 * top, m_hi.data(), m_lo.data());
+  // A^T A in double-double, exactly scaled by the powers of two.
+  Eigen::MatrixXd g_hi(p, p), g_lo(p, p);
+  for (std::size_t j = 0; j < p; ++j)
+    for (std::size_t k = 0; k < p; ++k) {
+      const std::size_t q = static_cast<std::size_t>(design.exponents[j] + design.exponents[k]);
+      const double factor = scale[static_cast<Eigen::Index>(j)] * scale[static_cast<Eigen::Index>(k)];
+      g_hi(j, k) = m_hi[q] * factor;
+      g_lo(j, k) = m_lo[q] * factor;
+    }
+  // (R^T R)^-1 in the columns' own order.
+  const Eigen::Index pe = static_cast<Eigen::Index>(p);
+  Eigen::MatrixXd permuted = inverse * inverse.transpose(), approximate(pe, pe);
+  for (Eigen::Index a = 0; a < pe; ++a)
+    for (Eigen::Index b = 0; b < pe; ++b) approximate(order[a], order[b]) = permuted(a, b);
+
+  std::vector<double> refined(p);
+  Eigen::VectorXd w(pe), residual(pe);
+  for (Eigen::Index j = 0; j < pe; ++j) {
+    w = approximate.col(j);
+    bool converged = false;
+    for (int k = 0; k < kMaxPasses && !converged; ++k) {
+      gram_residual_double_double(g_hi.data(), g_lo.data(), p, w.data(), static_cast<std::size_t>(j),
+                                  residual.data());
+      const Eigen::VectorXd dw = approximate * residual;
+      w += dw;
+      converged = std::fabs(dw[j]) + floor * std::fabs(w[j]) <= kDoubleErrorBound * std::fabs(w[j]);
+    }
+    if (!converged || !(w[j] > 0.0)) return false;
+    refined[static_cast<std::size_t>(j)] = std::sqrt(w[j]);
+  }
+  deviations = refined;
+  return true;
+}
+
+/// The least-squares solution of the factorised design, R^-1 (Q^T b)[0:p]
+/// in the columns' own order, and the norm of the rest of Q^T b, the
+/// residual's; work holds Q^T b.
+void solve_factorised(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr, const Eigen::VectorXd& b,
+                      Eigen::VectorXd& work, Eigen::VectorXd& z, double& residual_norm) {
+  const Eigen::MatrixXd& packed = qr.matrixQR();
+  const Eigen::Index n = packed.rows(), p = packed.cols();
+  work = b;
+  // Q^T b, one reflector H_k = I - tau v v^T (v_k = 1) after another.
+  for (Eigen::Index k = 0; k < p; ++k) {
+    const Eigen::Index tail = n - k - 1;
+    const double tau = qr.hCoeffs()[k];
+    double w = work[k] + packed.col(k).tail(tail).dot(work.tail(tail));
+    w *= tau;
+    work[k] -= w;
+    work.tail(tail) -= w * packed.col(k).tail(tail);
+  }
+  Eigen::VectorXd y = packed.topLeftCorner(p, p).triangularView<Eigen::Upper>().solve(work.head(p));
+  z.resize(p);
+  for (Eigen::Index i = 0; i < p; ++i) z[qr.colsPermutation().indices()[i]] = y[i];
+  residual_norm = work.tail(n - p).norm();
+}
+
 }  // namespace
 
 bool powers_of(const double* basis, int32_t m, double x) {
@@ -188,7 +384,9 @@ FitResult fit_linear(LinearDesign& design) {
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr = *design.qr;
   qr.compute(a);
   if (qr.rank() < p) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
-  Eigen::VectorXd z = qr.solve(b);
+  Eigen::VectorXd z;
+  double residual_norm = 0.0;
+  solve_factorised(qr, b, design.work, z, residual_norm);
   Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
   Eigen::VectorXi order = qr.colsPermutation().indices();
   std::vector<double> deviations;
@@ -198,23 +396,37 @@ FitResult fit_linear(LinearDesign& design) {
   // eps * kappa * (1 + kappa * |r| / |A z|) with kappa from R and R^-1,
   // spread over the components as they compare with the largest one; the
   // deviations likewise with eps * kappa.
-  // |r| from chi-square, accumulated in long double; |A z| = |R P^T z|.
+  // |r| from the factorisation, |(Q^T b)[p:]|; |A z| = |R P^T z|.
   Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
   double kappa = r.norm() * inverse.norm();
-  const double chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
-  double residual_norm = std::sqrt(chi_square);
   double fitted_norm = (r * (qr.colsPermutation().transpose() * z)).norm();
   double bound = kEpsilon * kappa *
                  (1.0 + (fitted_norm > 0.0 ? kappa * residual_norm / fitted_norm : kappa));
   Eigen::Map<const Eigen::VectorXd> sd(deviations.data(), p);
   double spread = z.cwiseAbs().maxCoeff() / z.cwiseAbs().minCoeff();
   double sd_spread = sd.maxCoeff() / sd.minCoeff();
-  bool accurate = bound * spread <= kDoubleErrorBound && kEpsilon * kappa * sd_spread <= kDoubleErrorBound;
+  const bool sd_accurate = kEpsilon * kappa * sd_spread <= kDoubleErrorBound;
+  bool accurate = bound * spread <= kDoubleErrorBound && sd_accurate;
 
   FitResult result;
-  if (accurate) {
-    result.chi_square = chi_square;
-  } else {
+  bool refined = false;
+  // Where a bound fails, refinement from the double factorisation usually
+  // makes the coefficients, and for designs of powers the deviations,
+  // accurate at the cost of a few passes over the points; binary128 is the
+  // last resort.
+  if (!accurate) {
+    const bool coef_accurate = bound * spread <= kDoubleErrorBound;
+    std::vector<double> refined_deviations = deviations;
+    accurate = sd_accurate || refine_deviations(design, scale, inverse, order, kappa, refined_deviations);
+    refined = !coef_accurate && accurate &&
+              refine(design, scale, inverse, order, refined_deviations, z, result.chi_square);
+    accurate = accurate && (coef_accurate || refined);
+    if (accurate) deviations = refined_deviations;
+  }
+  // Chi-square in long double where the double solution stands; the
+  // refinement and the binary128 solve give their own.
+  if (accurate && !refined) result.chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
+  if (!accurate) {
     WideProblem wide = widen(design, scale);
     solve_wide(wide, z, deviations);
     auto wide_a = [&wide](std::size_t i, std::size_t j) { return wide.a[i + j * wide.rows]; };

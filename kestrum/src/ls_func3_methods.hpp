@@ -27,6 +27,8 @@ struct LinearDesign {
   std::vector<double> held_values;
   /// The factorisation's storage, kept with the design's.
   std::optional<Eigen::ColPivHouseholderQR<Eigen::MatrixXd>> qr;
+  /// Room for Q^T b.
+  Eigen::VectorXd work;
 
   /// Sized for n points and p adjusted coefficients, everything else empty;
   /// storage of an earlier design of the same size is reused.
@@ -44,6 +46,7 @@ struct LinearDesign {
   void release() {
     a.resize(0, 0);
     b.resize(0);
+    work.resize(0);
     qr.reset();
 
   }
@@ -82,10 +85,34 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design);
 /// otherwise. The slots hold the starting values again on return.
 bool probed_linear_design(FitProblem& problem, LinearDesign& design);
 
-/// Weighted linear least squares by column-pivoted Householder QR, redone in
-/// binary128 when the double solution's error bound is not small enough.
+/// Weighted linear least squares by column-pivoted Householder QR. Where the
+/// double solution's error bound is not small enough, the coefficients (and
+/// for designs of powers the deviations) are refined from the same R with
+/// residuals in extended precision; the solve is redone in binary128 only
+/// when refinement cannot show that bound met.
 /// The design is scaled in place.
 FitResult fit_linear(LinearDesign& design);
+
+/// For a design of powers: t = A^T (b - A c) with A's entries x^e / sigma and
+/// b's (y - held terms) / sigma formed from the points, c the coefficients
+/// in the units of the powers (in the order of exponents), all in
+/// double-double arithmetic (t as t_hi + t_lo); chi-square |b - A c|^2 and
+/// sum_i (|b_i| + sum_j |A_ij c_j|)^2, the size of the terms it rounds.
+void residual_pass_double_double(const FitProblem& problem, const std::vector<int32_t>& exponents,
+                                 const std::vector<double>& coefficients,
+                                 const std::vector<int32_t>& held_exponents,
+                                 const std::vector<double>& held_values, double* t_hi, double* t_lo,
+                                 double& chi_square, double& terms_norm2);
+
+/// The weighted moments sum_i x_i^q / sigma_i^2 for q = 0..top, in
+/// double-double arithmetic (as m_hi + m_lo): the entries of A^T A for a
+/// design of powers.
+void weighted_moments_double_double(const FitProblem& problem, int32_t top, double* m_hi, double* m_lo);
+
+/// e_j - G w for the p x p matrix G = g_hi + g_lo (column-major), in
+/// double-double arithmetic, rounded into residual.
+void gram_residual_double_double(const double* g_hi, const double* g_lo, std::size_t p, const double* w,
+                                 std::size_t j, double* residual);
 
 /// Levenberg-Marquardt from the coefficients in the slots, on central
 /// differences; the covariance from a Richardson-extrapolated Jacobian.

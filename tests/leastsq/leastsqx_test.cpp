@@ -1,5 +1,8 @@
 // LeastSqX: FitData's steps and edge cases, the fitted-model members and persistence.
+#include "orvalisx/leastsqx.hpp"
+
 #include <gtest/gtest.h>
+#include <kestrum.h>
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +14,6 @@
 #include <vector>
 
 #include "orvalisx/error.hpp"
-#include "orvalisx/leastsqx.hpp"
 
 namespace orvalisx {
 namespace {
@@ -54,7 +56,7 @@ class LeastSqXTest : public ::testing::Test {
   double chi_square = kUntouched;
 };
 
-enum class FixtureModel { polynomial, decay, peak };
+enum class FixtureModel { polynomial, decay, peak, root_line };
 
 struct FitFixture {
   const char* name;
@@ -139,22 +141,74 @@ TEST_F(LeastSqXTest, MatchesFiftyDigitFits) {
     double u = (fitter.xx() - b3) / b2;
     fitter.yy(b1 / b2 * std::exp(-0.5 * u * u));
   };
+  UserFunc root_line = [this] {
+    double b1 = fitter.getcoefficients(0), b2 = fitter.getcoefficients(1), b3 = fitter.getcoefficients(2);
+    fitter.yy(b1 + b2 * std::sqrt(fitter.xx()) + b3 * fitter.xx());
+  };
   for (const FitFixture& f : kFitFixtures) {
     SCOPED_TRACE(f.name);
     const bool built_in = f.model == FixtureModel::polynomial;
+    const bool linear = built_in || f.model == FixtureModel::root_line;
     co = f.start;
     stddev.assign(co.size(), kUntouched);
+    const UserFunc model = built_in                         ? UserFunc{}
+                           : f.model == FixtureModel::decay ? decay
+                           : f.model == FixtureModel::peak  ? peak
+                                                            : root_line;
     ASSERT_EQ(fitter.FitData(static_cast<Long>(f.x.size()), static_cast<Long>(co.size()), f.x, f.y, f.sig,
-                             built_in ? UserFunc{} : f.model == FixtureModel::decay ? decay : peak, co, stddev,
-                             chi_square),
+                             model, co, stddev, chi_square),
               kConverged);
     // The linear solves are good to rounding; Levenberg-Marquardt's
     // deviations come from a difference Jacobian.
-    const double coef_tolerance = built_in ? 1e-9 : 1e-8, sd_tolerance = built_in ? 1e-9 : 1e-7;
+    const double coef_tolerance = linear ? 1e-13 : 1e-8, sd_tolerance = linear ? 1e-13 : 1e-7;
     for (std::size_t k = 0; k < co.size(); ++k) {
       EXPECT_NEAR(co[k], f.coefficients[k], coef_tolerance * std::fabs(f.coefficients[k])) << k;
       EXPECT_NEAR(stddev[k], f.deviations[k], sd_tolerance * f.deviations[k]) << k;
     }
+    EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
+  }
+}
+
+// The polynomial fits of the 50-digit fixtures through LS_FUNC3_POLYNOMIAL
+// with the constant held at its fitted value: the other coefficients'
+// optimum is then theirs in the full fit, and so is chi-square.
+TEST(LsFunc3HeldCoefficient, ConstantHeldAtItsFittedValueLeavesTheFullFit) {
+  struct Cells {
+    std::vector<double> coef, basis = std::vector<double>(101, 0.0);
+    double eval_x = 0.0, eval_y = 0.0;
+  };
+  auto model = [](void* context) -> int32_t {
+    auto& cells = *static_cast<Cells*>(context);
+    double value = 0.0, power = 1.0;
+    for (std::size_t k = 1; k < cells.coef.size(); ++k, power *= cells.eval_x) {
+      cells.basis[k - 1] = power;
+      value = power * cells.coef[k] + value;
+    }
+    cells.eval_y = value;
+    return 0;
+  };
+  for (const FitFixture& f : kFitFixtures) {
+    if (f.model != FixtureModel::polynomial) continue;
+    SCOPED_TRACE(f.name);
+    const std::size_t m = f.coefficients.size();
+    std::vector<double> x{0.0}, y{0.0}, sig{0.0};
+    x.insert(x.end(), f.x.begin(), f.x.end());
+    y.insert(y.end(), f.y.begin(), f.y.end());
+    sig.insert(sig.end(), f.sig.begin(), f.sig.end());
+    Cells cells;
+    cells.coef.assign(m + 1, 0.0);
+    cells.coef[1] = f.coefficients[0];
+    std::vector<int32_t> flags(m + 1, 1);
+    flags[1] = 0;
+    kestrum_function function{model, &cells};
+    double chi_square = 0.0;
+    ASSERT_EQ(LS_FUNC3_POLYNOMIAL(x.data(), y.data(), sig.data(), static_cast<int32_t>(f.x.size()),
+                                  cells.coef.data(), flags.data(), static_cast<int32_t>(m), &cells.eval_x,
+                                  &cells.eval_y, cells.basis.data(), &chi_square, &function),
+              KESTRUM_OK);
+    EXPECT_EQ(cells.coef[1], f.coefficients[0]);
+    for (std::size_t k = 1; k < m; ++k)
+      EXPECT_NEAR(cells.coef[k + 1], f.coefficients[k], 1e-13 * std::fabs(f.coefficients[k])) << k;
     EXPECT_NEAR(chi_square, f.chi_square, 1e-10 * f.chi_square);
   }
 }
