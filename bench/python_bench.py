@@ -156,6 +156,26 @@ def dask_batch(workers, series):
           f"   goal >= 3   equal: {np.array_equal(fits, serial)}")
 
 
+def threads(workers=4, tasks=32):
+    """A batch of fits, transforms and sorts on a thread pool (the kernels release the GIL)."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    def task(seed):
+        rng = np.random.default_rng(seed)
+        x = np.linspace(0, 1, 100_000)
+        y = 1 + 2 * x - 3 * x ** 2 + 0.5 * x ** 3 + 0.01 * rng.standard_normal(x.size)
+        return orvalisx.fit(x, y, degree=3).coefficients, orvalisx.fft(y[:16384]), orvalisx.sort(y)
+
+    def batch(count):
+        with ThreadPoolExecutor(count) as pool:
+            list(pool.map(task, range(tasks)))
+
+    one = median_seconds(lambda: batch(1), 1, repeat=3)
+    many = median_seconds(lambda: batch(workers), 1, repeat=3)
+    print(f"{'threads: ' + str(tasks) + ' fit+fft+sort tasks':<34} 1 thread {one * 1e3:10.1f} ms   "
+          f"{workers} threads {many * 1e3:10.1f} ms   speed-up x{one / many:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bench", type=pathlib.Path, default=HERE.parent / "build" / "bench" / "orvalisx_bench")
@@ -166,6 +186,7 @@ def main():
     transforms()
     sorting()
     fitting()
+    threads()
     if not options.skip_dask:
         dask_batch(4, options.series)
 

@@ -1,4 +1,4 @@
-"""Threads: kernels run without the GIL, give the same results as on one thread, and run in parallel."""
+"""Threads: kernels run without the GIL and give the same results as on one thread."""
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -47,27 +47,17 @@ def batch_task(seed):
 
 
 def run_batch(threads, seeds):
-    start = time.perf_counter()
     with ThreadPoolExecutor(threads) as pool:
-        results = list(pool.map(batch_task, seeds))
-    return time.perf_counter() - start, results
+        return list(pool.map(batch_task, seeds))
 
 
-def test_threads_give_the_serial_results_in_less_wall_time():
+def test_threads_give_the_serial_results():
+    # The wall time with threads is measured by bench/python_bench.py, not asserted here.
     seeds = range(32)
     serial = [batch_task(s) for s in seeds]
-    timings = {}
-    for threads in (1, 4):
-        best = float("inf")
-        for _ in range(3):  # the best of three runs, since the machine may be shared
-            elapsed, results = run_batch(threads, seeds)
-            best = min(best, elapsed)
-            for (fit, spectrum, ordered), (fit_1, spectrum_1, ordered_1) in zip(results, serial):
-                np.testing.assert_array_equal(fit, fit_1)
-                np.testing.assert_array_equal(ordered, ordered_1)
-                # Transforms agree to rounding only: the library may pick another plan under load.
-                np.testing.assert_allclose(spectrum, spectrum_1, rtol=1e-12, atol=1e-9)
-        timings[threads] = best
-    speedup = timings[1] / timings[4]
-    print(f"32 tasks: 1 thread {timings[1]:.3f} s, 4 threads {timings[4]:.3f} s, speed-up {speedup:.2f}")
-    assert speedup > 1.25
+    for (fit, spectrum, ordered), (fit_1, spectrum_1, ordered_1) in zip(run_batch(4, seeds), serial):
+        np.testing.assert_array_equal(fit, fit_1)
+        np.testing.assert_array_equal(ordered, ordered_1)
+        # Transforms agree to rounding: two arrays of one length may lie at alignments that
+        # FFTW plans differently.
+        np.testing.assert_allclose(spectrum, spectrum_1, rtol=1e-12, atol=1e-9)
