@@ -1,4 +1,8 @@
 // The column sorts: sort the key column, then move the rows into their new order.
+//
+// Extra memory per row: the copied key, the index (a Long) and the engine's
+// two records (index_sort.hpp); then one row (row-major) or one column
+// (column-major) of scratch for the moves, which are made in place.
 #ifndef ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_COLUMN_SORT_HPP_
 
@@ -9,7 +13,7 @@
 #include "frame/work_array.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"
-#include "sort/sort_engine.hpp"
+#include "sort/index_sort.hpp"
 
 namespace orvalisx::detail::sort {
 
@@ -51,11 +55,30 @@ void permute_rows(T* table, std::size_t rows, std::size_t cols, Long* source) {
   }
 }
 
+/// Whether source[j] = j for every j (rows in order), source[j] = rows - 1 - j
+/// (rows in reverse order), or neither.
+enum class Permutation { Identity, Reversal, Other };
+inline Permutation kind_of(const Long* source, std::size_t rows) {
+  bool identity = true, reversal = true;
+  for (std::size_t j = 0; j < rows && (identity || reversal); ++j) {
+    identity &= static_cast<std::size_t>(source[j]) == j;
+    reversal &= static_cast<std::size_t>(source[j]) == rows - 1 - j;
+  }
+  return identity ? Permutation::Identity : reversal ? Permutation::Reversal : Permutation::Other;
+}
+
 /// Column-major table (each column rows + 1 long): row j of every column
 /// takes input row source[j], one column at a time through one column of
-/// scratch, so that reads and writes stream in the layout's order.
+/// scratch, so that reads and writes stream in the layout's order. Rows in
+/// order are left as they are, rows in reverse order are reversed in place.
 template <class T>
 void permute_columns(T* table, std::size_t rows, std::size_t cols, const Long* source) {
+  const Permutation kind = kind_of(source, rows);
+  if (kind == Permutation::Identity) return;
+  if (kind == Permutation::Reversal) {
+    for (std::size_t c = 0; c < cols; ++c) std::reverse(table + c * (rows + 1), table + c * (rows + 1) + rows);
+    return;
+  }
   std::unique_ptr<T[]> held = uninitialized_buffer<T>(rows);
   for (std::size_t c = 0; c < cols; ++c) {
     T* column = table + c * (rows + 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -88,26 +89,35 @@ inline bool prefer_lsd(std::size_t n, int bits) {
 }
 
 /// Sorts a[0..n) stably by the low `bits` bits of the keys (the higher bits
-/// are equal); b is scratch of n records. Each pass distributes the records
+/// are equal); b is scratch of n records. Extra memory: none beyond b and
+/// counters on the stack. Each pass distributes the records
 /// by their next most significant digit (11 bits while the records exceed
 /// the cache, 8 bits after) and sorts each bucket the same way; buckets in
 /// cache are finished by LSD passes or insertion, whichever costs less. Returns where the sorted records are.
 template <class Rec>
 Rec* radix_sort(Rec* a, Rec* b, std::size_t n, int bits) {
-  if (bits == 0) return a;  // all keys equal
   if (n < kInsertionLimit) {
     insertion_sort(a, n);
     return a;
   }
-  if (n <= kCacheLimit && prefer_lsd(n, bits)) return lsd_sort<11>(a, b, n, bits);
+  // Only the bits in which the keys differ need passes: a bucket of equal
+  // keys is done here, and digits that every key shares are skipped.
+  const auto first_key = key_of(a[0]);
+  decltype(key_of(*a)) differ = 0;
+  for (std::size_t i = 1; i < n; ++i) differ |= key_of(a[i]) ^ first_key;
+  bits = std::min(bits, static_cast<int>(std::bit_width(differ)));
+  if (bits == 0) return a;
   constexpr int kWideDigit = 11, kNarrowDigit = 8;
+  // LSD passes over all the bits where they cost less: in cache by the cost
+  // model, out of cache whenever three passes cover them (32-bit and 16-bit
+  // keys), where MSD buckets would be too small for their counters.
+  if (n <= kCacheLimit ? prefer_lsd(n, bits) : bits <= 3 * kWideDigit) return lsd_sort<kWideDigit>(a, b, n, bits);
   const int digit = std::min(n > kCacheLimit ? kWideDigit : kNarrowDigit, bits);
   const int shift = bits - digit;
   const auto mask = (std::uint32_t{1} << digit) - 1;
   std::array<std::uint32_t, std::size_t{1} << kWideDigit> offset;
   std::fill_n(offset.begin(), mask + 1, 0u);
   for (std::size_t i = 0; i < n; ++i) ++offset[(key_of(a[i]) >> shift) & mask];
-  if (offset[(key_of(a[0]) >> shift) & mask] == n) return radix_sort(a, b, n, shift);
   std::uint32_t sum = 0;
   for (std::uint32_t d = 0; d <= mask; ++d) sum += std::exchange(offset[d], sum);
   scatter(a, b, n, shift, mask, offset.data());

@@ -5,7 +5,7 @@
 #include "frame/member.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"
-#include "sort/sort_engine.hpp"
+#include "sort/value_sort.hpp"
 
 namespace orvalisx::detail::sort {
 

@@ -1,8 +1,11 @@
 // SortX under hostile counts and values: documented outcomes, and no write outside the caller's elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "orvalisx/sortx.hpp"
@@ -150,6 +153,45 @@ TEST(SortHostile, NonFiniteKeysSortWithinTheirElements) {
   for (std::size_t i = 0; i < 6; ++i) table[i] = values[i];
   EXPECT_EQ(sort.ColumnSort_Double(table.first(), 3, 2, 0), 1);
   EXPECT_TRUE(table.guards_intact());
+}
+
+// Vectors long enough for the vector paths (sorting networks up to 256 keys,
+// vqsort beyond), made mostly of the extremes: +inf must stay +inf (vqsort of
+// this Highway release would write the largest finite value in its place),
+// and every value must come out as many times as it went in.
+template <class T>
+void extremes_survive(std::size_t n) {
+  SCOPED_TRACE(::testing::Message() << "n=" << n << " size " << sizeof(T));
+  using Limits = std::numeric_limits<T>;
+  const T extremes[] = {Limits::infinity(), -Limits::infinity(), Limits::max(), Limits::lowest(),
+                        Limits::denorm_min(), T(-0.0), T(0.0), T(1)};
+  std::mt19937_64 rng(n);
+  Guarded<T> data(n);
+  std::vector<T> input(n);
+  for (std::size_t i = 0; i < n; ++i) input[i] = data[i] = extremes[rng() % std::size(extremes)];
+  input[n / 2] = data[n / 2] = Limits::quiet_NaN();  // two stretches
+  SortX sort;
+  sort.InitNew();
+  Long num = static_cast<Long>(n);
+  Variant result;
+  if constexpr (std::is_same_v<T, Double>) result = sort.VectorSort_Double(data.first(), num);
+  else result = sort.VectorSort_Single(data.first(), num);
+  ASSERT_EQ(result.to_integer(), 1);
+  EXPECT_TRUE(data.guards_intact());
+  EXPECT_TRUE(std::isnan(data[n / 2]));
+  for (auto [begin, end] : {std::pair{std::size_t{0}, n / 2}, std::pair{n / 2 + 1, n}}) {
+    std::vector<T> expected(input.begin() + begin, input.begin() + end);
+    std::stable_sort(expected.begin(), expected.end(), [](T a, T b) { return a < b; });
+    for (std::size_t i = begin; i < end; ++i)
+      ASSERT_EQ(std::memcmp(&data[i], &expected[i - begin], sizeof(T)), 0) << "at " << i << ": " << data[i];
+  }
+}
+
+TEST(SortHostile, InfinitiesAndExtremesSurviveEveryVectorPath) {
+  for (std::size_t n : {40u, 200u, 500u, 100000u}) {
+    extremes_survive<Double>(n);
+    extremes_survive<Single>(n);
+  }
 }
 
 // The span forms refuse a short span with 9 before anything is touched,

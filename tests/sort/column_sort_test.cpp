@@ -132,13 +132,23 @@ TEST(ColumnSort, OneColumnTableSortsLikeTheVectorSort) {
 template <class T>
 void random_tables_match_reference(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  for (int trial = 0; trial < 60; ++trial) {
+  for (int trial = 0; trial < 120; ++trial) {
     Long rows = static_cast<Long>(rng() % 300), cols = 1 + static_cast<Long>(rng() % 5);
     Long key = static_cast<Long>(rng() % cols), order = static_cast<Long>(rng() % 2);
     int pattern = static_cast<int>(rng() % 4);
     std::vector<std::vector<T>> input(rows, std::vector<T>(cols));
     for (auto& row : input)
       for (T& x : row) x = testing::random_value<T>(rng, pattern);
+    // Rows in random order, or already in the key's ascending or descending
+    // order (the runs whose permutation is the identity or the reversal).
+    const int arrangement = static_cast<int>(rng() % 3);
+    auto key_less = [&](const std::vector<T>& a, const std::vector<T>& b) {
+      if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(a[key]) || std::isnan(b[key])) return !std::isnan(a[key]) && std::isnan(b[key]);
+      return a[key] < b[key];
+    };
+    if (arrangement == 1) std::stable_sort(input.begin(), input.end(), key_less);
+    if (arrangement == 2) std::stable_sort(input.begin(), input.end(), [&](auto& a, auto& b) { return key_less(b, a); });
     // Expected: the reference permutation of the key column, gathered row by row.
     std::vector<T> keys(rows + 1);
     for (Long r = 0; r < rows; ++r) keys[r + 1] = input[r][key];

@@ -1,11 +1,11 @@
-// The fast engine against straight insertion: same permutation, same bits, on many inputs.
+// The fast engines against straight insertion, through the sort members: same values, same permutation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 
+#include "orvalisx/sortx.hpp"
 #include "sort/reference_sort.hpp"
-#include "sort/sort_engine.hpp"
 
 namespace orvalisx {
 namespace {
@@ -14,48 +14,117 @@ using testing::random_value;
 using testing::reference_vector_sort;
 using testing::same_bits;
 
-enum class Shape { Random, Ascending, Descending, Sawtooth };
+enum class Shape { Random, FewUnique16, FewUnique256, Ascending, Descending, Sawtooth, OrganPipe };
+constexpr Shape kShapes[] = {Shape::Random,    Shape::FewUnique16, Shape::FewUnique256, Shape::Ascending,
+                             Shape::Descending, Shape::Sawtooth,    Shape::OrganPipe};
+
+/// A strict weak order with the NaNs last, to arrange inputs into shapes.
+template <class T>
+bool nan_last_less(T a, T b) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+  }
+  return a < b;
+}
 
 template <class T>
 std::vector<T> make_keys(std::mt19937_64& rng, std::size_t n, int pattern, Shape shape) {
   std::vector<T> v(n);
   for (T& x : v) x = random_value<T>(rng, pattern);
-  auto less = [](T a, T b) {  // a strict weak order with the NaNs last
-    if constexpr (std::is_floating_point_v<T>) {
-      if (std::isnan(a)) return false;
-      if (std::isnan(b)) return true;
+  auto less = nan_last_less<T>;
+  auto greater = [](T a, T b) { return nan_last_less(b, a); };
+  switch (shape) {
+    case Shape::FewUnique16:
+    case Shape::FewUnique256: {
+      const std::size_t distinct = shape == Shape::FewUnique16 ? 16 : 256;
+      std::vector<T> pool(distinct);
+      for (T& x : pool) x = random_value<T>(rng, pattern);
+      if constexpr (std::is_floating_point_v<T>)
+        if (pattern >= 2) pool[0] = T(-0.0), pool[1] = T(0.0);  // many zeros of both signs
+      for (T& x : v) x = pool[rng() % distinct];
+      break;
     }
-    return a < b;
-  };
-  if (shape == Shape::Ascending) std::stable_sort(v.begin(), v.end(), less);
-  if (shape == Shape::Descending) std::stable_sort(v.begin(), v.end(), [&](T a, T b) { return less(b, a); });
-  if (shape == Shape::Sawtooth)
-    for (std::size_t i = 0; i + 100 <= n; i += 100) std::sort(v.begin() + i, v.begin() + i + 100, less);
+    case Shape::Ascending: std::stable_sort(v.begin(), v.end(), less); break;
+    case Shape::Descending: std::stable_sort(v.begin(), v.end(), greater); break;
+    case Shape::Sawtooth:
+      for (std::size_t i = 0; i < n; i += 100) std::sort(v.begin() + i, v.begin() + std::min(n, i + 100), less);
+      break;
+    case Shape::OrganPipe:
+      std::sort(v.begin(), v.begin() + n / 2, less);
+      std::sort(v.begin() + n / 2, v.end(), greater);
+      break;
+    case Shape::Random: break;
+  }
   return v;
+}
+
+template <class T>
+std::vector<T> vector_sorted(const std::vector<T>& input, bool descending) {
+  SortX s;
+  s.InitNew();
+  s.SortOrder(descending ? 1 : 0);
+  std::vector<T> v = input;
+  const auto n = static_cast<Long>(v.size());
+  std::span<T> span(v);
+  Variant result;
+  if constexpr (std::is_same_v<T, Double>) result = s.VectorSort_Double(span, n);
+  else if constexpr (std::is_same_v<T, Single>) result = s.VectorSort_Single(span, n);
+  else if constexpr (std::is_same_v<T, Long>) result = s.VectorSort_Long(span, n);
+  else result = s.VectorSort_Integer(span, n);
+  EXPECT_EQ(result.to_integer(), 1);
+  return v;
+}
+
+/// The permutation the column sort's engine computes (1-based, ascending):
+/// the keys in column 0 of a row-major table whose columns 1 and 2 hold each
+/// row's input position in two digits (exact in every element type).
+template <class T>
+std::vector<Long> engine_permutation(const std::vector<T>& keys) {
+  constexpr Long kBase = 1 << 14;
+  const auto n = static_cast<Long>(keys.size());
+  std::vector<T> table(3 * keys.size());
+  for (Long r = 0; r < n; ++r) {
+    table[3 * r] = keys[r];
+    table[3 * r + 1] = static_cast<T>(r / kBase);
+    table[3 * r + 2] = static_cast<T>(r % kBase);
+  }
+  SortX s;
+  s.InitNew();
+  s.is_c_code(True);
+  std::span<T> span(table);
+  Long result;
+  if constexpr (std::is_same_v<T, Double>) result = s.ColumnSort_Double(span, n, 3, 0);
+  else if constexpr (std::is_same_v<T, Single>) result = s.ColumnSort_Single(span, n, 3, 0);
+  else if constexpr (std::is_same_v<T, Long>) result = s.ColumnSort_Long(span, n, 3, 0);
+  else result = s.ColumnSort_Integer(span, n, 3, 0);
+  s.is_c_code(False);
+  EXPECT_EQ(result, 1);
+  std::vector<Long> index(keys.size());
+  for (Long r = 0; r < n; ++r)
+    index[r] = static_cast<Long>(table[3 * r + 1]) * kBase + static_cast<Long>(table[3 * r + 2]) + 1;
+  return index;
 }
 
 template <class T>
 void check_against_reference(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  const std::size_t sizes[] = {0, 1, 2, 3, 31, 32, 33, 100, 257, 1000, 2000};
+  // Around the thresholds of the paths: straight insertion, std::sort, vqsort, counting.
+  const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 255, 256, 257, 1000, 4095, 4096, 5000};
   for (std::size_t n : sizes)
     for (int pattern = 0; pattern <= 3; ++pattern)
-      for (Shape shape : {Shape::Random, Shape::Ascending, Shape::Descending, Shape::Sawtooth}) {
+      for (Shape shape : kShapes) {
+        SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
-        for (bool descending : {false, true}) {
-          std::vector<T> data = input;
-          detail::sort::ValueSort<T> sort(static_cast<Long>(n));
-          sort.run(data.data(), descending);
-          ASSERT_TRUE(same_bits(data, reference_vector_sort(input, descending)))
-              << "n=" << n << " pattern=" << pattern << " shape=" << static_cast<int>(shape);
-        }
+        for (bool descending : {false, true})
+          ASSERT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)))
+              << "descending " << descending;
         std::vector<T> keys(n + 1);
         std::copy(input.begin(), input.end(), keys.begin() + 1);
-        std::vector<Long> expected(n + 1), index(n + 1);
+        std::vector<Long> expected(n + 1);
         testing::straight_insertion(keys, static_cast<Long>(n), expected);
-        detail::sort::IndexSort<T> engine(static_cast<Long>(n));
-        engine.run(input.data(), index.data() + 1);
-        ASSERT_EQ(index, expected) << "n=" << n << " pattern=" << pattern << " shape=" << static_cast<int>(shape);
+        expected.erase(expected.begin());
+        ASSERT_EQ(engine_permutation(input), expected);
       }
 }
 
@@ -71,9 +140,7 @@ TEST(SortEngine, RandomLengthsUpToTwoThousand) {
     int pattern = static_cast<int>(rng() % 4);
     std::vector<Double> input(n);
     for (Double& x : input) x = random_value<Double>(rng, pattern);
-    std::vector<Double> data = input;
-    detail::sort::ValueSort<Double>(static_cast<Long>(n)).run(data.data(), false);
-    ASSERT_TRUE(same_bits(data, reference_vector_sort(input, false))) << "trial " << trial;
+    ASSERT_TRUE(same_bits(vector_sorted(input, false), reference_vector_sort(input, false))) << "trial " << trial;
   }
 }
 
@@ -94,29 +161,33 @@ std::vector<T> stretchwise_stable_sort(std::vector<T> v, bool descending) {
   return v;
 }
 
+/// The column engine's permutation of input: the keys it picks are the
+/// stretchwise sorted keys, and equal keys keep their input order.
+template <class T>
+void expect_stable_permutation(const std::vector<T>& input) {
+  const std::size_t n = input.size();
+  const std::vector<Long> index = engine_permutation(input);
+  std::vector<T> picked(n);
+  for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
+  ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false)));
+  for (std::size_t k = 1; k < n; ++k)
+    if (picked[k] == picked[k - 1]) {
+      ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
+    }
+}
+
 template <class T>
 void check_long_inputs(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (std::size_t n : {20000u, 150000u, 600000u})
-    for (int pattern = 0; pattern <= 3; ++pattern) {
-      std::vector<T> input(n);
-      for (T& x : input) x = random_value<T>(rng, pattern);
-      for (bool descending : {false, true}) {
-        std::vector<T> data = input;
-        detail::sort::ValueSort<T>(static_cast<Long>(n)).run(data.data(), descending);
-        ASSERT_TRUE(same_bits(data, stretchwise_stable_sort(input, descending))) << "n=" << n << " pattern=" << pattern;
+    for (int pattern = 0; pattern <= 3; ++pattern)
+      for (Shape shape : {Shape::Random, Shape::FewUnique16, Shape::Sawtooth}) {
+        SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
+        const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
+        for (bool descending : {false, true})
+          ASSERT_TRUE(same_bits(vector_sorted(input, descending), stretchwise_stable_sort(input, descending)));
+        expect_stable_permutation(input);
       }
-      // The permutation: the keys it picks are the sorted keys, and equal keys keep input order.
-      std::vector<Long> index(n);
-      detail::sort::IndexSort<T>(static_cast<Long>(n)).run(input.data(), index.data());
-      std::vector<T> picked(n);
-      for (std::size_t k = 0; k < n; ++k) picked[k] = input[index[k] - 1];
-      ASSERT_TRUE(same_bits(picked, stretchwise_stable_sort(input, false))) << "n=" << n;
-      for (std::size_t k = 1; k < n; ++k)
-        if (picked[k] == picked[k - 1]) {
-          ASSERT_LT(index[k - 1], index[k]) << "unstable at " << k;
-        }
-    }
 }
 
 TEST(SortEngine, LongInputsTakeTheMostSignificantDigitPath) {
@@ -126,29 +197,44 @@ TEST(SortEngine, LongInputsTakeTheMostSignificantDigitPath) {
   check_long_inputs<Integer>(24);
 }
 
-TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
-  const std::vector<Double> input{0.0, -0.0, 1.0, -0.0, 0.0, -1.0, 0.0, -0.0};
-  for (bool descending : {false, true}) {
-    std::vector<Double> data = input;
-    detail::sort::ValueSort<Double>(8).run(data.data(), descending);
-    EXPECT_TRUE(same_bits(data, reference_vector_sort(input, descending)));
-  }
-  // A long, otherwise sorted stretch of mixed zeros takes the run-detection path.
-  std::vector<Double> run(100, 0.0);
-  for (std::size_t i = 0; i < run.size(); i += 3) run[i] = -0.0;
-  for (bool descending : {false, true}) {
-    std::vector<Double> data = run;
-    detail::sort::ValueSort<Double>(100).run(data.data(), descending);
-    EXPECT_TRUE(same_bits(data, reference_vector_sort(run, descending)));
+/// Columns from 2^21 keys: stretches of every length sorted as packed words.
+template <class T>
+void check_packed_path(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const std::size_t n = (std::size_t{1} << 21) + 3;
+  for (int pattern : {2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "pattern=" << pattern);
+    std::vector<T> input(n);
+    for (T& x : input) x = random_value<T>(rng, pattern);
+    expect_stable_permutation(input);
   }
 }
 
-TEST(SortEngine, NegativeCountIsTheSubscriptError) {
-  try {
-    detail::sort::ValueSort<Long> sort(-1);
-    FAIL();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), err::subscript);
+TEST(SortEngine, VeryLongColumnsTakeThePackedPath) {
+  check_packed_path<Double>(31);
+  check_packed_path<Single>(32);
+  check_packed_path<Long>(33);
+  check_packed_path<Integer>(34);
+}
+
+TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
+  const std::vector<Double> input{0.0, -0.0, 1.0, -0.0, 0.0, -1.0, 0.0, -0.0};
+  for (bool descending : {false, true})
+    EXPECT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)));
+  // A long, otherwise sorted stretch of mixed zeros takes the run-detection path.
+  std::vector<Double> run(100, 0.0);
+  for (std::size_t i = 0; i < run.size(); i += 3) run[i] = -0.0;
+  for (bool descending : {false, true})
+    EXPECT_TRUE(same_bits(vector_sorted(run, descending), reference_vector_sort(run, descending)));
+  // Zeros of both signs among other keys, in stretches long enough for each path, split by NaNs.
+  std::mt19937_64 rng(5);
+  for (std::size_t n : {30u, 300u, 3000u}) {
+    std::vector<Single> mixed(n);
+    for (std::size_t i = 0; i < n; ++i)
+      mixed[i] = (rng() % 3 == 0) ? ((rng() & 1) ? -0.0f : 0.0f) : static_cast<Single>(int(rng() % 21) - 10);
+    mixed[n / 3] = std::numeric_limits<Single>::quiet_NaN();
+    for (bool descending : {false, true})
+      EXPECT_TRUE(same_bits(vector_sorted(mixed, descending), reference_vector_sort(mixed, descending))) << n;
   }
 }
 

@@ -1,0 +1,201 @@
+// The keys-only engine of the vector sorts: the values straight insertion writes, by faster means.
+//
+// Straight insertion moves a key in front of another only past a strictly
+// greater key, and "greater" is false when either key is a NaN. Its result is
+// therefore: NaN positions fixed, each stretch between them sorted by itself,
+// with equal keys in input order. Equal keys are identical bits except -0.0
+// and +0.0, so any sort gives the same values once the zeros of each stretch
+// are written back in their input order of signs. Paths:
+//   - vectors and stretches below kShortStretch: straight insertion on the
+//     values; longer vectors first get one scan for an ascending or
+//     non-increasing run over the whole input (linear, no storage);
+//   - other stretches: a sorting network in vector registers where one fits
+//     (up to 128 Doubles or 256 Singles with AVX-512), std::sort below
+//     kVqsortFrom, vqsort (Highway) above; on the values, or on
+//     order-preserving unsigned keys where a stretch holds +inf;
+//   - Integer from kCountingFrom: a counting sort of the whole vector.
+// Extra memory: none for a run or a short vector; for reals, one bit per
+// element for the signs of the zeros (touched only where there are zeros);
+// vqsort's own few kilobytes; for the counting sort, 65536 counters (256 KiB)
+// whatever n. All of it is made when the sort is created, before the caller's
+// data is read, so that a failed allocation leaves the data as it was.
+#ifndef ORVALISX_SRC_SORT_VALUE_SORT_HPP_
+#define ORVALISX_SRC_SORT_VALUE_SORT_HPP_
+
+#include <hwy/contrib/sort/vqsort.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "frame/work_array.hpp"
+#include "orvalisx/types.hpp"
+#include "sort/radix_key.hpp"
+#include "sort/run_detection.hpp"
+#include "sort/sorting_network.hpp"
+
+namespace orvalisx::detail::sort {
+
+/// Below this many keys a stretch is sorted by straight insertion.
+inline constexpr std::size_t kShortStretch = 24;
+/// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us:
+/// it draws a random pivot seed from the system on every call).
+inline constexpr std::size_t kVqsortFrom = 256;
+/// From this many Integer keys a counting sort beats the comparison sorts.
+inline constexpr std::size_t kCountingFrom = 4096;
+
+/// Sorts values in place exactly as straight insertion orders them.
+template <class T>
+class ValueSort {
+  static constexpr bool kReal = std::is_floating_point_v<T>;
+  static constexpr bool kCounting = std::is_same_v<T, Integer>;
+  static constexpr std::size_t kCounters = std::size_t{1} << 16;
+
+ public:
+  /// Makes the working storage for n keys: the subscript error (9) for a
+  /// negative n, the out-of-memory error (7) when it cannot be had.
+  explicit ValueSort(Long n) : n_(checked_count(n)) {
+    if (kCounting && n_ >= kCountingFrom) {
+      counts_ = uninitialized_buffer<std::uint32_t>(kCounters);
+    } else if (n_ >= kVqsortFrom) {
+      vqsort_.emplace();
+    }
+    if (kReal && n_ >= kShortStretch) zero_signs_ = uninitialized_buffer<std::uint64_t>(n_ / 64 + 1);
+  }
+
+  /// Sorts data[0..n) ascending, or writes the ascending result reversed.
+  void run(T* data, bool descending) {
+    const std::size_t n = n_;
+    if (n < kShortStretch) {
+      // Straight insertion itself: NaNs stay put with no scan for them.
+      straight_insertion(data, n);
+      if (descending) std::reverse(data, data + n);
+      return;
+    }
+    const Run run = find_run(data, n);
+    switch (run.order) {
+      case Order::Ascending:
+        if (descending) std::reverse(data, data + n);
+        return;
+      case Order::NonIncreasing:
+        // Ascending is the reverse with equal keys back in input order; its
+        // reverse, descending, is the input with each equal group reversed.
+        // Reversing a group of equal values changes nothing unless it holds
+        // zeros of both signs.
+        if (!descending) std::reverse(data, data + n);
+        if (run.has_zero_ties) reverse_equal_groups(data, data, n);
+        return;
+      case Order::Neither:
+        break;
+    }
+    if (counts_) return counting_sort(data, descending);
+    if constexpr (kReal) {
+      for (std::size_t begin = 0; begin < n;) {
+        const std::size_t end = sort_stretch_of_reals(data, begin);
+        begin = end + 1;  // past the NaN
+      }
+    } else {
+      sort_stretch(data, n);
+    }
+    if (descending) std::reverse(data, data + n);
+  }
+
+ private:
+  /// Sorts the stretch from begin to the next NaN (or the end), keeping its
+  /// zeros in their input order of signs; returns where it ends.
+  std::size_t sort_stretch_of_reals(T* data, std::size_t begin) {
+    std::size_t zeros = 0, end = begin;
+    bool has_infinity = false;
+    for (;; ++end) {
+      end = find_special(data, end, n_);
+      if (end == n_ || data[end] != data[end]) break;
+      if (data[end] != 0) has_infinity = true;
+      else if (zero_signs_) record_zero_sign(zeros++, std::signbit(data[end]));
+    }
+    T* first = data + begin;
+    const std::size_t count = end - begin;
+    sort_stretch(first, count, has_infinity);
+    if (zeros > 0 && count >= kShortStretch) {
+      // Sorted, the zeros stand together where the negatives end.
+      T* zero = std::lower_bound(first, first + count, T(0));
+      for (std::size_t k = 0; k < zeros; ++k) zero[k] = zero_sign(k) ? T(-0.0) : T(0.0);
+    }
+    return end;
+  }
+
+  /// Sorts keys[0..count) ascending, NaN-free; zeros of either sign may come
+  /// out in any order. The vector sorts of this Highway release write +inf
+  /// back as the largest finite value, so a stretch holding +inf is sorted as
+  /// order-preserving unsigned keys, encoded and decoded in place.
+  void sort_stretch(T* keys, std::size_t count, bool has_infinity = false) {
+    if (count < kShortStretch) return straight_insertion(keys, count);
+    if (!has_infinity) return sort_keys(keys, count);
+    if constexpr (kReal) {
+      using Key = RadixKey<T>;
+      using U = typename Key::U;
+      for (std::size_t i = 0; i < count; ++i) {
+        const U key = Key::encode(keys[i]);
+        std::memcpy(keys + i, &key, sizeof key);
+      }
+      sort_keys(reinterpret_cast<U*>(keys), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        U key;
+        std::memcpy(&key, keys + i, sizeof key);
+        keys[i] = Key::decode(key);
+      }
+    }
+  }
+
+  /// The fastest unstable sort for count keys: a sorting network where one
+  /// fits, std::sort below vqsort's fixed cost, vqsort above.
+  template <class K>
+  void sort_keys(K* keys, std::size_t count) {
+    if (sort_by_network(keys, count)) return;
+    if (count < kVqsortFrom) return std::sort(keys, keys + count);
+    (*vqsort_)(keys, count, hwy::SortAscending());
+  }
+
+  /// The reference method itself, on the values: exact for zeros too.
+  static void straight_insertion(T* keys, std::size_t count) {
+    for (std::size_t j = 1; j < count; ++j) {
+      const T moving = keys[j];
+      std::size_t i = j;
+      for (; i > 0 && keys[i - 1] > moving; --i) keys[i] = keys[i - 1];
+      keys[i] = moving;
+    }
+  }
+
+  /// Integer keys: count each value, then write the values out in order.
+  void counting_sort(T* data, bool descending) {
+    std::uint32_t* counts = counts_.get();
+    std::fill_n(counts, kCounters, 0u);
+    constexpr std::uint16_t kBias = 0x8000;  // the lowest value counts first
+    for (std::size_t i = 0; i < n_; ++i) ++counts[std::uint16_t(data[i]) ^ kBias];
+    T* out = data;
+    for (std::size_t k = 0; k < kCounters; ++k) {
+      const std::size_t slot = descending ? kCounters - 1 - k : k;
+      out = std::fill_n(out, counts[slot], static_cast<T>(static_cast<std::uint16_t>(slot ^ kBias)));
+    }
+  }
+
+  void record_zero_sign(std::size_t k, bool negative) {
+    std::uint64_t& word = zero_signs_[k / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    word = negative ? (word | bit) : (word & ~bit);
+  }
+  bool zero_sign(std::size_t k) const { return (zero_signs_[k / 64] >> (k % 64)) & 1; }
+
+  std::size_t n_;
+  std::optional<hwy::Sorter> vqsort_;
+  std::unique_ptr<std::uint32_t[]> counts_;
+  std::unique_ptr<std::uint64_t[]> zero_signs_;
+};
+
+}  // namespace orvalisx::detail::sort
+
+#endif  // ORVALISX_SRC_SORT_VALUE_SORT_HPP_

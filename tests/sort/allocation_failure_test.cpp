@@ -1,0 +1,175 @@
+// SortX when an allocation fails at any point of a call: -1 (or error 7) with the caller's data as it was.
+//
+// This file replaces the global operator new of the test program; it behaves
+// as the default one until a test arms it to fail one chosen allocation of
+// the arming thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "orvalisx/error.hpp"
+#include "orvalisx/sortx.hpp"
+#include "sort/reference_sort.hpp"
+
+namespace {
+
+/// Allocations of this thread still to pass before one fails; -1: none fails.
+thread_local long allocations_before_failure = -1;
+
+void* allocate(std::size_t size) {
+  if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Visible, so that liborvalisx's calls resolve to them too.
+#define ORVALISX_REPLACEMENT __attribute__((visibility("default")))
+ORVALISX_REPLACEMENT void* operator new(std::size_t size) { return allocate(size); }
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size) { return allocate(size); }
+ORVALISX_REPLACEMENT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+ORVALISX_REPLACEMENT void operator delete(void* p) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace orvalisx {
+namespace {
+
+using testing::same_bits;
+
+/// What one call did: its result, or 1000 + the number of the error it raised.
+template <class F>
+long outcome_of(F&& call) {
+  try {
+    return call();
+  } catch (const RuntimeError& e) {
+    return 1000 + e.number();
+  }
+}
+
+/// Fails the k-th allocation of call() for k = 0, 1, ... until a call makes
+/// fewer than k + 1 allocations. Each failed call must report -1 or error 7
+/// and leave data bit for bit as it was; a call that succeeds must give
+/// expected. Adds to failures how many calls failed.
+template <class T, class Call>
+void fail_each_allocation_in_turn(const std::vector<T>& input, const std::vector<T>& expected, Call call,
+                                  long& failures) {
+  for (long k = 0;; ++k) {
+    std::vector<T> data = input;
+    allocations_before_failure = k;
+    const long outcome = outcome_of([&] { return call(data); });
+    const bool failed_one = allocations_before_failure < 0 && outcome != 1;
+    const bool reached_k = allocations_before_failure < 0;
+    allocations_before_failure = -1;
+    SCOPED_TRACE(::testing::Message() << "allocation " << k);
+    if (!reached_k) {
+      ASSERT_EQ(outcome, 1);
+      ASSERT_TRUE(same_bits(data, expected));
+      break;
+    }
+    if (!failed_one) {
+      ASSERT_TRUE(same_bits(data, expected));
+      continue;
+    }
+    ++failures;
+    ASSERT_TRUE(outcome == -1 || outcome == 1000 + err::out_of_memory) << outcome;
+    ASSERT_TRUE(same_bits(data, input)) << "the caller's data changed before the call failed";
+  }
+}
+
+/// Keys for every path: NaN stretches and zeros of both signs among them.
+template <class T>
+std::vector<T> mixed_keys(std::size_t n) {
+  std::mt19937_64 rng(n);
+  std::vector<T> v(n);
+  for (T& x : v) x = testing::random_value<T>(rng, 2);
+  return v;
+}
+
+template <class T>
+long vector_sort(std::vector<T>& data) {
+  SortX s;
+  s.InitNew();
+  const auto n = static_cast<Long>(data.size());
+  if constexpr (std::is_same_v<T, Double>) return s.VectorSort_Double(data[0], n).to_integer();
+  else if constexpr (std::is_same_v<T, Single>) return s.VectorSort_Single(data[0], n).to_integer();
+  else if constexpr (std::is_same_v<T, Long>) return s.VectorSort_Long(data[0], n).to_integer();
+  else return s.VectorSort_Integer(data[0], n).to_integer();
+}
+
+/// A Long vector sort makes no allocation of its own (vqsort's few kilobytes
+/// come from Highway's allocator, not operator new); the others make at least one.
+template <class T>
+void vector_sorts_fail_cleanly() {
+  // Lengths for the short path, std::sort, vqsort and (Integer) the counting sort.
+  long failures = 0;
+  for (std::size_t n : {20u, 100u, 3000u, 5000u}) {
+    SCOPED_TRACE(::testing::Message() << "n=" << n);
+    const std::vector<T> input = mixed_keys<T>(n);
+    fail_each_allocation_in_turn(
+        input, testing::reference_vector_sort(input, false), [](std::vector<T>& data) { return vector_sort(data); },
+        failures);
+  }
+  if constexpr (!std::is_same_v<T, Long>) {
+    EXPECT_GT(failures, 0) << "no allocation of any call failed";
+  }
+}
+
+TEST(SortAllocationFailure, VectorSortsLeaveTheDataAsItWas) {
+  vector_sorts_fail_cleanly<Double>();
+  vector_sorts_fail_cleanly<Single>();
+  vector_sorts_fail_cleanly<Long>();
+  vector_sorts_fail_cleanly<Integer>();
+}
+
+template <class T>
+void column_sorts_fail_cleanly() {
+  // A row-major table of 1000 rows by 3 columns, keys in column 1.
+  const std::size_t rows = 1000, cols = 3;
+  const std::vector<T> input = mixed_keys<T>(rows * cols);
+  std::vector<T> keys(rows + 1);
+  for (std::size_t r = 0; r < rows; ++r) keys[r + 1] = input[r * cols + 1];
+  std::vector<Long> index(rows + 1);
+  testing::straight_insertion(keys, static_cast<Long>(rows), index);
+  std::vector<T> expected(input.size());
+  for (std::size_t r = 0; r < rows; ++r)
+    std::copy_n(&input[(index[r + 1] - 1) * cols], cols, &expected[r * cols]);
+  long failures = 0;
+  auto sort_rows = [&](std::vector<T>& data) -> long {
+    SortX s;
+    s.InitNew();
+    s.is_c_code(True);
+    const auto r = static_cast<Long>(rows), c = static_cast<Long>(cols);
+    Long result;
+    if constexpr (std::is_same_v<T, Double>) result = s.ColumnSort_Double(data[0], r, c, 1);
+    else if constexpr (std::is_same_v<T, Single>) result = s.ColumnSort_Single(data[0], r, c, 1);
+    else if constexpr (std::is_same_v<T, Long>) result = s.ColumnSort_Long(data[0], r, c, 1);
+    else result = s.ColumnSort_Integer(data[0], r, c, 1);
+    s.is_c_code(False);
+    return result;
+  };
+  fail_each_allocation_in_turn(input, expected, sort_rows, failures);
+  EXPECT_GT(failures, 0) << "no allocation of the call failed";
+}
+
+TEST(SortAllocationFailure, ColumnSortsLeaveTheTableAsItWas) {
+  column_sorts_fail_cleanly<Double>();
+  column_sorts_fail_cleanly<Single>();
+  column_sorts_fail_cleanly<Long>();
+  column_sorts_fail_cleanly<Integer>();
+}
+
+}  // namespace
+}  // namespace orvalisx
