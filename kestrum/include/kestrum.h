@@ -31,12 +31,34 @@ typedef struct kestrum_function {
    point i with its real part at data[2i] and imaginary part at data[2i+1].
    direction 2: forward, exp(-2 pi i jk / n); -2: inverse, unscaled, so a
    forward then an inverse transform gives n times the input. Count 0 does
-   nothing and returns 0. Safe to call from several threads at once. */
-#define KESTRUM_REALFT_NEGATIVE_COUNT (-1) /* count < 0 */
+   nothing and returns 0. Safe to call from several threads at once.
+   Plans: one per length, direction and alignment of data, made at its first
+   call and kept, so every later call gives the same bits. The environment
+   variable ORVALISX_FFT_PLANNER, read at the first transform, chooses them:
+   "wisdom" (the default; also any other value): FFTW's system wisdom and the
+   file named by ORVALISX_FFTW_WISDOM are imported at the first transform,
+   and a problem that wisdom holds a measured (or more patient) plan for is
+   served by it; the others get FFTW_ESTIMATE plans. A missing or bad wisdom
+   file is ignored. "estimate": no wisdom is imported and every plan is
+   FFTW_ESTIMATE. "measure": as "wisdom", and the 16th call of an estimated
+   length makes an FFTW_MEASURE plan (FFTW's time limit: about 2 s) that
+   serves it from then on; its results may differ in the last bits. */
+#define KESTRUM_REALFT_NEGATIVE_COUNT (-1) /* count < 0 (realft_split: points < 0) */
 #define KESTRUM_REALFT_ODD_COUNT (-2)      /* count is odd */
 #define KESTRUM_REALFT_BAD_DIRECTION (-3)  /* direction other than 2 or -2 */
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made (or no memory) */
+#define KESTRUM_REALFT_OVERLAPPING (-5)    /* realft_split: the two arrays overlap */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
+
+/* realft_split: realft's transform of points points whose real parts are
+   real[0..points-1] and imaginary parts imaginary[0..points-1], the results
+   stored back the same way. The arrays must not overlap. Points 0 does
+   nothing and returns 0; on a failure neither array is changed. The points
+   go through a per-thread interleaved working array from fftw_malloc (kept
+   as large as the largest transform the thread did) and realft's plan for
+   it, so the results are those of realft on 16-byte aligned data, whatever
+   the alignment of the two arrays. Safe to call from several threads. */
+KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction);
 
 /* c_rootfind: a root of f between x1 and x2 (either order), found to
    xacc + 4 eps |x| in x by a bracketing search whose evaluation count never

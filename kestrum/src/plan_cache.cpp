@@ -1,4 +1,4 @@
-// The plan cache of realft: estimated plans first, one measured plan for lengths in steady use.
+// The plan cache of realft: one plan per problem, from wisdom or estimated, measured only on request.
 #include "plan_cache.hpp"
 
 #include <array>
@@ -10,19 +10,22 @@
 #include <new>
 #include <shared_mutex>
 
+#include "planner.hpp"
+
 namespace kestrum {
 
 namespace {
 
-/// The plans of one key. Plans are immutable and never destroyed while the
-/// library is loaded, so a thread may still execute the estimated plan after
-/// the measured one has replaced it.
+/// The plan of one key. Plans are immutable and never destroyed while the
+/// library is loaded, so a thread may still execute the first plan after a
+/// measured one has replaced it.
 struct PlanEntry {
-  explicit PlanEntry(fftw_plan estimated_plan) : estimated(estimated_plan), best(estimated_plan) {}
+  PlanEntry(fftw_plan first_plan, bool may_measure)
+      : first(first_plan), best(first_plan), uses(may_measure ? 0 : kMeasureAfterUses) {}
 
-  fftw_plan estimated;
-  std::atomic<fftw_plan> best;    // estimated until the measured plan replaces it
-  std::atomic<uint32_t> uses{0};  // counted until it reaches kMeasureAfterUses
+  fftw_plan first;  // kept reachable after a measured plan replaces it
+  std::atomic<fftw_plan> best;
+  std::atomic<uint32_t> uses;  // counted up to kMeasureAfterUses; starts there when it never measures
 };
 
 /// The shared cache. FFTW's planner is not thread-safe: every plan is made
@@ -30,6 +33,7 @@ struct PlanEntry {
 /// insert, so lookups never wait for a plan being measured.
 struct Registry {
   std::mutex planner_mutex;
+  bool wisdom_imported = false;  // guarded by planner_mutex
   std::shared_mutex map_mutex;
   std::map<PlanKey, std::unique_ptr<PlanEntry>> entries;  // guarded by map_mutex
 
@@ -46,19 +50,28 @@ Registry& registry() {
   return *instance;
 }
 
-int fftw_sign(int32_t direction) { return direction == 2 ? FFTW_FORWARD : FFTW_BACKWARD; }
-
-/// The entry of key, making its estimated plan when no thread has made it yet.
+/// The entry of key, making its first plan when no thread has made it yet:
+/// wisdom's, when the policy lets wisdom count and wisdom holds a plan found
+/// by measuring (or more patiently), else an estimated one. Neither reads or
+/// writes data. nullptr when no plan can be made.
 PlanEntry* find_or_make(const PlanKey& key, fftw_complex* data) {
   Registry& cache = registry();
   if (PlanEntry* entry = cache.find(key)) return entry;
   std::lock_guard planner(cache.planner_mutex);
   // Another thread may have planned this key while we waited for the planner.
   if (PlanEntry* entry = cache.find(key)) return entry;
-  // FFTW_ESTIMATE never reads or writes the arrays it is given.
-  fftw_plan plan = fftw_plan_dft_1d(key.points, data, data, fftw_sign(key.direction), FFTW_ESTIMATE);
+  if (!cache.wisdom_imported) {
+    import_wisdom();
+    cache.wisdom_imported = true;
+  }
+  PlannerPolicy policy = planner_policy();
+  fftw_plan plan = nullptr;
+  if (policy != PlannerPolicy::estimate) plan = make_plan(key, data, FFTW_WISDOM_ONLY | FFTW_MEASURE);
+  bool from_wisdom = plan != nullptr;
+  if (!from_wisdom) plan = make_plan(key, data, FFTW_ESTIMATE);
   if (plan == nullptr) return nullptr;
-  auto made = std::unique_ptr<PlanEntry>(new (std::nothrow) PlanEntry(plan));
+  auto made = std::unique_ptr<PlanEntry>(
+      new (std::nothrow) PlanEntry(plan, policy == PlannerPolicy::measure && !from_wisdom));
   if (made == nullptr) {
     fftw_destroy_plan(plan);
     return nullptr;
@@ -104,16 +117,18 @@ class AlignedScratch {
   fftw_complex* data_ = nullptr;
 };
 
-/// Makes the measured plan of key and lets it replace the estimated one. When
-/// memory or the planner fails, the estimated plan simply stays.
+/// Makes the measured plan of key within FFTW's time limit and lets it
+/// replace the estimated one. When memory or the planner fails, the
+/// estimated plan simply stays.
 void measure(PlanEntry& entry, const PlanKey& key) {
   AlignedScratch scratch(key.points, key.alignment);
   if (scratch.data() == nullptr) return;
   fftw_plan plan;
   {
     std::lock_guard planner(registry().planner_mutex);
-    plan = fftw_plan_dft_1d(key.points, scratch.data(), scratch.data(), fftw_sign(key.direction),
-                            FFTW_MEASURE);
+    fftw_set_timelimit(kMeasureSeconds);
+    plan = make_plan(key, scratch.data(), FFTW_MEASURE);
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
   }
   if (plan != nullptr) entry.best.store(plan, std::memory_order_release);
 }
@@ -125,9 +140,11 @@ struct RecentSlot {
 };
 thread_local std::array<RecentSlot, 8> recent;  // 8: the top three bits of the hash
 
-/// A slot chosen by the top bits of a multiplicative hash (powers of two differ there too).
+/// A slot chosen by the length and direction, through the top bits of a
+/// multiplicative hash (powers of two differ there too). Hosts keep their
+/// data at one alignment, so the two alignments of a length share the slot.
 RecentSlot& recent_slot(const PlanKey& key) {
-  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u) ^ (uint32_t(key.alignment) << 24);
+  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u);
   uint32_t hash = mixed * 2654435761u;
   return recent[hash >> 29];
 }

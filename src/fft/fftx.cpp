@@ -2,6 +2,7 @@
 #include "orvalisx/fftx.hpp"
 
 #include <cstdint>
+#include <optional>
 
 #include "fft/interleaved.hpp"
 #include "fft/welch_window.hpp"
@@ -38,12 +39,11 @@ Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {
   return narrowed(detail::kestrum::realft(&data, count, direction));
 }
 
-/// CFFT's and ICFFT's steps: the two caller arrays interleaved into a working
-/// array of count = 2n elements, transformed, and stored back by store (split, or split
-/// with the division by n). Returns realft's status.
-template <class Store>
-int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool windowed, int32_t direction,
-                        Store store) {
+/// CFFT's and ICFFT's steps on a working array: the two caller arrays
+/// interleaved into count = 2n elements (windowed when asked), transformed,
+/// and stored back (divided by n when scaled). Returns realft's status.
+int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, bool windowed, int32_t direction,
+                              bool scaled) {
   Long count = element_count(n);
   detail::fft::Interleaved t(count);
   cpointer_double real, imaginary;
@@ -51,8 +51,40 @@ int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool wi
   imaginary.setpointer(Dataimaginary);
   detail::fft::interleave(real.range(0, n), imaginary.range(0, n), t.data(), n, windowed);
   int32_t status = detail::kestrum::realft(t.data(), count, direction);
-  store(t.data(), real.range(0, n), imaginary.range(0, n), n);
+  if (scaled)
+    detail::fft::store_scaled(t.data(), t.data() + 1, 2, real.range(0, n), imaginary.range(0, n), n);
+  else
+    detail::fft::split(t.data(), real.range(0, n), imaginary.range(0, n), n);
   return status;
+}
+
+/// The same transform by realft_split on the caller's arrays, then the
+/// division by n in place when scaled; nullopt, with nothing touched, when
+/// the arrays overlap or the library has no realft_split.
+std::optional<int32_t> transform_in_place_split(Double& Datareal, Double& Dataimaginary, Long n,
+                                                int32_t direction, bool scaled) {
+  cpointer_double real_view, imaginary_view;
+  real_view.setpointer(Datareal);
+  imaginary_view.setpointer(Dataimaginary);
+  Double* real = real_view.range(0, n);
+  Double* imaginary = imaginary_view.range(0, n);
+  std::optional<int32_t> status = detail::kestrum::realft_split(real, imaginary, n, direction);
+  if (!status || *status == KESTRUM_REALFT_OVERLAPPING) return std::nullopt;
+  if (scaled) detail::fft::store_scaled(real, imaginary, 1, real, imaginary, n);
+  return status;
+}
+
+/// CFFT and ICFFT: the caller's arrays transformed directly where they can
+/// be (points to transform, no window: a window fault must leave them
+/// unchanged), else through the working array.
+int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool windowed, int32_t direction,
+                        bool scaled) {
+  element_count(n);
+  if (n > 0 && !windowed) {
+    if (std::optional<int32_t> status = transform_in_place_split(Datareal, Dataimaginary, n, direction, scaled))
+      return *status;
+  }
+  return transform_interleaved(Datareal, Dataimaginary, n, windowed, direction, scaled);
 }
 
 using detail::first_of;
@@ -86,15 +118,13 @@ Long FFTX::IFFT(Double& Data, Long number_of_data) {
 
 Long FFTX::CFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
   return detail::run_member([&] {
-    return Long{transform_split(Datareal, Dataimaginary, number_of_data, windowed(), kForward,
-                                detail::fft::split)};
+    return Long{transform_split(Datareal, Dataimaginary, number_of_data, windowed(), kForward, false)};
   });
 }
 
 Long FFTX::ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
   return detail::run_member([&] {
-    return narrowed(transform_split(Datareal, Dataimaginary, number_of_data, false, kInverse,
-                                    detail::fft::split_scaled));
+    return narrowed(transform_split(Datareal, Dataimaginary, number_of_data, false, kInverse, true));
   });
 }
 

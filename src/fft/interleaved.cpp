@@ -1,4 +1,4 @@
-// Interleaving and splitting of CFFT's and ICFFT's working array.
+// Interleaving and splitting of CFFT's and ICFFT's working array, and ICFFT's division by n.
 #include "fft/interleaved.hpp"
 
 #include <algorithm>
@@ -44,15 +44,17 @@ void split(const Double* t, Double* real, Double* imaginary, Long n) {
   }
 }
 
-void split_scaled(const Double* t, Double* real, Double* imaginary, Long n) {
+void store_scaled(const Double* source_real, const Double* source_imaginary, Long stride, Double* real,
+                  Double* imaginary, Long n) {
   const Double divisor = static_cast<Double>(n);
   Double real_block[kBlockPoints], imaginary_block[kBlockPoints];
   for (Long first = 0, count; first < n; first += count) {
     count = std::min(kBlockPoints, n - first);
-    const Double* source = t + 2 * first;
+    const Double* from_real = source_real + stride * first;
+    const Double* from_imaginary = source_imaginary + stride * first;
     for (Long k = 0; k < count; ++k) {
-      real_block[k] = source[2 * k] / divisor;
-      imaginary_block[k] = source[2 * k + 1] / divisor;
+      real_block[k] = from_real[stride * k] / divisor;
+      imaginary_block[k] = from_imaginary[stride * k] / divisor;
     }
     stores_done(real_block);
     stores_done(imaginary_block);
@@ -60,8 +62,8 @@ void split_scaled(const Double* t, Double* real, Double* imaginary, Long n) {
       // Redo the block one quotient at a time: the faulting one raises.
       clear_fp_flags();
       for (Long k = 0; k < count; ++k) {
-        real[first + k] = checked(source[2 * k] / divisor);
-        imaginary[first + k] = checked(source[2 * k + 1] / divisor);
+        real[first + k] = checked(from_real[stride * k] / divisor);
+        imaginary[first + k] = checked(from_imaginary[stride * k] / divisor);
       }
     }
     // Stored in the order of the loop above, so overlapping arrays end alike.

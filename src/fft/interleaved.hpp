@@ -1,4 +1,4 @@
-// The working array of CFFT and ICFFT: separate real and imaginary arrays interleaved for realft.
+// The working array of CFFT and ICFFT (separate real and imaginary arrays interleaved for realft), and ICFFT's division.
 #ifndef ORVALISX_SRC_FFT_INTERLEAVED_HPP_
 #define ORVALISX_SRC_FFT_INTERLEAVED_HPP_
 
@@ -35,10 +35,12 @@ void interleave(const Double* real, const Double* imaginary, Double* t, Long n, 
 /// real[j] := T(2j), imaginary[j] := T(2j+1) for j < n.
 void split(const Double* t, Double* real, Double* imaginary, Long n);
 
-/// real[j] := T(2j) / n, imaginary[j] := T(2j+1) / n for j < n, in ascending
-/// order, each quotient tested before it is stored: a fault leaves the
-/// elements before it written.
-void split_scaled(const Double* t, Double* real, Double* imaginary, Long n);
+/// real[j] := source_real[stride j] / n, imaginary[j] := source_imaginary[stride j] / n
+/// for j < n, in ascending order, each quotient tested before it is stored: a
+/// fault leaves the elements before it written. The sources are T (T, T + 1,
+/// stride 2) or the destinations themselves (stride 1).
+void store_scaled(const Double* source_real, const Double* source_imaginary, Long stride, Double* real,
+                  Double* imaginary, Long n);
 
 }  // namespace orvalisx::detail::fft
 

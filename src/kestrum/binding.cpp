@@ -56,10 +56,8 @@ void* open_library(std::string& tried, std::string& why) {
   return ::dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
 }
 
-}  // namespace
-
-void* resolve(const char* name) {
-  std::lock_guard lock(library_mutex);
+/// The open library, opening it when it is not open yet; raises 53 when it cannot.
+void* open_or_raise() {
   if (library == nullptr) {
     std::string tried, why;
     ::dlerror();  // forget any earlier loader error of this thread
@@ -69,8 +67,20 @@ void* resolve(const char* name) {
       raise_error(err::file_not_found, why.empty() ? tried : tried + " (" + why + ")");
     }
   }
+  return library;
+}
+
+}  // namespace
+
+void* resolve_if_present(const char* name) {
+  std::lock_guard lock(library_mutex);
+  void* opened = open_or_raise();
   ::dlerror();
-  void* address = ::dlsym(library, name);
+  return ::dlsym(opened, name);
+}
+
+void* resolve(const char* name) {
+  void* address = resolve_if_present(name);
   if (address == nullptr) raise_error(err::entry_point_not_found, name);
   return address;
 }

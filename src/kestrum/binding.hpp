@@ -17,6 +17,10 @@ inline constexpr const char* kLibraryFile = ORVALISX_KESTRUM_SONAME;
 /// again) and error 453 naming the function when the library lacks it.
 void* resolve(const char* name);
 
+/// As resolve, but nullptr when the library lacks the function (53 still
+/// raised when the library cannot be opened).
+void* resolve_if_present(const char* name);
+
 /// One Kestrum function, resolved at its first use; a failed resolution is
 /// tried again at the next.
 template <class Fn>
@@ -24,6 +28,7 @@ class Entry {
  public:
   explicit constexpr Entry(const char* name) : name_(name) {}
 
+  /// The function; raises 53 or 453 when it cannot be had.
   Fn* get() {
     void* address = address_.load(std::memory_order_acquire);
     if (address == nullptr) {
@@ -33,7 +38,21 @@ class Entry {
     return reinterpret_cast<Fn*>(address);
   }
 
+  /// The function, or nullptr when the open library lacks it: a library
+  /// once opened stays open, so the answer is kept (53 when it cannot be opened).
+  Fn* find() {
+    void* address = address_.load(std::memory_order_acquire);
+    if (address == nullptr) {
+      address = resolve_if_present(name_);
+      address_.store(address == nullptr ? absent() : address, std::memory_order_release);
+    }
+    return address == absent() ? nullptr : reinterpret_cast<Fn*>(address);
+  }
+
  private:
+  /// Marks a function found missing: the address of this entry, never a function's.
+  void* absent() { return this; }
+
   const char* name_;
   std::atomic<void*> address_{nullptr};
 };

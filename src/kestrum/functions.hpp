@@ -4,6 +4,8 @@
 
 #include <kestrum.h>
 
+#include <optional>
+
 #include "frame/float_check.hpp"
 #include "kestrum/binding.hpp"
 
@@ -21,6 +23,17 @@ auto call(Entry<Fn>& entry, Args... args) {
 inline int32_t realft(double* data, int32_t count, int32_t direction) {
   static Entry<decltype(::realft)> entry("realft");
   return call(entry, data, count, direction);
+}
+
+/// realft_split, or nullopt when the library predates it (the caller then
+/// interleaves the arrays for realft).
+inline std::optional<int32_t> realft_split(double* real, double* imaginary, int32_t points,
+                                           int32_t direction) {
+  static Entry<decltype(::realft_split)> entry("realft_split");
+  auto* function = entry.find();
+  if (function == nullptr) return std::nullopt;
+  ForeignFpScope scope;
+  return function(real, imaginary, points, direction);
 }
 
 inline int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc, double* eval_x,

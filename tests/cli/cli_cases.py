@@ -87,6 +87,23 @@ def fft_failures():
     expect_failure(["ifft"], "1 0\n2 i\n", 2, "standard input, line 2, column 2: 'i' is not a number")
 
 
+def fft_wisdom():
+    # The wisdom written for a length is FFTW's text; transforms read it, and a bad file does not fail them.
+    status, wisdom, err = run(["fft-wisdom", "7", "12"])
+    expect(status == 0 and wisdom.startswith("(fftw-3") and wisdom.rstrip().endswith(")"), "no wisdom", wisdom, err)
+    points = [complex(k % 3, -k) for k in range(12)]
+    text = "".join(f"{p.real} {p.imag}\n" for p in points)
+    for contents in [wisdom, "(fftw-3 not wisdom at all", ""]:
+        status, out, err = run(["fft"], text, env={"ORVALISX_FFTW_WISDOM": "w.txt"}, files={"w.txt": contents})
+        expect(status == 0 and close(numbers(out), dft(points, -1)), "fft with a wisdom file", contents[:40], out, err)
+    expect_failure(["fft-wisdom", "0"], "", 2, "not in range")
+    # A full disk, for the file and for standard output.
+    expect_failure(["fft-wisdom", "8", "-o", "/dev/full"], "", 1, "No space left on device")
+    with open("/dev/full", "w") as full:
+        done = subprocess.run([PROGRAM, "fft-wisdom", "8"], stdout=full, stderr=subprocess.PIPE, timeout=60)
+    expect(done.returncode == 1 and b"No space left on device" in done.stderr, "write error unreported", done.stderr)
+
+
 # ---- sort -------------------------------------------------------------------------------------
 
 def sort_vectors():
@@ -368,7 +385,7 @@ def demo():
 
 
 CASES = {f.__name__: f for f in [
-    fft_transforms, fft_failures, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
+    fft_transforms, fft_failures, fft_wisdom, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo,
 ]}

@@ -6,7 +6,9 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -65,8 +67,7 @@ class FftxTest : public ::testing::Test {
   FFTX fft;
 };
 
-// Every case twice as many times as a plan needs to be replaced by a measured one,
-// so the estimated and the measured plan are both held to the reference.
+// Every case over more calls than the old switch to a measured plan (16th call) took.
 constexpr int kRepeats = 40;
 
 TEST_F(FftxTest, MatchesNumpyOnStoredCases) {
@@ -91,6 +92,98 @@ TEST_F(FftxTest, MatchesNumpyOnStoredCases) {
     for (int32_t i = 0; i < c.n; ++i) {
       EXPECT_NEAR(real[i], c.row("forward")[2 * i], tol) << "CFFT " << i;
       EXPECT_NEAR(imaginary[i], c.row("forward")[2 * i + 1], tol) << "CFFT " << i;
+    }
+    if (c.kind != "full") continue;
+    for (int32_t i = 0; i < c.n; ++i) real[i] = input[2 * i], imaginary[i] = input[2 * i + 1];
+    ASSERT_EQ(fft.ICFFT(real[0], imaginary[0], c.n), 0);
+    for (int32_t i = 0; i < c.n; ++i) {
+      EXPECT_NEAR(real[i], c.row("inverse")[2 * i] / c.n, tol / c.n) << "ICFFT " << i;
+      EXPECT_NEAR(imaginary[i], c.row("inverse")[2 * i + 1] / c.n, tol / c.n) << "ICFFT " << i;
+    }
+  }
+}
+
+/// Doubles in memory aligned to 64 bytes, from the given offset in doubles on.
+class Aligned {
+ public:
+  Aligned(const Values& values, std::size_t offset)
+      : base_(static_cast<Double*>(::operator new[](sizeof(Double) * (values.size() + offset + 1), kAlignment))),
+        data_(base_ + offset),
+        size_(values.size()) {
+    std::copy(values.begin(), values.end(), data_);
+  }
+  ~Aligned() { ::operator delete[](base_, kAlignment); }
+  Aligned(const Aligned&) = delete;
+  Aligned& operator=(const Aligned&) = delete;
+  Double& first() { return *data_; }
+  Values values() const { return Values(data_, data_ + size_); }
+
+ private:
+  static constexpr std::align_val_t kAlignment{64};
+  Double* base_;
+  Double* data_;
+  std::size_t size_;
+};
+
+bool same_bits(const Values& a, const Values& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(Double) * a.size()) == 0);
+}
+
+// CFFT and ICFFT give exactly the interleaved transform of aligned data
+// (ICFFT divided by n), wherever the caller's two arrays lie, with and
+// without the window.
+TEST_F(FftxTest, SplitTransformsGiveTheBitsOfTheAlignedInterleavedOnes) {
+  for (Long n : {1, 2, 7, 1000, 1024, 65521}) {
+    Values interleaved = random_values(2 * static_cast<std::size_t>(n), static_cast<unsigned>(n));
+    Values real(n), imaginary(n);
+    for (Long i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+    for (Boolean window : {False, True}) {
+      if (window == True && n == 1) continue;  // the window of one point fails
+      fft.Window_Welch(window);
+      for (bool inverse : {false, true}) {
+        if (inverse && window == True) continue;  // the inverse never windows
+        Aligned reference(interleaved, 0);
+        ASSERT_EQ(inverse ? fft.IFFT(reference.first(), n) : fft.FFT(reference.first(), n), 0);
+        Values want = reference.values();
+        for (std::size_t offset : {0, 1}) {
+          SCOPED_TRACE("n=" + std::to_string(n) + " window " + std::to_string(window) + " inverse " +
+                       std::to_string(inverse) + " offset " + std::to_string(offset));
+          Aligned re(real, offset), im(imaginary, 1 - offset);
+          ASSERT_EQ(inverse ? fft.ICFFT(re.first(), im.first(), n) : fft.CFFT(re.first(), im.first(), n), 0);
+          Values got_real = re.values(), got_imaginary = im.values(), want_real(n), want_imaginary(n);
+          for (Long i = 0; i < n; ++i) {
+            want_real[i] = inverse ? want[2 * i] / n : want[2 * i];
+            want_imaginary[i] = inverse ? want[2 * i + 1] / n : want[2 * i + 1];
+          }
+          EXPECT_TRUE(same_bits(got_real, want_real));
+          EXPECT_TRUE(same_bits(got_imaginary, want_imaginary));
+        }
+      }
+    }
+  }
+}
+
+// The default policy never changes a length's plan: the first 100 calls of
+// each transform give the same bits.
+TEST_F(FftxTest, TheFirstHundredCallsGiveTheSameBits) {
+  for (Long n : {384, 1000, 4097}) {  // lengths no other test uses, so their plans are new here
+    Values interleaved = random_values(2 * static_cast<std::size_t>(n), 40 + static_cast<unsigned>(n));
+    Values real(n), imaginary(n);
+    for (Long i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+    for (int member = 0; member < 4; ++member) {
+      Values first_real, first_imaginary;
+      for (int call = 0; call < 100; ++call) {
+        Values data = interleaved, re = real, im = imaginary;
+        Long status = member == 0 ? fft.FFT(data[0], n)
+                      : member == 1 ? fft.IFFT(data[0], n)
+                      : member == 2 ? fft.CFFT(re[0], im[0], n)
+                                    : fft.ICFFT(re[0], im[0], n);
+        ASSERT_EQ(status, 0);
+        if (member < 2) re = data, im.clear();
+        if (call == 0) first_real = re, first_imaginary = im;
+        ASSERT_TRUE(same_bits(re, first_real) && same_bits(im, first_imaginary))
+            << "n=" << n << " member " << member << " call " << call + 1;
+      }
     }
   }
 }

@@ -197,6 +197,57 @@ TEST_F(FakeKestrumRecorder, NegativeCountOfCfftIsASubscriptError) {
   EXPECT_EQ(calls(), before);
 }
 
+// The library has realft_split; both transforms negate the data and count their calls.
+class FakeKestrumSplit : public FakeKestrumRecorder {
+ protected:
+  int32_t realft_calls() { return ask<int32_t>("fake_realft_calls"); }
+  int32_t split_calls() { return ask<int32_t>("fake_split_calls"); }
+};
+
+TEST_F(FakeKestrumSplit, UnwindowedArraysGoToRealftSplitAsTheyAre) {
+  for (bool inverse : {false, true}) {
+    SCOPED_TRACE(inverse ? "ICFFT" : "CFFT");
+    Values real{4, 8, 12, 16}, imaginary{-4, -8, 2, 1};
+    int32_t split_before = split_calls(), realft_before = realft_calls();
+    EXPECT_EQ(inverse ? fft.ICFFT(real[0], imaginary[0], 4) : fft.CFFT(real[0], imaginary[0], 4), 0);
+    EXPECT_EQ(split_calls(), split_before + 1);
+    EXPECT_EQ(realft_calls(), realft_before);
+    EXPECT_EQ(ask<const double*>("fake_split_real"), real.data());
+    EXPECT_EQ(ask<const double*>("fake_split_imaginary"), imaginary.data());
+    EXPECT_EQ(ask<int32_t>("fake_split_points"), 4);
+    EXPECT_EQ(ask<int32_t>("fake_split_direction"), inverse ? -2 : 2);
+    // ICFFT divides what the transform stored by the count.
+    EXPECT_EQ(real, inverse ? (Values{-1, -2, -3, -4}) : (Values{-4, -8, -12, -16}));
+    EXPECT_EQ(imaginary, inverse ? (Values{1, 2, -0.5, -0.25}) : (Values{4, 8, -2, -1}));
+  }
+}
+
+TEST_F(FakeKestrumSplit, WindowedOrOverlappingArraysGoThroughTheWorkingArray) {
+  int32_t realft_before = realft_calls();
+  fft.Window_Welch(True);
+  Values real{1, 1, 1}, imaginary{2, 2, 2};
+  int32_t split_before = split_calls();
+  EXPECT_EQ(fft.CFFT(real[0], imaginary[0], 3), 0);
+  EXPECT_EQ(split_calls(), split_before);
+  EXPECT_EQ(real, (Values{0, -1, 0}));
+  EXPECT_EQ(imaginary, (Values{0, -2, 0}));
+  fft.Window_Welch(False);
+  // The imaginary parts start one element into the real ones: realft_split refuses them.
+  Values shared{1, 2, 3, 4, 5};
+  EXPECT_EQ(fft.ICFFT(shared[0], shared[1], 4), 0);
+  EXPECT_EQ(realft_calls(), realft_before + 2);
+  EXPECT_EQ(shared, (Values{-0.25, -0.5, -0.75, -1, -1.25}));
+}
+
+TEST_F(FakeKestrumSplit, CfftReturnsTheFullStatusAndIcfftNarrowsItAfterStoring) {
+  Values real{3, 6, 9}, imaginary{1, 2, 4};
+  EXPECT_EQ(fft.CFFT(real[0], imaginary[0], 3), 40000);
+  EXPECT_EQ(real, (Values{-3, -6, -9}));
+  error_of(err::overflow, [&] { fft.ICFFT(real[0], imaginary[0], 3); });
+  EXPECT_EQ(real, (Values{1, 2, 3}));
+  EXPECT_EQ(imaginary, (Values{1.0 / 3, 2.0 / 3, 4.0 / 3}));
+}
+
 // The library loads but has no realft.
 using FakeKestrumNoRealft = FakeKestrum;
 

@@ -1,10 +1,11 @@
-// Kestrum's realft called directly: statuses, accuracy through the change of plan, alignment, threads.
+// Kestrum's realft and realft_split called directly: statuses, accuracy on every call, alignment, threads.
 #include <gtest/gtest.h>
 #include <kestrum.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -46,7 +47,7 @@ double largest_difference(const double* got, const Values& want) {
   return worst;
 }
 
-// Well past the number of calls after which a measured plan replaces the first one.
+// Well past the call (the 16th) at which the measure policy replaces a plan.
 constexpr int kCalls = 40;
 
 struct StatusCase {
@@ -71,8 +72,8 @@ TEST(Realft, Statuses) {
   EXPECT_EQ(realft(nullptr, 0, 2), KESTRUM_OK);
 }
 
-// Every call, before and after the plan of its length is measured, transforms
-// exactly the data it is given: measuring never runs on the caller's array.
+// Every call transforms exactly the data it is given: planning never reads or
+// writes the caller's array.
 TEST(Realft, EveryCallMatchesTheDefinitionOnBothAlignments) {
   for (int32_t n : {1, 2, 97, 771}) {
     for (int direction : {2, -2}) {
@@ -87,6 +88,68 @@ TEST(Realft, EveryCallMatchesTheDefinitionOnBothAlignments) {
           ASSERT_EQ(realft(data, 2 * n, direction), KESTRUM_OK);
           ASSERT_LE(largest_difference(data, want), tol)
               << "n=" << n << " direction " << direction << " shift " << shift << " call " << call;
+        }
+      }
+    }
+  }
+}
+
+// FFTW's alignment of a double array is its address modulo 16: 0 or 8 (FFTW
+// itself faults on doubles at other byte offsets). A thread keeps its last plan
+// of a length and direction whatever the alignment, so calls that alternate
+// between the two alignments must each find the plan of their own: one made
+// for aligned data and run on data 8 bytes off faults or transforms wrongly.
+TEST(Realft, CallsAlternatingBetweenAlignmentsEachRunTheirOwnPlan) {
+  for (int32_t n : {16, 64, 1000}) {
+    for (int direction : {2, -2}) {
+      Values input = random_values(2 * n, 7 + n);
+      Values want = reference_dft(input, direction);
+      double tol = 1e-14 * std::sqrt(double(n)) * (1 + std::log2(double(n)));
+      constexpr std::align_val_t kAligned{64};
+      auto* buffer = static_cast<double*>(::operator new[](sizeof(double) * (2 * n + 1), kAligned));
+      for (std::size_t shift : {0, 1, 0, 1, 1, 0}) {
+        double* data = buffer + shift;
+        std::copy(input.begin(), input.end(), data);
+        ASSERT_EQ(realft(data, 2 * n, direction), KESTRUM_OK);
+        EXPECT_LE(largest_difference(data, want), tol) << "n=" << n << " direction " << direction << " shift " << shift;
+      }
+      ::operator delete[](buffer, kAligned);
+    }
+  }
+}
+
+TEST(RealftSplit, StatusesLeaveBothArraysUnchanged) {
+  struct Case {
+    std::size_t real_at, imaginary_at;  // offsets into one buffer
+    int32_t points, direction, status;
+  };
+  for (Case c : {Case{0, 4, -1, 2, KESTRUM_REALFT_NEGATIVE_COUNT}, Case{0, 4, 2, 0, KESTRUM_REALFT_BAD_DIRECTION},
+                 Case{0, 4, 2, 1, KESTRUM_REALFT_BAD_DIRECTION}, Case{0, 4, 0, 2, KESTRUM_OK},
+                 Case{0, 1, 2, 2, KESTRUM_REALFT_OVERLAPPING}, Case{1, 0, 2, -2, KESTRUM_REALFT_OVERLAPPING},
+                 Case{3, 0, 4, 2, KESTRUM_REALFT_OVERLAPPING}, Case{0, 3, 4, -2, KESTRUM_REALFT_OVERLAPPING},
+                 Case{2, 2, 1, 2, KESTRUM_REALFT_OVERLAPPING}}) {
+    Values buffer{1, 2, 3, 4, 5, 6, 7, 8}, before = buffer;
+    EXPECT_EQ(realft_split(buffer.data() + c.real_at, buffer.data() + c.imaginary_at, c.points, c.direction), c.status)
+        << c.real_at << " " << c.imaginary_at << " " << c.points << " " << c.direction;
+    EXPECT_EQ(buffer, before);
+  }
+}
+
+// Adjacent arrays (the imaginary parts right after the real ones, or before
+// them) are not overlapping: both orders transform as realft does.
+TEST(RealftSplit, AdjacentArraysInEitherOrderGiveRealftsTransform) {
+  for (int32_t n : {1, 5, 64}) {
+    for (int direction : {2, -2}) {
+      for (bool imaginary_first : {false, true}) {
+        Values interleaved = random_values(2 * n, 90 + n), buffer(2 * n);
+        double* real = buffer.data() + (imaginary_first ? n : 0);
+        double* imaginary = buffer.data() + (imaginary_first ? 0 : n);
+        for (int32_t i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+        Values want = reference_dft(interleaved, direction);
+        ASSERT_EQ(realft_split(real, imaginary, n, direction), KESTRUM_OK);
+        for (int32_t i = 0; i < n; ++i) {
+          EXPECT_NEAR(real[i], want[2 * i], 1e-13) << n << " " << direction << " " << imaginary_first;
+          EXPECT_NEAR(imaginary[i], want[2 * i + 1], 1e-13) << n << " " << direction << " " << imaginary_first;
         }
       }
     }

@@ -43,6 +43,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   } digits_scope;
   app.parse_complete_callback([&digits] { set_significant_digits(digits); });
   add_fft_commands(app, streams);
+  add_fft_wisdom_command(app, streams);
   add_sort_command(app, streams);
   add_cipher_commands(app, streams);
   add_search_commands(app, streams);

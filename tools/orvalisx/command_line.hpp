@@ -58,6 +58,7 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams);
 
 // One function per subcommand file: each adds its subcommands to the program.
 void add_fft_commands(CLI::App& app, Streams& streams);
+void add_fft_wisdom_command(CLI::App& app, Streams& streams);
 void add_sort_command(CLI::App& app, Streams& streams);
 void add_cipher_commands(CLI::App& app, Streams& streams);
 void add_search_commands(CLI::App& app, Streams& streams);
