@@ -1,0 +1,55 @@
+// FFTW's threaded plans on oneTBB, and realft_threads.
+#include "fft_threads.hpp"
+
+#include <fftw3.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <cstddef>
+
+#include "kestrum.h"
+#include "plan_cache.hpp"
+
+namespace kestrum {
+
+namespace {
+
+/// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
+/// on return. The items are independent, so a oneTBB loop in the caller's
+/// arena may run them in any order and on any of its threads. FFTW cannot
+/// take a failure here: should oneTBB throw, the process ends (noexcept).
+void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs, void*) noexcept {
+  oneapi::tbb::parallel_for(0, njobs, [&](int i) { work(jobdata + elsize * static_cast<std::size_t>(i)); });
+}
+
+bool threads_ready = false;  // guarded by the planner's serialisation
+
+}  // namespace
+
+void plan_with_threads(int32_t threads) {
+  if (threads > 1 && !threads_ready) {
+    fftw_init_threads();
+    fftw_threads_set_callback(tbb_loop, nullptr);
+    threads_ready = true;
+  }
+  if (threads_ready) fftw_plan_with_nthreads(threads);
+}
+
+}  // namespace kestrum
+
+extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads) {
+  if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
+  if (threads == 1) return realft(data, count, direction);
+  if (count < 0) return KESTRUM_REALFT_NEGATIVE_COUNT;
+  if (count % 2 != 0) return KESTRUM_REALFT_ODD_COUNT;
+  if (direction != 2 && direction != -2) return KESTRUM_REALFT_BAD_DIRECTION;
+  if (count == 0) return KESTRUM_OK;
+  try {
+    auto* points = reinterpret_cast<fftw_complex*>(data);
+    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);
+    if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
+    fftw_execute_dft(plan, points, points);
+    return KESTRUM_OK;
+  } catch (...) {  // nothing crosses the C ABI
+    return KESTRUM_REALFT_NO_PLAN;
+  }
+}
