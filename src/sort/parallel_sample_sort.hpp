@@ -15,6 +15,7 @@
 #define ORVALISX_SRC_SORT_PARALLEL_SAMPLE_SORT_HPP_
 
 #include <hwy/contrib/sort/vqsort.h>
+#include <sys/mman.h>
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
@@ -25,11 +26,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
 #include "frame/work_array.hpp"
 #include "frame/worker_pool.hpp"
+#include "orvalisx/error.hpp"
 #include "sort/word_layout.hpp"
 
 namespace orvalisx::detail::sort {
@@ -42,12 +45,34 @@ inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 17;
 /// Whether a sort of n keys runs on the worker pool.
 inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && pool_threads() > 1; }
 
+/// Working memory of the given size aligned to 2 MiB and marked for huge
+/// pages: a call touches all of it once, and huge pages make that a few
+/// hundred page faults instead of one per 4 KiB. Exhausted memory raises 7.
+class HugePages {
+ public:
+  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  HugePages() = default;
+  explicit HugePages(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    data_.reset(::operator new(rounded, std::align_val_t{kHugePage}, std::nothrow));
+    if (!data_) raise_error(err::out_of_memory);
+    ::madvise(data_.get(), rounded, MADV_HUGEPAGE);  // advice only: without it, small pages
+  }
+  void* get() const { return data_.get(); }
+
+ private:
+  struct Release {
+    void operator()(void* p) const { ::operator delete(p, std::align_val_t{kHugePage}); }
+  };
+  std::unique_ptr<void, Release> data_;
+};
+
 /// The working storage of sample sorts of up to n words of at most
 /// kWordBytes bytes, for the given number of threads.
 class SampleSortWork {
  public:
   static constexpr std::size_t kOversampling = 16;
-  static constexpr std::size_t kMaxOpenBuckets = 4096;
+  static constexpr std::size_t kMaxOpenBuckets = 2048;  // bucket numbers fit 16 bits
   static constexpr std::size_t kBucketTarget = std::size_t{1} << 15;  // words per bucket, about
 
   SampleSortWork(std::size_t n, std::size_t word_bytes, bool zero_ties, int threads)
@@ -55,7 +80,8 @@ class SampleSortWork {
     blocks_ = std::clamp<std::size_t>(n / 8192, 1, std::size_t(threads) * 4);
     open_buckets_ = std::clamp<std::size_t>(n / kBucketTarget, std::size_t(threads) * 8, kMaxOpenBuckets);
     samples_ = open_buckets_ * kOversampling;
-    words_ = uninitialized_buffer<unsigned char>(n * word_bytes + 64);
+    words_ = HugePages(n * word_bytes);
+    bucket_ids_ = HugePages(n * sizeof(std::uint16_t));
     if (zero_ties) zero_signs_ = uninitialized_buffer<unsigned char>(n);
     sample_words_ = uninitialized_buffer<unsigned char>(samples_ * word_bytes);
     sample_positions_ = uninitialized_buffer<std::size_t>(samples_);
@@ -70,11 +96,10 @@ class SampleSortWork {
 
   int threads() const { return threads_; }
 
-  /// The words, 64-byte aligned.
+  /// The words.
   template <class Word>
   Word* words() const {
-    auto address = reinterpret_cast<std::uintptr_t>(words_.get());
-    return reinterpret_cast<Word*>((address + 63) & ~std::uintptr_t{63});
+    return static_cast<Word*>(words_.get());
   }
 
  private:
@@ -83,11 +108,23 @@ class SampleSortWork {
 
   std::size_t n_, blocks_, open_buckets_, samples_;
   int threads_;
-  std::unique_ptr<unsigned char[]> words_, zero_signs_, sample_words_, splitters_;
+  HugePages words_, bucket_ids_;
+  std::unique_ptr<unsigned char[]> zero_signs_, sample_words_, splitters_;
   std::unique_ptr<std::size_t[]> sample_positions_;
   std::unique_ptr<std::uint32_t[]> sample_stretch_, counts_, bucket_begin_, block_nans_;
   std::vector<hwy::Sorter> sorters_;
 };
+
+/// Writes one byte of each 4 KiB page of memory[0..bytes), on the pool's
+/// threads (call from inside run_on_pool).
+inline void touch_pages(void* memory, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  auto* first = static_cast<unsigned char*>(memory);
+  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, (bytes + kPage - 1) / kPage, 256),
+                            [&](const auto& pages) {
+                              for (std::size_t p = pages.begin(); p < pages.end(); ++p) first[p * kPage] = 0;
+                            });
+}
 
 /// Whether keys[0..n) holds a NaN, scanned on the pool.
 template <class T>
@@ -134,6 +171,11 @@ void sample_sort(SampleSortWork& work, const Source& source) {
   std::sort(work.sample_positions_.get(), work.sample_positions_.get() + work.samples_);
 
   run_on_pool(work.threads_, [&] {
+    // The fresh working memory's pages faulted in first, in order and in
+    // parallel: faulting them in the passes' scattered order costs more than the passes.
+    touch_pages(out, n * sizeof(Word));
+    touch_pages(work.bucket_ids_.get(), n * sizeof(std::uint16_t));
+
     // Pass 1 (with NaN stretches only): each block's NaNs, so that each word
     // knows its stretch, and the stretch of each sample position in it.
     std::fill_n(nans_before, blocks + 1, 0u);
@@ -173,28 +215,45 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     const std::size_t table = std::bit_ceil(std::max<std::size_t>(unique, 1));
     std::fill(splitters + unique, splitters + table, Layout::largest());
     const std::size_t buckets = 2 * unique + 1;
-    // Bucket 2j: words between splitters j - 1 and j; bucket 2j + 1: words equal to splitter j.
-    auto bucket_of = [&](Word word) {
-      const Word key = Layout::canonical(word);
-      std::size_t j = 0;
-      for (std::size_t step = table / 2; step > 0; step /= 2) j += Layout::less(splitters[j + step - 1], key) ? step : 0;
-      j += Layout::less(splitters[j], key) ? 1 : 0;
-      return 2 * j + (j < unique && !Layout::less(key, splitters[j]) ? 1 : 0);
+    // Bucket 2j: words between splitters j - 1 and j; bucket 2j + 1: words
+    // equal to splitter j. A batch of words descends the splitter table in
+    // step, so that their loads overlap instead of waiting on each other.
+    constexpr std::size_t kBatch = 16;
+    auto classify = [&](const Word* batch, std::uint16_t* ids, std::size_t count) {
+      Word key[kBatch];
+      std::size_t j[kBatch];
+      for (std::size_t e = 0; e < kBatch; ++e) key[e] = Layout::canonical(batch[e < count ? e : 0]), j[e] = 0;
+      for (std::size_t step = table / 2; step > 0; step /= 2)
+        for (std::size_t e = 0; e < kBatch; ++e) j[e] += Layout::less(splitters[j[e] + step - 1], key[e]) ? step : 0;
+      for (std::size_t e = 0; e < count; ++e) {
+        std::size_t below = j[e] + (Layout::less(splitters[j[e]], key[e]) ? 1 : 0);
+        ids[e] = static_cast<std::uint16_t>(2 * below + (below < unique && !Layout::less(key[e], splitters[below])));
+      }
     };
-    auto for_each_word = [&](std::size_t b, auto visit) {
+    // visit(first position, words, count) for the words of block b, in batches.
+    auto for_each_batch = [&](std::size_t b, auto visit) {
+      Word batch[kBatch];
       std::uint32_t nans = 0;
-      for (std::size_t i = block_begin(b), end = block_begin(b + 1); i < end; ++i) {
-        const std::uint32_t stretch = stretch_of(i, b, nans);
-        if constexpr (Layout::kWithStretch) nans += stretch & 1;
-        visit(source.word(i, stretch));
+      for (std::size_t i = block_begin(b), end = block_begin(b + 1); i < end; i += kBatch) {
+        const std::size_t count = std::min(kBatch, end - i);
+        for (std::size_t e = 0; e < count; ++e) {
+          const std::uint32_t stretch = stretch_of(i + e, b, nans);
+          if constexpr (Layout::kWithStretch) nans += stretch & 1;
+          batch[e] = source.word(i + e, stretch);
+        }
+        visit(i, batch, count);
       }
     };
 
-    // Pass 2: words per block and bucket.
+    // Pass 2: each word's bucket, and the words per block and bucket.
+    auto* bucket_ids = static_cast<std::uint16_t*>(work.bucket_ids_.get());
     oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       std::uint32_t* count = counts + b * buckets;
       std::fill_n(count, buckets, 0u);
-      for_each_word(b, [&](Word word) { ++count[bucket_of(word)]; });
+      for_each_batch(b, [&](std::size_t first, const Word* batch, std::size_t n_batch) {
+        classify(batch, bucket_ids + first, n_batch);
+        for (std::size_t e = 0; e < n_batch; ++e) ++count[bucket_ids[first + e]];
+      });
     });
     // Where each block's share of each bucket starts: buckets in order, blocks in order within one.
     std::uint32_t* bucket_begin = work.bucket_begin_.get();
@@ -208,7 +267,9 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     // Pass 3: every word to its bucket, each block's in input order.
     oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
       std::uint32_t* next = counts + b * buckets;
-      for_each_word(b, [&](Word word) { out[next[bucket_of(word)]++] = word; });
+      for_each_batch(b, [&](std::size_t first, const Word* batch, std::size_t n_batch) {
+        for (std::size_t e = 0; e < n_batch; ++e) out[next[bucket_ids[first + e]]++] = batch[e];
+      });
     });
 
     // Pass 4: each open bucket sorted; equal words are identical but for
