@@ -7,8 +7,10 @@
 namespace orvalisx::detail::fft {
 
 /// From this many points a transform uses the worker pool (when the host
-/// allows more than one thread). Measured with bench/parallel_bench.cpp.
-inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 15;
+/// allows more than one thread). Measured with bench/parallel_bench.cpp on 8
+/// threads: FFTW's threaded plans lose up to 2^18 points (1.8 ms against
+/// 0.9), break even at 2^19 and gain 20% at 2^20.
+inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 20;
 
 /// realft(data, count, direction), by Kestrum's realft_threads inside the
 /// worker pool from kParallelFftFrom points when the setting is above 1 and

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "frame/work_array.hpp"
@@ -38,33 +39,44 @@
 namespace orvalisx::detail::sort {
 
 /// From this many keys a sort uses the worker pool (when the host allows
-/// more than one thread). Measured with bench/parallel_bench.cpp: below it
-/// the pool's start-up and the extra passes cost more than they save.
-inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 17;
+/// more than one thread). Measured with bench/parallel_bench.cpp on 8
+/// threads: 2^17 Doubles break even (0.39 ms against 0.43 on one thread),
+/// 2^18 gain 30%; below, the pool's start and the extra passes cost more
+/// than they save, and with fewer threads the gain comes later.
+inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 18;
 
 /// Whether a sort of n keys runs on the worker pool.
 inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && pool_threads() > 1; }
 
-/// Working memory of the given size aligned to 2 MiB and marked for huge
-/// pages: a call touches all of it once, and huge pages make that a few
-/// hundred page faults instead of one per 4 KiB. Exhausted memory raises 7.
+/// Working memory of the given size; from kHugeFrom bytes aligned to 2 MiB
+/// and marked for huge pages: a call touches all of it once, and huge pages
+/// make that a few hundred page faults instead of one per 4 KiB. Exhausted
+/// memory raises 7.
 class HugePages {
  public:
   static constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  static constexpr std::size_t kHugeFrom = std::size_t{1} << 25;
   HugePages() = default;
-  explicit HugePages(std::size_t bytes) {
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    data_.reset(::operator new(rounded, std::align_val_t{kHugePage}, std::nothrow));
-    if (!data_) raise_error(err::out_of_memory);
-    ::madvise(data_.get(), rounded, MADV_HUGEPAGE);  // advice only: without it, small pages
+  explicit HugePages(std::size_t bytes) : alignment_(bytes < kHugeFrom ? 64 : kHugePage) {
+    const std::size_t rounded = (bytes + alignment_ - 1) / alignment_ * alignment_;
+    data_ = ::operator new(rounded, std::align_val_t{alignment_}, std::nothrow);
+    if (data_ == nullptr) raise_error(err::out_of_memory);
+    if (alignment_ == kHugePage) ::madvise(data_, rounded, MADV_HUGEPAGE);  // advice only
   }
-  void* get() const { return data_.get(); }
+  HugePages(HugePages&& other) noexcept { *this = std::move(other); }
+  HugePages& operator=(HugePages&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(alignment_, other.alignment_);
+    return *this;
+  }
+  ~HugePages() {
+    if (data_ != nullptr) ::operator delete(data_, std::align_val_t{alignment_});
+  }
+  void* get() const { return data_; }
 
  private:
-  struct Release {
-    void operator()(void* p) const { ::operator delete(p, std::align_val_t{kHugePage}); }
-  };
-  std::unique_ptr<void, Release> data_;
+  std::size_t alignment_ = 64;
+  void* data_ = nullptr;
 };
 
 /// The working storage of sample sorts of up to n words of at most
