@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orvalisx.h"
 #include "orvalisx/error.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/threads.hpp"
@@ -248,6 +249,14 @@ TEST(ParallelSortPool, ANegativeThreadCountIsRefused) {
   ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
   set_max_threads(0);
   EXPECT_EQ(max_threads(), std::min(CPU_COUNT(&mask), detail::kMaxPoolThreads));
+  // The C entry points: the same setting, the error as a number.
+  int32_t setting = 0;
+  EXPECT_EQ(ox_set_max_threads(-7), 5);
+  EXPECT_STRNE(ox_last_error_description(), "");
+  EXPECT_EQ(ox_max_threads(&setting), 0);
+  EXPECT_EQ(setting, max_threads());
+  EXPECT_EQ(ox_set_max_threads(2), 0);
+  EXPECT_EQ(max_threads(), 2);
   set_max_threads(1);
 }
 
