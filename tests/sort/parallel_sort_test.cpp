@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <numeric>
@@ -232,6 +233,18 @@ TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyAboveTheThreshold) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   EXPECT_EXIT(exit_with_thread_changes(1), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(exit_with_thread_changes(4), ::testing::ExitedWithCode(2), "");
+}
+
+/// Run by CTest with ORVALISX_THREADS set (tests/sort/thread_setting.cmake):
+/// the setting a process starts with, ORVALISX_THREADS_EXPECTED of them
+/// ("cores": the affinity mask's count).
+TEST(ParallelSortPool, TheEnvironmentGivesTheStartingSetting) {
+  const char* expected = std::getenv("ORVALISX_THREADS_EXPECTED");
+  if (expected == nullptr) GTEST_SKIP() << "run through ctest, which sets ORVALISX_THREADS";
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  const Long cores = std::min(CPU_COUNT(&mask), detail::kMaxPoolThreads);
+  EXPECT_EQ(max_threads(), std::string(expected) == "cores" ? cores : std::stoi(expected));
 }
 
 TEST(ParallelSortPool, ANegativeThreadCountIsRefused) {
