@@ -6,6 +6,10 @@
 
 #include <cstddef>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include "kestrum.h"
 #include "plan_cache.hpp"
 
@@ -13,12 +17,34 @@ namespace kestrum {
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer cannot see the hand-overs inside libtbb (not instrumented):
+// global marks, so that taking one up reads nothing another thread wrote.
+char to_workers, to_caller;
+void give() { __tsan_release(&to_workers); }
+void take_up() { __tsan_acquire(&to_workers); }
+void give_back() { __tsan_release(&to_caller); }
+void take_back() { __tsan_acquire(&to_caller); }
+#else
+void give() {}
+void take_up() {}
+void give_back() {}
+void take_back() {}
+#endif
+
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
 /// on return. The items are independent, so a oneTBB loop in the caller's
 /// arena may run them in any order and on any of its threads. FFTW cannot
 /// take a failure here: should oneTBB throw, the process ends (noexcept).
 void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs, void*) noexcept {
-  oneapi::tbb::parallel_for(0, njobs, [&](int i) { work(jobdata + elsize * static_cast<std::size_t>(i)); });
+  auto item = [&](int i) {
+    take_up();
+    work(jobdata + elsize * static_cast<std::size_t>(i));
+    give_back();
+  };
+  give();
+  oneapi::tbb::parallel_for(0, njobs, item);
+  take_back();
 }
 
 bool threads_ready = false;  // guarded by the planner's serialisation

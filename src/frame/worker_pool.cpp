@@ -82,7 +82,15 @@ int pool_threads() {
 
 void run_on_pool(int threads, const std::function<void()>& work) {
   std::shared_ptr<oneapi::tbb::task_arena> arena = arena_for(threads);
-  arena->execute(work);
+  // With every slot taken, the arena hands work to one of its own threads.
+  auto run = [&] {
+    hand_over::take_up();
+    work();
+    hand_over::give_back();
+  };
+  hand_over::give();
+  arena->execute(run);
+  hand_over::take_back();
 }
 
 }  // namespace detail

@@ -8,9 +8,18 @@
 #ifndef ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
 #define ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+
+#include <cstddef>
 #include <functional>
 
 #include "orvalisx/types.hpp"
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace orvalisx::detail {
 
@@ -30,6 +39,42 @@ int allowed_cores();
 void run_on_pool(int threads, const std::function<void()>& work);
 
 inline constexpr int kMaxPoolThreads = 256;
+
+/// Tells ThreadSanitizer of the hand-overs of work between threads that
+/// happen inside libtbb, which it cannot see (the library is not
+/// instrumented): the caller's state before it hands work over is seen by
+/// every piece of that work, and the work's state by the caller afterwards.
+/// The marks are global, not captured: reading a capture would itself race
+/// in ThreadSanitizer's eyes. Nothing outside a ThreadSanitizer build.
+namespace hand_over {
+#if defined(__SANITIZE_THREAD__)
+inline char to_workers, to_caller;
+inline void give() { __tsan_release(&to_workers); }
+inline void take_up() { __tsan_acquire(&to_workers); }
+inline void give_back() { __tsan_release(&to_caller); }
+inline void take_back() { __tsan_acquire(&to_caller); }
+#else
+inline void give() {}
+inline void take_up() {}
+inline void give_back() {}
+inline void take_back() {}
+#endif
+}  // namespace hand_over
+
+/// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
+/// threads (call from inside run_on_pool); returns when every chunk is done.
+template <class Body>
+void pool_for(std::size_t count, std::size_t grain, const Body& body) {
+  auto run_chunk = [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
+    hand_over::take_up();
+    body(chunk.begin(), chunk.end());
+    hand_over::give_back();
+  };
+  hand_over::give();
+  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, count, grain), run_chunk,
+                            oneapi::tbb::simple_partitioner{});
+  hand_over::take_back();
+}
 
 }  // namespace orvalisx::detail
 

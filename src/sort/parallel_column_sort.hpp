@@ -2,10 +2,7 @@
 #ifndef ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/blocked_range2d.h>
-#include <oneapi/tbb/parallel_for.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,8 +40,8 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
 
   auto on_rows = [&](auto body) {
     run_on_pool(threads, [&] {
-      oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, rows, 1 << 12), [&](const auto& range) {
-        for (std::size_t r = range.begin(); r < range.end(); ++r) body(r);
+      pool_for(rows, std::size_t{1} << 12, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) body(r);
       });
     });
   };
@@ -73,17 +70,21 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
     on_rows([&](std::size_t r) { std::memcpy(copy.get() + r * cols, table + r * cols, bytes); });
     on_rows([&](std::size_t j) { std::memcpy(table + j * cols, copy.get() + std::size_t{source[j]} * cols, bytes); });
   } else {
-    run_on_pool(threads, [&] {
-      using Range = oneapi::tbb::blocked_range2d<std::size_t>;
-      auto over_table = [&](auto body) {
-        oneapi::tbb::parallel_for(Range(0, cols, 1, 0, rows, 1 << 12), [&](const Range& range) {
-          for (std::size_t c = range.rows().begin(); c < range.rows().end(); ++c)
-            for (std::size_t r = range.cols().begin(); r < range.cols().end(); ++r) body(c, r);
+    // Column by column, each in chunks of rows, so that both sides stream.
+    constexpr std::size_t kChunk = std::size_t{1} << 12;
+    const std::size_t chunks = (rows + kChunk - 1) / kChunk;
+    auto over_table = [&](auto body) {
+      run_on_pool(threads, [&] {
+        pool_for(cols * chunks, 1, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t c = k / chunks, first = k % chunks * kChunk;
+            for (std::size_t r = first; r < std::min(rows, first + kChunk); ++r) body(c, r);
+          }
         });
-      };
-      over_table([&](std::size_t c, std::size_t r) { copy[c * rows + r] = table[shape.offset(r, c)]; });
-      over_table([&](std::size_t c, std::size_t j) { table[shape.offset(j, c)] = copy[c * rows + source[j]]; });
-    });
+      });
+    };
+    over_table([&](std::size_t c, std::size_t r) { copy[c * rows + r] = table[shape.offset(r, c)]; });
+    over_table([&](std::size_t c, std::size_t j) { table[shape.offset(j, c)] = copy[c * rows + source[j]]; });
   }
   return 1;
 }

@@ -16,12 +16,10 @@
 
 #include <hwy/contrib/sort/vqsort.h>
 #include <sys/mman.h>
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -132,10 +130,9 @@ class SampleSortWork {
 inline void touch_pages(void* memory, std::size_t bytes) {
   constexpr std::size_t kPage = 4096;
   auto* first = static_cast<unsigned char*>(memory);
-  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, (bytes + kPage - 1) / kPage, 256),
-                            [&](const auto& pages) {
-                              for (std::size_t p = pages.begin(); p < pages.end(); ++p) first[p * kPage] = 0;
-                            });
+  pool_for((bytes + kPage - 1) / kPage, 256, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t page = begin; page < end; ++page) first[page * kPage] = 0;
+  });
 }
 
 /// Whether keys[0..n) holds a NaN, scanned on the pool.
@@ -144,17 +141,14 @@ bool any_nan(const T* keys, std::size_t n, int threads) {
   if constexpr (!std::is_floating_point_v<T>) {
     return false;
   } else {
-    bool found = false;
+    std::atomic<bool> found{false};
     run_on_pool(threads, [&] {
-      found = oneapi::tbb::parallel_reduce(
-          oneapi::tbb::blocked_range<std::size_t>(0, n, 1 << 14), false,
-          [&](const auto& range, bool any) {
-            for (std::size_t i = range.begin(); i < range.end() && !any; ++i) any = keys[i] != keys[i];
-            return any;
-          },
-          [](bool a, bool b) { return a || b; });
+      pool_for(n, std::size_t{1} << 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !found.load(std::memory_order_relaxed); ++i)
+          if (keys[i] != keys[i]) found.store(true, std::memory_order_relaxed);
+      });
     });
-    return found;
+    return found.load(std::memory_order_relaxed);
   }
 }
 
@@ -182,6 +176,12 @@ void sample_sort(SampleSortWork& work, const Source& source) {
   }
   std::sort(work.sample_positions_.get(), work.sample_positions_.get() + work.samples_);
 
+  auto for_each_block = [&](auto body) {
+    pool_for(blocks, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t b = begin; b < end; ++b) body(b);
+    });
+  };
+
   run_on_pool(work.threads_, [&] {
     // The fresh working memory's pages faulted in first, in order and in
     // parallel: faulting them in the passes' scattered order costs more than the passes.
@@ -193,7 +193,7 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     std::fill_n(nans_before, blocks + 1, 0u);
     std::fill_n(work.sample_stretch_.get(), work.samples_, 0u);
     if constexpr (Layout::kWithStretch) {
-      oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+      for_each_block([&](std::size_t b) {
         const std::size_t* first = work.sample_positions_.get();
         const std::size_t* sample = std::lower_bound(first, first + work.samples_, block_begin(b));
         std::uint32_t nans = 0;
@@ -259,7 +259,7 @@ void sample_sort(SampleSortWork& work, const Source& source) {
 
     // Pass 2: each word's bucket, and the words per block and bucket.
     auto* bucket_ids = static_cast<std::uint16_t*>(work.bucket_ids_.get());
-    oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    for_each_block([&](std::size_t b) {
       std::uint32_t* count = counts + b * buckets;
       std::fill_n(count, buckets, 0u);
       for_each_batch(b, [&](std::size_t first, const Word* batch, std::size_t n_batch) {
@@ -277,7 +277,7 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     bucket_begin[buckets] = sum;
 
     // Pass 3: every word to its bucket, each block's in input order.
-    oneapi::tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    for_each_block([&](std::size_t b) {
       std::uint32_t* next = counts + b * buckets;
       for_each_batch(b, [&](std::size_t first, const Word* batch, std::size_t n_batch) {
         for (std::size_t e = 0; e < n_batch; ++e) out[next[bucket_ids[first + e]]++] = batch[e];
@@ -286,24 +286,23 @@ void sample_sort(SampleSortWork& work, const Source& source) {
 
     // Pass 4: each open bucket sorted; equal words are identical but for
     // the sign of a zero, which goes back in input order.
-    oneapi::tbb::parallel_for(
-        std::size_t{0}, unique + 1,
-        [&](std::size_t j) {
-          Word* first = out + bucket_begin[2 * j];
-          const std::size_t count = bucket_begin[2 * j + 1] - bucket_begin[2 * j];
-          if (count < 2) return;
-          unsigned char* signs = work.zero_signs_ ? work.zero_signs_.get() + bucket_begin[2 * j] : nullptr;
-          std::size_t zeros = 0;
-          if (signs != nullptr) {
-            for (std::size_t k = 0; k < count; ++k)
-              if (Layout::is_zero(first[k])) signs[zeros++] = Layout::negative_zero(first[k]);
-          }
-          const auto slot = static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
-          Layout::sort(work.sorters_.at(slot), first, count);
-          for (std::size_t k = 0, z = 0; z < zeros; ++k)
-            if (Layout::is_zero(first[k])) first[k] = Layout::with_zero_sign(first[k], signs[z++]);
-        },
-        oneapi::tbb::simple_partitioner{});
+    pool_for(unique + 1, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) {
+        Word* first = out + bucket_begin[2 * j];
+        const std::size_t count = bucket_begin[2 * j + 1] - bucket_begin[2 * j];
+        if (count < 2) continue;
+        unsigned char* signs = work.zero_signs_ ? work.zero_signs_.get() + bucket_begin[2 * j] : nullptr;
+        std::size_t zeros = 0;
+        if (signs != nullptr) {
+          for (std::size_t k = 0; k < count; ++k)
+            if (Layout::is_zero(first[k])) signs[zeros++] = Layout::negative_zero(first[k]);
+        }
+        const auto slot = static_cast<std::size_t>(oneapi::tbb::this_task_arena::current_thread_index());
+        Layout::sort(work.sorters_.at(slot), first, count);
+        for (std::size_t k = 0, z = 0; z < zeros; ++k)
+          if (Layout::is_zero(first[k])) first[k] = Layout::with_zero_sign(first[k], signs[z++]);
+      }
+    });
   });
 }
 

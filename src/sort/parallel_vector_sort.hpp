@@ -2,8 +2,6 @@
 #ifndef ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
 #define ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <cstddef>
 #include <optional>
 #include <type_traits>
@@ -56,9 +54,8 @@ class VectorEngine {
     sample_sort<Layout>(*pool_, Source<Layout>{data});
     const typename Layout::Word* words = pool_->template words<typename Layout::Word>();
     run_on_pool(pool_->threads(), [&] {
-      oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 1 << 14), [&](const auto& range) {
-        for (std::size_t i = range.begin(); i < range.end(); ++i)
-          data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
+      pool_for(n, std::size_t{1} << 14, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
       });
     });
   }
