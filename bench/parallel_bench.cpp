@@ -152,7 +152,7 @@ void fftw_peer_args(benchmark::internal::Benchmark* b) {
 }
 void ours_fft_args(benchmark::internal::Benchmark* b) {
   for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
-  for (int log_n = 14; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+  for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
 void sort_threshold_args(benchmark::internal::Benchmark* b) {
   for (int log_n = 14; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
