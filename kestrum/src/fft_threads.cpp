@@ -64,11 +64,9 @@ void plan_with_threads(int32_t threads) {
 
 extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
-  if (threads == 1) return realft(data, count, direction);
-  if (count < 0) return KESTRUM_REALFT_NEGATIVE_COUNT;
-  if (count % 2 != 0) return KESTRUM_REALFT_ODD_COUNT;
-  if (direction != 2 && direction != -2) return KESTRUM_REALFT_BAD_DIRECTION;
-  if (count == 0) return KESTRUM_OK;
+  // One thread, nothing to do, or arguments realft refuses: realft itself answers.
+  if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2))
+    return realft(data, count, direction);
   try {
     auto* points = reinterpret_cast<fftw_complex*>(data);
     fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);

@@ -196,6 +196,29 @@ TEST(SortAllocationFailure, PoolSortsLeaveTheDataAsItWas) {
   pool_sorts_fail_cleanly<Integer>();
 }
 
+/// The allocations call() makes on this thread.
+template <class Call>
+long allocations_of(Call call) {
+  constexpr long kMany = 1 << 30;
+  allocations_before_failure = kMany;
+  call();
+  const long made = kMany - allocations_before_failure;
+  allocations_before_failure = -1;
+  return made;
+}
+
+TEST(SortAllocationFailure, OneThreadNeverMakesThePoolsStorage) {
+  // On one thread, a vector just above the pool's threshold takes the same
+  // path as one just below it; with more threads it takes the pool's.
+  std::vector<Double> below = mixed_keys<Double>(detail::sort::kParallelSortFrom - 1);
+  std::vector<Double> above = mixed_keys<Double>(detail::sort::kParallelSortFrom + 1);
+  const long one_below = allocations_of([&] { vector_sort(below); });
+  EXPECT_EQ(allocations_of([&] { vector_sort(above); }), one_below);
+  set_max_threads(4);
+  EXPECT_GT(allocations_of([&] { vector_sort(above); }), one_below);
+  set_max_threads(1);
+}
+
 TEST(SortAllocationFailure, PoolColumnSortsLeaveTheTableAsItWas) {
   const std::size_t rows = detail::sort::kParallelSortFrom + 17, cols = 3;
   const std::vector<Double> input = mixed_keys<Double>(rows * cols);

@@ -187,6 +187,24 @@ TEST_F(ParallelSort, ColumnSortsMoveRowsAsStraightInsertionOrdersThem) {
   }
 }
 
+TEST_F(ParallelSort, SortOrdersOtherThanOneSortAscending) {
+  const std::vector<Long> keys = make_input<Long>(Pattern::Ties, kLarge, 5);
+  std::vector<Long> ascending = keys;
+  std::sort(ascending.begin(), ascending.end());
+  for (Long order : {2, -1, 0}) {
+    SCOPED_TRACE(::testing::Message() << "SortOrder " << order);
+    SortX s;
+    s.InitNew();
+    s.SortOrder(order);
+    s.is_c_code(True);
+    std::vector<Long> vector = keys, table = keys;
+    ASSERT_EQ(vector_sort(s, vector).to_integer(), 1);
+    ASSERT_EQ(column_sort(s, table, static_cast<Long>(keys.size()), 1, 0), 1);
+    EXPECT_EQ(vector, ascending);
+    EXPECT_EQ(table, ascending);
+  }
+}
+
 TEST_F(ParallelSort, SameBitsAsOneThreadAtEveryThreadCount) {
   const std::vector<Double> input = make_input<Double>(Pattern::NanDense, 3 * kLarge, 99);
   std::vector<Double> one = input;
