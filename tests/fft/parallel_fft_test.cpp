@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fft/pooled_transform.hpp"
+#include "kestrum.h"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
@@ -82,6 +83,23 @@ TEST(ParallelFft, AgreesWithOneThreadToRoundingAndRepeatsItsBits) {
     const double tolerance = 8 * std::log2(double(c.n)) * kEps * max_abs(one);
     for (std::size_t i = 0; i < one.size(); ++i) ASSERT_NEAR(four[i], one[i], tolerance) << "element " << i;
     EXPECT_TRUE(testing::same_bits(transformed(input, c.n, c.transform, 4, c.windowed), four));
+  }
+}
+
+TEST(ParallelFft, RealftThreadsRefusesWhatRealftRefusesAndAZeroThreadCount) {
+  struct Case {
+    int32_t count, direction, threads, status;
+  };
+  const Case cases[] = {
+      {-2, 2, 4, KESTRUM_REALFT_NEGATIVE_COUNT}, {3, 2, 4, KESTRUM_REALFT_ODD_COUNT},
+      {4, 3, 4, KESTRUM_REALFT_BAD_DIRECTION},   {4, 2, 0, KESTRUM_REALFT_BAD_THREADS},
+      {4, -2, -1, KESTRUM_REALFT_BAD_THREADS},   {0, 2, 4, KESTRUM_OK},
+  };
+  for (const Case& c : cases) {
+    Values data(8, 1.5);
+    EXPECT_EQ(realft_threads(data.data(), c.count, c.direction, c.threads), c.status)
+        << c.count << " " << c.direction << " " << c.threads;
+    EXPECT_EQ(data, Values(8, 1.5));
   }
 }
 

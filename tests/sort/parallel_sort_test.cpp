@@ -212,7 +212,7 @@ TEST_F(ParallelSort, SameBitsAsOneThreadAtEveryThreadCount) {
   s.InitNew();
   set_max_threads(1);
   ASSERT_EQ(vector_sort(s, one).to_integer(), 1);
-  for (Long threads : {2, 3, 8, 0}) {
+  for (Long threads : {8, 2, 3, 0, 2}) {  // down and up: each call gets an arena of its own count
     set_max_threads(threads);
     std::vector<Double> many = input;
     ASSERT_EQ(vector_sort(s, many).to_integer(), 1);
