@@ -19,18 +19,16 @@ namespace {
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer cannot see the hand-overs inside libtbb (not instrumented):
-// global marks, so that taking one up reads nothing another thread wrote.
-char to_workers, to_caller;
-void give() { __tsan_release(&to_workers); }
-void take_up() { __tsan_acquire(&to_workers); }
-void give_back() { __tsan_release(&to_caller); }
-void take_back() { __tsan_acquire(&to_caller); }
+// one global mark, so that taking it up reads nothing another thread wrote.
+char mark;
+void give() { __tsan_release(&mark); }
+void take_up() { __tsan_acquire(&mark); }
 #else
 void give() {}
 void take_up() {}
-void give_back() {}
-void take_back() {}
 #endif
+void give_back() { give(); }
+void take_back() { take_up(); }
 
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
 /// on return. The items are independent, so a oneTBB loop in the caller's

@@ -42,23 +42,22 @@ inline constexpr int kMaxPoolThreads = 256;
 
 /// Tells ThreadSanitizer of the hand-overs of work between threads that
 /// happen inside libtbb, which it cannot see (the library is not
-/// instrumented): the caller's state before it hands work over is seen by
-/// every piece of that work, and the work's state by the caller afterwards.
-/// The marks are global, not captured: reading a capture would itself race
-/// in ThreadSanitizer's eyes. Nothing outside a ThreadSanitizer build.
+/// instrumented): what a thread did before it hands work over, or hands
+/// finished work back, is seen by the thread that takes it up. One global
+/// mark serves all hand-overs: reading a captured one would itself race in
+/// the sanitizer's eyes, and libtbb recycles task memory across loops and
+/// threads. Nothing outside a ThreadSanitizer build.
 namespace hand_over {
 #if defined(__SANITIZE_THREAD__)
-inline char to_workers, to_caller;
-inline void give() { __tsan_release(&to_workers); }
-inline void take_up() { __tsan_acquire(&to_workers); }
-inline void give_back() { __tsan_release(&to_caller); }
-inline void take_back() { __tsan_acquire(&to_caller); }
+inline char mark;
+inline void give() { __tsan_release(&mark); }
+inline void take_up() { __tsan_acquire(&mark); }
 #else
 inline void give() {}
 inline void take_up() {}
-inline void give_back() {}
-inline void take_back() {}
 #endif
+inline void give_back() { give(); }
+inline void take_back() { take_up(); }
 }  // namespace hand_over
 
 /// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
