@@ -9,8 +9,9 @@ namespace orvalisx::detail::fft {
 /// From this many points a transform uses the worker pool (when the host
 /// allows more than one thread). Measured with bench/parallel_bench.cpp on 8
 /// threads: FFTW's threaded plans lose up to 2^18 points (1.8 ms against
-/// 0.9), break even at 2^19 and gain 20% at 2^20.
-inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 20;
+/// 0.9), break even around 2^19 and 2^20 (within the noise of a shared
+/// machine, either way) and gain a third from 2^21 (14 ms against 22).
+inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 21;
 
 /// realft(data, count, direction), by Kestrum's realft_threads inside the
 /// worker pool from kParallelFftFrom points when the setting is above 1 and
