@@ -73,6 +73,21 @@ extern "C" {
  * + PATCH; compare it with ORVALISX_VERSION, the version of these headers. */
 OX_API int32_t ox_version(void);
 
+/* --------------------------------------------------------------- threads -- */
+
+/** The most threads one call may use from now on, for the whole process
+ * (orvalisx::set_max_threads): 1, the default, runs every call on the
+ * caller's thread alone and starts no thread; n > 1 lets the sorts and
+ * transforms of large inputs use one shared worker pool of at most n threads,
+ * started at the first call that needs it; 0 means the cores the process's
+ * affinity mask allows; values above 256 count as 256. ORVALISX_THREADS gives
+ * the starting value. Calls still return only when all their work is done.
+ * Returns 5 (nothing changed) for a negative n. */
+OX_API int32_t ox_set_max_threads(int32_t n);
+
+/** Stores the setting in force (1 to 256) in `result`. */
+OX_API int32_t ox_max_threads(int32_t* result);
+
 /* ---------------------------------------------------------------- errors -- */
 
 /** The description of the last failure on this thread ("Overflow", "Subscript

@@ -12,6 +12,7 @@
 #include "orvalisx/rootx.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/version.h"
 #include "orvalisx/views.hpp"

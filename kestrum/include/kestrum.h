@@ -48,7 +48,17 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_BAD_DIRECTION (-3)  /* direction other than 2 or -2 */
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made (or no memory) */
 #define KESTRUM_REALFT_OVERLAPPING (-5)    /* realft_split: the two arrays overlap */
+#define KESTRUM_REALFT_BAD_THREADS (-6)    /* realft_threads: threads < 1 */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
+
+/* realft_threads: realft's transform by an FFTW plan for threads threads
+   (threads 1: realft itself), chosen by the same planner policy and kept in
+   the same cache, keyed by the thread count too. FFTW starts no thread of
+   its own: its work items run as a oneTBB parallel loop in the calling
+   thread's task arena (a host that limits the arena limits the transform).
+   The results agree with realft's to rounding, and are the same bits call
+   after call for one plan. Safe to call from several threads at once. */
+KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads);
 
 /* realft_split: realft's transform of points points whose real parts are
    real[0..points-1] and imaginary parts imaginary[0..points-1], the results

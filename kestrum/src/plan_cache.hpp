@@ -22,6 +22,7 @@ struct PlanKey {
   int32_t points;     // complex points, at least 1
   int32_t direction;  // 2 forward, -2 inverse
   int alignment;      // fftw_alignment_of the data
+  int32_t threads = 1;  // FFTW's thread count for the plan (fft_threads.hpp)
   auto operator<=>(const PlanKey&) const = default;
 };
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fft_threads.hpp"
+
 namespace kestrum {
 
 namespace {
@@ -33,6 +35,7 @@ void import_wisdom() {
 }
 
 fftw_plan make_plan(const PlanKey& key, fftw_complex* data, unsigned flags) {
+  plan_with_threads(key.threads);
   return fftw_plan_dft_1d(key.points, data, data, fftw_sign(key.direction), flags);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fft/interleaved.hpp"
+#include "fft/pooled_transform.hpp"
 #include "fft/welch_window.hpp"
 #include "frame/member.hpp"
 #include "frame/span_args.hpp"
@@ -36,7 +37,7 @@ Long narrowed(int32_t status) {
 /// realft on one caller array of number_of_data points, in place.
 Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {
   Long count = element_count(number_of_data);
-  return narrowed(detail::kestrum::realft(&data, count, direction));
+  return narrowed(detail::fft::realft_pooled(&data, count, direction));
 }
 
 /// CFFT's and ICFFT's steps on a working array: the two caller arrays
@@ -50,7 +51,7 @@ int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, b
   real.setpointer(Datareal);
   imaginary.setpointer(Dataimaginary);
   detail::fft::interleave(real.range(0, n), imaginary.range(0, n), t.data(), n, windowed);
-  int32_t status = detail::kestrum::realft(t.data(), count, direction);
+  int32_t status = detail::fft::realft_pooled(t.data(), count, direction);
   if (scaled)
     detail::fft::store_scaled(t.data(), t.data() + 1, 2, real.range(0, n), imaginary.range(0, n), n);
   else

@@ -14,6 +14,7 @@
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"
 #include "sort/index_sort.hpp"
+#include "sort/parallel_column_sort.hpp"
 
 namespace orvalisx::detail::sort {
 
@@ -105,6 +106,10 @@ Long column_sort(T& data, Long numrows, Long numcol, Long sort_col, Long sort_or
     Long last = shape.row_major ? checked_offset(numcol, numrows - 1, numcol - 1)
                                 : checked_offset(numrows + 1, numcol - 1, numrows - 1);
     T* table = view.range(0, last + 1);
+    // Large tables on the worker pool, when the host allows more than one thread.
+    if (std::optional<Long> sorted =
+            parallel_column_sort(table, shape, static_cast<std::size_t>(sort_col), sort_order == 1))
+      return *sorted;
     IndexSort<T> engine(numrows);
     WorkArray<Long> index(0, numrows);
 

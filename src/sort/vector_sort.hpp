@@ -5,7 +5,7 @@
 #include "frame/member.hpp"
 #include "orvalisx/types.hpp"
 #include "orvalisx/views.hpp"
-#include "sort/value_sort.hpp"
+#include "sort/parallel_vector_sort.hpp"
 
 namespace orvalisx::detail::sort {
 
@@ -17,7 +17,7 @@ enum class TrapPlacement { BeforeWorkingVectors, AfterWorkingVectors };
 template <class T, TrapPlacement kTrap>
 Variant vector_sort(T& data, Long num, Long sort_order) {
   const Variant failed = Variant::from_integer(-1);
-  auto sort_with = [&](ValueSort<T>& work) {
+  auto sort_with = [&](VectorEngine<T>& work) {
     cpointer<T> view;
     view.setpointer(data);
     T* elements = view.range(0, num);
@@ -26,12 +26,12 @@ Variant vector_sort(T& data, Long num, Long sort_order) {
   };
   if constexpr (kTrap == TrapPlacement::BeforeWorkingVectors) {
     return run_trapped(failed, [&] {
-      ValueSort<T> work(num);
+      VectorEngine<T> work(num);
       return sort_with(work);
     });
   } else {
     return run_member([&] {
-      ValueSort<T> work(num);
+      VectorEngine<T> work(num);
       return trapped(failed, [&] { return sort_with(work); });
     });
   }

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "fft/pooled_transform.hpp"
 #include "orvalisx/orvalisx.hpp"
+#include "sort/parallel_sample_sort.hpp"
 
 namespace {
 
@@ -291,6 +293,57 @@ TEST(ThreadStress, EveryComponentOnEightThreadsMatchesOneThread) {
       }
     }
   }
+}
+
+/// Large inputs on the worker pool: a vector sort and a column sort above
+/// the sorts' threshold, and a transform above the FFT's, each item's own.
+struct PooledRecords {
+  Record sorts, transform;
+};
+PooledRecords pooled_work(int item) {
+  std::mt19937_64 random(1000 + static_cast<unsigned>(item));
+  PooledRecords records;
+  SortX sort;
+  sort.InitNew();
+  sort.SortOrder(item % 2);
+  std::vector<Double> values = random_values(random, detail::sort::kParallelSortFrom + 1000 * std::size_t(item));
+  for (std::size_t i = 0; i < values.size(); i += 997) values[i] = (i % 3 == 0) ? NAN : (i % 3 == 1) ? -0.0 : 0.0;
+  records.sorts.add(sort.VectorSort_Double(std::span(values), static_cast<Long>(values.size())).to_integer());
+  records.sorts.add_all(values);
+  const Long rows = static_cast<Long>(detail::sort::kParallelSortFrom) + 10 * item;
+  std::vector<Long> table(static_cast<std::size_t>(rows + 1) * 3);
+  for (Long& x : table) x = static_cast<Long>(random() % 1000);
+  records.sorts.add(sort.ColumnSort_Long(std::span(table), rows, 2, item % 2));
+  records.sorts.add_all(table);
+  FFTX fft;
+  fft.InitNew();
+  const Long points = detail::fft::kParallelFftFrom;
+  AlignedDoubles data(2 * static_cast<std::size_t>(points));
+  for (std::size_t i = 0; i < data.size; ++i) data.data[i] = std::sin(0.001 * double(i) * (item + 1));
+  records.transform.add(fft.FFT(data.span(), points));
+  for (std::size_t i = 0; i < data.size; ++i) records.transform.add(data.data[i]);
+  return records;
+}
+
+/// Sorts give one thread's bits on any number; a threaded transform gives
+/// the bits of its plan, so its reference is the same setting on one host thread.
+TEST(ThreadStress, LargeInputsOnThePoolFromEightThreadsMatchOneThreadEach) {
+  std::vector<PooledRecords> one(kThreads), expected(kThreads), got(kThreads);
+  for (int item = 0; item < kThreads; ++item) one[static_cast<std::size_t>(item)] = pooled_work(item);
+  set_max_threads(4);
+  for (int item = 0; item < kThreads; ++item) expected[static_cast<std::size_t>(item)] = pooled_work(item);
+  for (std::size_t i = 0; i < kThreads; ++i) EXPECT_TRUE(expected[i].sorts == one[i].sorts) << "item " << i;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::thread> threads;
+    for (int item = 0; item < kThreads; ++item)
+      threads.emplace_back([&got, item] { got[static_cast<std::size_t>(item)] = pooled_work(item); });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < kThreads; ++i) {
+      EXPECT_TRUE(got[i].sorts == one[i].sorts) << "round " << round << ", item " << i;
+      EXPECT_TRUE(got[i].transform == expected[i].transform) << "round " << round << ", item " << i;
+    }
+  }
+  set_max_threads(1);
 }
 
 }  // namespace

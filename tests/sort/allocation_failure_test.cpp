@@ -10,6 +10,8 @@
 
 #include "orvalisx/error.hpp"
 #include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
+#include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
 
 namespace {
@@ -180,6 +182,72 @@ TEST(SortAllocationFailure, ColumnSortsLeaveTheTableAsItWas) {
     column_sorts_fail_cleanly<Long>(row_major);
     column_sorts_fail_cleanly<Integer>(row_major);
   }
+}
+
+/// The same on the worker pool: every allocation of a pool sort is made on
+/// the calling thread before the data is read, so each failure in turn gives
+/// -1 (or 7) with the data as it was. The expected result is one thread's.
+template <class T>
+void pool_sorts_fail_cleanly() {
+  const std::size_t n = detail::sort::kParallelSortFrom + 333;
+  const std::vector<T> input = mixed_keys<T>(n);
+  std::vector<T> expected = input;
+  ASSERT_EQ(vector_sort(expected), 1);
+  set_max_threads(4);
+  long failures = 0;
+  fail_each_allocation_in_turn(input, expected, [](std::vector<T>& data) { return vector_sort(data); }, failures);
+  set_max_threads(1);
+  EXPECT_GT(failures, 0) << "no allocation of the call failed";
+}
+
+TEST(SortAllocationFailure, PoolSortsLeaveTheDataAsItWas) {
+  pool_sorts_fail_cleanly<Double>();
+  pool_sorts_fail_cleanly<Single>();
+  pool_sorts_fail_cleanly<Long>();
+  pool_sorts_fail_cleanly<Integer>();
+}
+
+/// The allocations call() makes on this thread.
+template <class Call>
+long allocations_of(Call call) {
+  constexpr long kMany = 1 << 30;
+  allocations_before_failure = kMany;
+  call();
+  const long made = kMany - allocations_before_failure;
+  allocations_before_failure = -1;
+  return made;
+}
+
+TEST(SortAllocationFailure, OneThreadNeverMakesThePoolsStorage) {
+  // On one thread, a vector just above the pool's threshold takes the same
+  // path as one just below it; with more threads it takes the pool's.
+  std::vector<Double> below = mixed_keys<Double>(detail::sort::kParallelSortFrom - 1);
+  std::vector<Double> above = mixed_keys<Double>(detail::sort::kParallelSortFrom + 1);
+  const long one_below = allocations_of([&] { vector_sort(below); });
+  EXPECT_EQ(allocations_of([&] { vector_sort(above); }), one_below);
+  set_max_threads(4);
+  EXPECT_GT(allocations_of([&] { vector_sort(above); }), one_below);
+  set_max_threads(1);
+}
+
+TEST(SortAllocationFailure, PoolColumnSortsLeaveTheTableAsItWas) {
+  const std::size_t rows = detail::sort::kParallelSortFrom + 17, cols = 3;
+  const std::vector<Double> input = mixed_keys<Double>(rows * cols);
+  auto sort_rows = [&](std::vector<Double>& data) -> long {
+    SortX s;
+    s.InitNew();
+    s.is_c_code(True);
+    Long result = s.ColumnSort_Double(data[0], static_cast<Long>(rows), static_cast<Long>(cols), 1);
+    s.is_c_code(False);
+    return result;
+  };
+  std::vector<Double> expected = input;
+  ASSERT_EQ(sort_rows(expected), 1);
+  set_max_threads(4);
+  long failures = 0;
+  fail_each_allocation_in_turn(input, expected, sort_rows, failures);
+  set_max_threads(1);
+  EXPECT_GT(failures, 0) << "no allocation of the call failed";
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// The sorts and transforms on the worker pool beside tbb::parallel_sort, std::sort(par), FFTW's threaded plans and one thread.
+//
+// Names end in /threads: "ours/8" is the library with set_max_threads(8),
+// "ours/1" the same call on one thread. Sorts time only the sort of each
+// iteration (manual time): the copy of the input is left out. Peers that take
+// a thread count run inside a oneTBB arena of that many threads. FFTW's own
+// threaded plans are measured first, before Kestrum routes FFTW's threads to
+// oneTBB (which it does for the whole process at its first threaded plan).
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <oneapi/tbb/parallel_sort.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <execution>
+#include <random>
+#include <vector>
+
+#include "orvalisx/fftx.hpp"
+#include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
+
+namespace {
+
+using namespace orvalisx;
+
+std::vector<Double> random_doubles(std::size_t n) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> value(0, 1e3);
+  std::vector<Double> v(n);
+  for (Double& x : v) x = value(rng);
+  return v;
+}
+
+/// Times sort(work) on a fresh copy of input in each iteration.
+template <class Sort>
+void time_sorts(benchmark::State& state, const std::vector<Double>& input, Sort sort) {
+  std::vector<Double> work(input.size());
+  for (auto _ : state) {
+    std::copy(input.begin(), input.end(), work.begin());
+    auto start = std::chrono::steady_clock::now();
+    sort(work);
+    auto stop = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(work.data());
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
+const std::vector<Double>& random_input(std::size_t n) {
+  static std::size_t made = 0;
+  static std::vector<Double> input;
+  if (made != n) input = random_doubles(n), made = n;
+  return input;
+}
+
+void BM_Parallel_VectorSort_Double_ours(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  set_max_threads(static_cast<Long>(state.range(1)));
+  SortX s;
+  s.InitNew();
+  time_sorts(state, random_input(n), [&](std::vector<Double>& v) {
+    s.VectorSort_Double(std::span(v), static_cast<Long>(v.size()));
+  });
+  set_max_threads(1);
+}
+
+void BM_Parallel_VectorSort_Double_tbb_parallel_sort(benchmark::State& state) {
+  oneapi::tbb::task_arena arena(static_cast<int>(state.range(1)));
+  time_sorts(state, random_input(static_cast<std::size_t>(state.range(0))), [&](std::vector<Double>& v) {
+    arena.execute([&] { oneapi::tbb::parallel_sort(v.begin(), v.end()); });
+  });
+}
+
+void BM_Parallel_VectorSort_Double_std_sort_par(benchmark::State& state) {
+  oneapi::tbb::task_arena arena(static_cast<int>(state.range(1)));
+  time_sorts(state, random_input(static_cast<std::size_t>(state.range(0))), [&](std::vector<Double>& v) {
+    arena.execute([&] { std::sort(std::execution::par, v.begin(), v.end()); });
+  });
+}
+
+void BM_Parallel_ColumnSort_Double_ours(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kCols = 4;
+  set_max_threads(static_cast<Long>(state.range(1)));
+  SortX s;
+  s.InitNew();
+  s.is_c_code(True);
+  const std::vector<Double> input = random_doubles(rows * kCols);
+  time_sorts(state, input, [&](std::vector<Double>& table) {
+    s.ColumnSort_Double(std::span(table), static_cast<Long>(rows), kCols, 1);
+  });
+  set_max_threads(1);
+}
+
+/// In-place FFTW plans of n points on data from fftw_malloc.
+struct FftwPeer {
+  FftwPeer(int n, unsigned flags, int threads) : n(n), data(fftw_alloc_complex(static_cast<std::size_t>(n))) {
+    fftw_init_threads();
+    fftw_plan_with_nthreads(threads);
+    fftw_set_timelimit(20.0);
+    plan = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, flags);
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    fftw_plan_with_nthreads(1);
+    std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+    std::memcpy(data, input.data(), input.size() * sizeof(Double));
+  }
+  ~FftwPeer() {
+    fftw_destroy_plan(plan);
+    fftw_free(data);
+  }
+  int n;
+  fftw_complex* data;
+  fftw_plan plan;
+};
+
+void run_fftw(benchmark::State& state, unsigned flags) {
+  FftwPeer peer(static_cast<int>(state.range(0)), flags, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    fftw_execute(peer.plan);
+    benchmark::DoNotOptimize(peer.data);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_Parallel_FFT_fftw_measure(benchmark::State& state) { run_fftw(state, FFTW_MEASURE); }
+void BM_Parallel_FFT_fftw_estimate(benchmark::State& state) { run_fftw(state, FFTW_ESTIMATE); }
+
+void BM_Parallel_FFT_ours(benchmark::State& state) {
+  const auto n = static_cast<Long>(state.range(0));
+  set_max_threads(static_cast<Long>(state.range(1)));
+  FFTX fft;
+  fft.InitNew();
+  auto* data = static_cast<Double*>(fftw_malloc(sizeof(Double) * 2 * static_cast<std::size_t>(n)));
+  std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+  std::copy(input.begin(), input.end(), data);
+  fft.FFT(*data, n);  // the plan is made at the first call
+  for (auto _ : state) {
+    fft.FFT(*data, n);
+    benchmark::DoNotOptimize(data);
+  }
+  fftw_free(data);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  set_max_threads(1);
+}
+
+constexpr int kLargeFft[] = {1 << 22, 1 << 24};
+
+void fftw_peer_args(benchmark::internal::Benchmark* b) {
+  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+}
+void ours_fft_args(benchmark::internal::Benchmark* b) {
+  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+  for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
+void sort_threshold_args(benchmark::internal::Benchmark* b) {
+  for (int log_n = 14; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
+
+}  // namespace
+
+// FFTW's own threads first (see above).
+BENCHMARK(BM_Parallel_FFT_fftw_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_VectorSort_Double_ours)
+    ->Args({100'000'000, 8})->Args({100'000'000, 1})->Apply(sort_threshold_args)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_VectorSort_Double_tbb_parallel_sort)
+    ->Args({100'000'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_VectorSort_Double_std_sort_par)
+    ->Args({100'000'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_ColumnSort_Double_ours)
+    ->Args({10'000'000, 8})->Args({10'000'000, 1})->Args({1 << 17, 8})->Args({1 << 17, 1})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,77 @@
+// FFTW's threaded plans on oneTBB, and realft_threads.
+#include "fft_threads.hpp"
+
+#include <fftw3.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+#include "kestrum.h"
+#include "plan_cache.hpp"
+
+namespace kestrum {
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer cannot see the hand-overs inside libtbb (not instrumented):
+// one global mark, so that taking it up reads nothing another thread wrote.
+char mark;
+void give() { __tsan_release(&mark); }
+void take_up() { __tsan_acquire(&mark); }
+#else
+void give() {}
+void take_up() {}
+#endif
+void give_back() { give(); }
+void take_back() { take_up(); }
+
+/// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
+/// on return. The items are independent, so a oneTBB loop in the caller's
+/// arena may run them in any order and on any of its threads. FFTW cannot
+/// take a failure here: should oneTBB throw, the process ends (noexcept).
+void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs, void*) noexcept {
+  auto item = [&](int i) {
+    take_up();
+    work(jobdata + elsize * static_cast<std::size_t>(i));
+    give_back();
+  };
+  give();
+  oneapi::tbb::parallel_for(0, njobs, item);
+  take_back();
+}
+
+bool threads_ready = false;  // guarded by the planner's serialisation
+
+}  // namespace
+
+void plan_with_threads(int32_t threads) {
+  if (threads > 1 && !threads_ready) {
+    fftw_init_threads();
+    fftw_threads_set_callback(tbb_loop, nullptr);
+    threads_ready = true;
+  }
+  if (threads_ready) fftw_plan_with_nthreads(threads);
+}
+
+}  // namespace kestrum
+
+extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads) {
+  if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
+  // One thread, nothing to do, or arguments realft refuses: realft itself answers.
+  if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2))
+    return realft(data, count, direction);
+  try {
+    auto* points = reinterpret_cast<fftw_complex*>(data);
+    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);
+    if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
+    fftw_execute_dft(plan, points, points);
+    return KESTRUM_OK;
+  } catch (...) {  // nothing crosses the C ABI
+    return KESTRUM_REALFT_NO_PLAN;
+  }
+}

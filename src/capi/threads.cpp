@@ -1,0 +1,16 @@
+// The C entry points of the thread setting.
+#include <orvalisx.h>
+
+#include "capi/call.hpp"
+#include "orvalisx/threads.hpp"
+
+using orvalisx::detail::capi::c_call;
+using orvalisx::detail::capi::set_result;
+
+extern "C" int32_t ox_set_max_threads(int32_t n) {
+  return c_call([&] { orvalisx::set_max_threads(n); });
+}
+
+extern "C" int32_t ox_max_threads(int32_t* result) {
+  return c_call([&] { set_result(result, orvalisx::max_threads()); });
+}

@@ -1,0 +1,23 @@
+// realft for FFTX's transforms: on the worker pool for large lengths when the host allows more than one thread.
+#ifndef ORVALISX_SRC_FFT_POOLED_TRANSFORM_HPP_
+#define ORVALISX_SRC_FFT_POOLED_TRANSFORM_HPP_
+
+#include <cstdint>
+
+namespace orvalisx::detail::fft {
+
+/// From this many points a transform uses the worker pool (when the host
+/// allows more than one thread). Measured with bench/parallel_bench.cpp on 8
+/// threads: FFTW's threaded plans lose up to 2^18 points (1.8 ms against
+/// 0.9), break even around 2^19 and 2^20 (within the noise of a shared
+/// machine, either way) and gain a third from 2^21 (14 ms against 22).
+inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 21;
+
+/// realft(data, count, direction), by Kestrum's realft_threads inside the
+/// worker pool from kParallelFftFrom points when the setting is above 1 and
+/// the library has realft_threads; else realft itself. Errors as realft's.
+std::int32_t realft_pooled(double* data, std::int32_t count, std::int32_t direction);
+
+}  // namespace orvalisx::detail::fft
+
+#endif  // ORVALISX_SRC_FFT_POOLED_TRANSFORM_HPP_

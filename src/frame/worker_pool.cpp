@@ -1,0 +1,109 @@
+// The thread setting (ORVALISX_THREADS, set_max_threads) and the oneTBB arena of the worker pool.
+#include "frame/worker_pool.hpp"
+
+#include <sched.h>
+
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "frame/member.hpp"
+#include "orvalisx/threads.hpp"
+
+namespace orvalisx {
+
+namespace detail {
+
+namespace {
+
+/// 1..kMaxPoolThreads from a requested count, 0 being the allowed cores.
+int resolved(long requested) {
+  if (requested == 0) return allowed_cores();
+  return static_cast<int>(std::clamp<long>(requested, 1, kMaxPoolThreads));
+}
+
+/// The setting ORVALISX_THREADS asks for; 1 when unset or not a count.
+int from_environment() {
+  const char* text = std::getenv("ORVALISX_THREADS");
+  if (text == nullptr || *text == '\0') return 1;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || value < 0) return 1;
+  return resolved(value);
+}
+
+/// 0 until the environment has been read or the host has set a value.
+std::atomic<int> setting{0};
+
+/// The arena of the current setting, made at its first use. A call in
+/// progress keeps the arena it entered alive when the setting changes.
+struct Pool {
+  std::mutex mutex;
+  std::shared_ptr<oneapi::tbb::task_arena> arena;  // guarded by mutex
+};
+Pool& pool() {
+  static Pool* instance = new Pool;  // never destroyed: workers may outlive static destruction
+  return *instance;
+}
+
+std::shared_ptr<oneapi::tbb::task_arena> arena_for(int threads) {
+  Pool& shared = pool();
+  std::lock_guard lock(shared.mutex);
+  if (!shared.arena || shared.arena->max_concurrency() != threads) {
+    // One slot for the calling thread, the others for the pool's workers.
+    shared.arena = std::make_shared<oneapi::tbb::task_arena>(threads, 1);
+  }
+  return shared.arena;
+}
+
+}  // namespace
+
+int allowed_cores() {
+  cpu_set_t mask;
+  if (::sched_getaffinity(0, sizeof mask, &mask) != 0) return 1;
+  return std::clamp(CPU_COUNT(&mask), 1, kMaxPoolThreads);
+}
+
+int pool_threads() {
+  int threads = setting.load(std::memory_order_relaxed);
+  if (threads == 0) {
+    int expected = 0;
+    setting.compare_exchange_strong(expected, from_environment(), std::memory_order_relaxed);
+    threads = setting.load(std::memory_order_relaxed);
+  }
+  return threads;
+}
+
+void run_on_pool(int threads, const std::function<void()>& work) {
+  std::shared_ptr<oneapi::tbb::task_arena> arena = arena_for(threads);
+  // With every slot taken, the arena hands work to one of its own threads.
+  auto run = [&] {
+    hand_over::take_up();
+    work();
+    hand_over::give_back();
+  };
+  hand_over::give();
+  arena->execute(run);
+  hand_over::take_back();
+}
+
+}  // namespace detail
+
+void set_max_threads(Long n) {
+  detail::run_member([&] {
+    if (n < 0) raise_error(err::invalid_call, "the thread count is negative");
+    detail::setting.store(detail::resolved(n), std::memory_order_relaxed);
+  });
+}
+
+Long max_threads() {
+  return detail::run_member([] { return Long{detail::pool_threads()}; });
+}
+
+}  // namespace orvalisx

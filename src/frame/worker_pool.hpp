@@ -1,0 +1,80 @@
+// The process's one worker pool for large inputs, and the thread setting that governs it.
+//
+// By default (ORVALISX_THREADS unset or 1) nothing here starts a thread and
+// callers never reach the pool. Above their size thresholds, callers run their
+// parallel work inside run_on_pool, which enters a oneTBB arena limited to the
+// setting: the arena is the pool's share of the machine, so many host threads
+// calling at once queue for its slots instead of oversubscribing the cores.
+#ifndef ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
+#define ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+
+#include <cstddef>
+#include <functional>
+
+#include "orvalisx/types.hpp"
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace orvalisx::detail {
+
+/// The most threads a call may use (1 to kMaxPoolThreads): the host's
+/// setting, or ORVALISX_THREADS read at the first question.
+int pool_threads();
+
+/// The cores the process's affinity mask allows (at least 1).
+int allowed_cores();
+
+/// Runs work inside the pool's arena of the given concurrency (2 to
+/// kMaxPoolThreads), the pool's threads joining the parallel algorithms it
+/// starts, and returns when all of that work is done. Inside, every thread's
+/// arena slot (tbb::this_task_arena::current_thread_index) is below threads.
+/// An exception thrown by work, on any thread, is rethrown here on the
+/// caller's thread. The pool's threads start at the first call.
+void run_on_pool(int threads, const std::function<void()>& work);
+
+inline constexpr int kMaxPoolThreads = 256;
+
+/// Tells ThreadSanitizer of the hand-overs of work between threads that
+/// happen inside libtbb, which it cannot see (the library is not
+/// instrumented): what a thread did before it hands work over, or hands
+/// finished work back, is seen by the thread that takes it up. One global
+/// mark serves all hand-overs: reading a captured one would itself race in
+/// the sanitizer's eyes, and libtbb recycles task memory across loops and
+/// threads. Nothing outside a ThreadSanitizer build.
+namespace hand_over {
+#if defined(__SANITIZE_THREAD__)
+inline char mark;
+inline void give() { __tsan_release(&mark); }
+inline void take_up() { __tsan_acquire(&mark); }
+#else
+inline void give() {}
+inline void take_up() {}
+#endif
+inline void give_back() { give(); }
+inline void take_back() { take_up(); }
+}  // namespace hand_over
+
+/// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
+/// threads (call from inside run_on_pool); returns when every chunk is done.
+template <class Body>
+void pool_for(std::size_t count, std::size_t grain, const Body& body) {
+  auto run_chunk = [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
+    hand_over::take_up();
+    body(chunk.begin(), chunk.end());
+    hand_over::give_back();
+  };
+  hand_over::give();
+  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, count, grain), run_chunk,
+                            oneapi::tbb::simple_partitioner{});
+  hand_over::take_back();
+}
+
+}  // namespace orvalisx::detail
+
+#endif  // ORVALISX_SRC_FRAME_WORKER_POOL_HPP_

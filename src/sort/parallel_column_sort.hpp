@@ -1,0 +1,94 @@
+// The column sorts of large tables on the worker pool: the rows' order by the sample sort, then a parallel gather.
+#ifndef ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
+#define ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
+#include "frame/work_array.hpp"
+#include "frame/worker_pool.hpp"
+#include "orvalisx/types.hpp"
+#include "sort/parallel_sample_sort.hpp"
+#include "sort/run_detection.hpp"
+#include "sort/word_layout.hpp"
+
+namespace orvalisx::detail::sort {
+
+/// The column sort of a table of shape.rows rows by shape.cols columns at
+/// table (shape.offset(r, c) gives where element (r, c) lies) on the worker
+/// pool: 1 when sorted; nullopt, with the table untouched, when the sort is
+/// for the single-thread engine (too few rows, one thread, or a key column
+/// already in order, which that engine settles in one scan). Extra memory:
+/// the key column, 16 bytes of word per row (8 for Long, Integer and NaN-free
+/// Single keys) and a copy of the table, all made before the table is written.
+template <class T, class Shape>
+std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size_t sort_col, bool descending) {
+  constexpr bool kReal = std::is_floating_point_v<T>;
+  using Plain = WordLayout<T, false, true>;
+  using Stretched = WordLayout<T, kReal, true>;
+  const std::size_t rows = shape.rows, cols = shape.cols;
+  if (!sorts_on_pool(rows)) return std::nullopt;
+  const int threads = pool_threads();
+  SampleSortWork work(rows, sizeof(typename Stretched::Word), false, threads);
+  std::unique_ptr<T[]> keys = uninitialized_buffer<T>(rows);
+  std::unique_ptr<T[]> copy = uninitialized_buffer<T>(rows * cols);
+  std::unique_ptr<std::uint32_t[]> source = uninitialized_buffer<std::uint32_t>(rows);
+
+  auto on_rows = [&](auto body) {
+    run_on_pool(threads, [&] {
+      pool_for(rows, std::size_t{1} << 12, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) body(r);
+      });
+    });
+  };
+  on_rows([&](std::size_t r) { keys[r] = table[shape.offset(r, sort_col)]; });
+  if (find_run(keys.get(), rows).order != Order::Neither) return std::nullopt;
+
+  // Output row j takes input row source[j].
+  auto order_rows = [&]<class Layout>(Layout) {
+    struct Source {
+      const T* keys;
+      typename Layout::Word word(std::size_t i, std::uint32_t stretch) const {
+        return Layout::make(stretch, keys[i], static_cast<std::uint32_t>(i));
+      }
+      bool is_nan(std::size_t i) const { return keys[i] != keys[i]; }
+    };
+    sample_sort<Layout>(work, Source{keys.get()});
+    const auto* words = work.words<typename Layout::Word>();
+    on_rows([&](std::size_t j) { source[j] = Layout::position_of(words[descending ? rows - 1 - j : j]); });
+  };
+  if (any_nan(keys.get(), rows, threads)) order_rows(Stretched{});
+  else order_rows(Plain{});
+
+  // The table copied, then gathered into its new order.
+  if (shape.row_major) {
+    const std::size_t bytes = cols * sizeof(T);
+    on_rows([&](std::size_t r) { std::memcpy(copy.get() + r * cols, table + r * cols, bytes); });
+    on_rows([&](std::size_t j) { std::memcpy(table + j * cols, copy.get() + std::size_t{source[j]} * cols, bytes); });
+  } else {
+    // Column by column, each in chunks of rows, so that both sides stream.
+    constexpr std::size_t kChunk = std::size_t{1} << 12;
+    const std::size_t chunks = (rows + kChunk - 1) / kChunk;
+    auto over_table = [&](auto body) {
+      run_on_pool(threads, [&] {
+        pool_for(cols * chunks, 1, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t c = k / chunks, first = k % chunks * kChunk;
+            for (std::size_t r = first; r < std::min(rows, first + kChunk); ++r) body(c, r);
+          }
+        });
+      });
+    };
+    over_table([&](std::size_t c, std::size_t r) { copy[c * rows + r] = table[shape.offset(r, c)]; });
+    over_table([&](std::size_t c, std::size_t j) { table[shape.offset(j, c)] = copy[c * rows + source[j]]; });
+  }
+  return 1;
+}
+
+}  // namespace orvalisx::detail::sort
+
+#endif  // ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_

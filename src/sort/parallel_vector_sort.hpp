@@ -1,0 +1,70 @@
+// The vector sorts' engine: the single-thread value sort, or the sample sort on the worker pool for large vectors.
+#ifndef ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
+#define ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
+
+#include <cstddef>
+#include <optional>
+#include <type_traits>
+
+#include "frame/worker_pool.hpp"
+#include "orvalisx/types.hpp"
+#include "sort/parallel_sample_sort.hpp"
+#include "sort/run_detection.hpp"
+#include "sort/value_sort.hpp"
+#include "sort/word_layout.hpp"
+
+namespace orvalisx::detail::sort {
+
+/// Sorts values exactly as ValueSort does, from kParallelSortFrom keys on
+/// the worker pool when the host allows more than one thread. Input already
+/// in order takes ValueSort's linear path whatever the length.
+template <class T>
+class VectorEngine {
+  static constexpr bool kReal = std::is_floating_point_v<T>;
+  using Plain = WordLayout<T, false, false>;
+  using Stretched = WordLayout<T, kReal, false>;  // words of vectors holding NaNs
+
+ public:
+  /// The working storage of both engines for n keys (9 for a negative n, 7
+  /// when memory is short), made before the caller's data is read.
+  explicit VectorEngine(Long n) : single_(n), n_(checked_count(n)) {
+    if (sorts_on_pool(n_)) pool_.emplace(n_, sizeof(typename Stretched::Word), kReal, pool_threads());
+  }
+
+  /// Sorts data[0..n) ascending, or writes the ascending result reversed.
+  void run(T* data, bool descending) {
+    const std::size_t n = n_;
+    if (!pool_ || find_run(data, n).order != Order::Neither) return single_.run(data, descending);
+    if (any_nan(data, n, pool_->threads())) sort_on_pool<Stretched>(data, n, descending);
+    else sort_on_pool<Plain>(data, n, descending);
+  }
+
+ private:
+  template <class Layout>
+  struct Source {
+    const T* data;
+    typename Layout::Word word(std::size_t i, std::uint32_t stretch) const { return Layout::make(stretch, data[i], 0); }
+    bool is_nan(std::size_t i) const { return data[i] != data[i]; }
+  };
+
+  /// The sample sort of the words, then the values written back: the
+  /// caller's data is read until then and written only here.
+  template <class Layout>
+  void sort_on_pool(T* data, std::size_t n, bool descending) {
+    sample_sort<Layout>(*pool_, Source<Layout>{data});
+    const typename Layout::Word* words = pool_->template words<typename Layout::Word>();
+    run_on_pool(pool_->threads(), [&] {
+      pool_for(n, std::size_t{1} << 14, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
+      });
+    });
+  }
+
+  ValueSort<T> single_;
+  std::size_t n_;
+  std::optional<SampleSortWork> pool_;
+};
+
+}  // namespace orvalisx::detail::sort
+
+#endif  // ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_

@@ -1,0 +1,295 @@
+// The sorts on the worker pool: above the threshold, the same bits as straight insertion, for every pattern, type and layout.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "orvalisx.h"
+#include "orvalisx/error.hpp"
+#include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
+#include "sort/parallel_sample_sort.hpp"
+#include "sort/reference_sort.hpp"
+
+namespace orvalisx {
+namespace {
+
+using testing::random_value;
+using testing::same_bits;
+
+constexpr std::size_t kLarge = detail::sort::kParallelSortFrom + 4099;
+
+/// The pool on (4 threads: more than this machine may have, which must not
+/// matter) for one test, back to one thread after it.
+class ParallelSort : public ::testing::Test {
+ protected:
+  void SetUp() override { set_max_threads(4); }
+  void TearDown() override { set_max_threads(1); }
+};
+
+/// Straight insertion's result for long inputs: within each stretch between
+/// NaNs a stable sort by operator< (ties, -0.0 and +0.0 included, in input
+/// order), the NaNs where they were. Checked against straight insertion on
+/// short inputs below, so that it may stand for it where that takes too long.
+template <class T>
+std::vector<Long> stable_stretch_order(const std::vector<T>& keys) {
+  std::vector<Long> order(keys.size());
+  std::iota(order.begin(), order.end(), Long{0});
+  auto begin = order.begin();
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    if (keys[*it] != keys[*it]) {
+      std::stable_sort(begin, it, [&](Long a, Long b) { return keys[a] < keys[b]; });
+      begin = it + 1;
+    }
+  }
+  std::stable_sort(begin, order.end(), [&](Long a, Long b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+template <class T>
+std::vector<T> expected_vector(const std::vector<T>& input, bool descending) {
+  std::vector<Long> order = stable_stretch_order(input);
+  std::vector<T> out(input.size());
+  for (std::size_t k = 0; k < input.size(); ++k) out[descending ? input.size() - 1 - k : k] = input[order[k]];
+  return out;
+}
+
+enum class Pattern { Random, Ties, NanDense, Zeros, Sorted, Reversed, AllEqual, FewNans };
+
+template <class T>
+std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<T> v(n);
+  switch (pattern) {
+    case Pattern::Random: for (T& x : v) x = random_value<T>(rng, 0); break;
+    case Pattern::Ties: for (T& x : v) x = random_value<T>(rng, 3); break;
+    case Pattern::NanDense: for (T& x : v) x = random_value<T>(rng, 2); break;  // NaNs, zeros, infinities
+    case Pattern::Zeros:
+      for (T& x : v) x = (rng() % 3 == 0) ? T(rng() & 1 ? -0.0 : 0.0) : random_value<T>(rng, 3);
+      break;
+    case Pattern::Sorted:
+      for (T& x : v) x = random_value<T>(rng, 0);
+      std::sort(v.begin(), v.end());
+      break;
+    case Pattern::Reversed:
+      for (T& x : v) x = random_value<T>(rng, 3);
+      std::sort(v.begin(), v.end(), [](T a, T b) { return b < a; });
+      break;
+    case Pattern::AllEqual: std::fill(v.begin(), v.end(), T(7)); break;
+    case Pattern::FewNans:
+      for (T& x : v) x = random_value<T>(rng, 0);
+      if constexpr (std::is_floating_point_v<T>)
+        for (int k = 0; k < 3; ++k) v[rng() % n] = std::numeric_limits<T>::quiet_NaN();
+      break;
+  }
+  return v;
+}
+
+constexpr Pattern kPatterns[] = {Pattern::Random,   Pattern::Ties,     Pattern::NanDense, Pattern::Zeros,
+                                 Pattern::Sorted,   Pattern::Reversed, Pattern::AllEqual, Pattern::FewNans};
+
+template <class T>
+Variant vector_sort(SortX& s, std::vector<T>& v) {
+  const auto n = static_cast<Long>(v.size());
+  if constexpr (std::is_same_v<T, Double>) return s.VectorSort_Double(std::span(v), n);
+  else if constexpr (std::is_same_v<T, Single>) return s.VectorSort_Single(std::span(v), n);
+  else if constexpr (std::is_same_v<T, Long>) return s.VectorSort_Long(std::span(v), n);
+  else return s.VectorSort_Integer(std::span(v), n);
+}
+
+template <class T>
+Long column_sort(SortX& s, std::vector<T>& table, Long rows, Long cols, Long key) {
+  if constexpr (std::is_same_v<T, Double>) return s.ColumnSort_Double(std::span(table), rows, cols, key);
+  else if constexpr (std::is_same_v<T, Single>) return s.ColumnSort_Single(std::span(table), rows, cols, key);
+  else if constexpr (std::is_same_v<T, Long>) return s.ColumnSort_Long(std::span(table), rows, cols, key);
+  else return s.ColumnSort_Integer(std::span(table), rows, cols, key);
+}
+
+TEST(ParallelSortOracle, StableStretchOrderIsStraightInsertion) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Double> v(1 + rng() % 300);
+    for (Double& x : v) x = random_value<Double>(rng, static_cast<int>(round % 4));
+    for (bool descending : {false, true})
+      ASSERT_TRUE(same_bits(expected_vector(v, descending), testing::reference_vector_sort(v, descending)));
+  }
+}
+
+template <class T>
+void check_vector_sorts() {
+  for (Pattern pattern : kPatterns) {
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "pattern " << int(pattern) << (descending ? " descending" : " ascending"));
+      const std::vector<T> input = make_input<T>(pattern, kLarge, 11 + int(pattern));
+      SortX s;
+      s.InitNew();
+      s.SortOrder(descending ? 1 : 0);
+      std::vector<T> sorted = input;
+      ASSERT_EQ(vector_sort(s, sorted).to_integer(), 1);
+      EXPECT_TRUE(same_bits(sorted, expected_vector(input, descending)));
+    }
+  }
+}
+
+TEST_F(ParallelSort, VectorSortsGiveStraightInsertionsBits) {
+  check_vector_sorts<Double>();
+  check_vector_sorts<Single>();
+  check_vector_sorts<Long>();
+  check_vector_sorts<Integer>();
+}
+
+/// Rows of (key, row number, key again): the expected table is the input's
+/// rows in the stable stretch order of the keys.
+template <class T>
+void check_column_sorts(bool row_major) {
+  for (Pattern pattern : kPatterns) {
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "pattern " << int(pattern) << (descending ? " descending" : " ascending")
+                                        << (row_major ? " row-major" : " column-major"));
+      const std::vector<T> keys = make_input<T>(pattern, kLarge, 23 + int(pattern));
+      const std::size_t rows = keys.size(), cols = 3;
+      auto at = [&](std::size_t r, std::size_t c) { return row_major ? r * cols + c : c * (rows + 1) + r; };
+      std::vector<T> table(row_major ? rows * cols : (rows + 1) * (cols + 1), T(-5));
+      for (std::size_t r = 0; r < rows; ++r) {
+        table[at(r, 0)] = T(static_cast<int>(r % 20000));
+        table[at(r, 1)] = keys[r];
+        table[at(r, 2)] = keys[r];
+      }
+      std::vector<T> expected = table;
+      std::vector<Long> order = stable_stretch_order(keys);
+      for (std::size_t k = 0; k < rows; ++k) {
+        const std::size_t to = descending ? rows - 1 - k : k;
+        for (std::size_t c = 0; c < cols; ++c) expected[at(to, c)] = table[at(static_cast<std::size_t>(order[k]), c)];
+      }
+      SortX s;
+      s.InitNew();
+      s.SortOrder(descending ? 1 : 0);
+      s.is_c_code(row_major ? True : False);
+      ASSERT_EQ(column_sort(s, table, static_cast<Long>(rows), static_cast<Long>(cols), 1), 1);
+      EXPECT_TRUE(same_bits(table, expected));
+    }
+  }
+}
+
+TEST_F(ParallelSort, ColumnSortsMoveRowsAsStraightInsertionOrdersThem) {
+  for (bool row_major : {true, false}) {
+    check_column_sorts<Double>(row_major);
+    check_column_sorts<Single>(row_major);
+    check_column_sorts<Long>(row_major);
+    check_column_sorts<Integer>(row_major);
+  }
+}
+
+TEST_F(ParallelSort, SortOrdersOtherThanOneSortAscending) {
+  const std::vector<Long> keys = make_input<Long>(Pattern::Ties, kLarge, 5);
+  std::vector<Long> ascending = keys;
+  std::sort(ascending.begin(), ascending.end());
+  for (Long order : {2, -1, 0}) {
+    SCOPED_TRACE(::testing::Message() << "SortOrder " << order);
+    SortX s;
+    s.InitNew();
+    s.SortOrder(order);
+    s.is_c_code(True);
+    std::vector<Long> vector = keys, table = keys;
+    ASSERT_EQ(vector_sort(s, vector).to_integer(), 1);
+    ASSERT_EQ(column_sort(s, table, static_cast<Long>(keys.size()), 1, 0), 1);
+    EXPECT_EQ(vector, ascending);
+    EXPECT_EQ(table, ascending);
+  }
+}
+
+TEST_F(ParallelSort, SameBitsAsOneThreadAtEveryThreadCount) {
+  const std::vector<Double> input = make_input<Double>(Pattern::NanDense, 3 * kLarge, 99);
+  std::vector<Double> one = input;
+  SortX s;
+  s.InitNew();
+  set_max_threads(1);
+  ASSERT_EQ(vector_sort(s, one).to_integer(), 1);
+  for (Long threads : {8, 2, 3, 0, 2}) {  // down and up: each call gets an arena of its own count
+    set_max_threads(threads);
+    std::vector<Double> many = input;
+    ASSERT_EQ(vector_sort(s, many).to_integer(), 1);
+    EXPECT_TRUE(same_bits(many, one)) << threads << " threads";
+  }
+}
+
+/// The threads of this process, from /proc.
+int process_threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+/// Runs sorts of small and large vectors in a fresh process and reports in
+/// its exit code whether the thread count changed: 1 after the small sort,
+/// 2 after the large one, 0 when it never changed.
+void exit_with_thread_changes(Long threads) {
+  const int before = process_threads();
+  if (threads != 1) set_max_threads(threads);
+  SortX s;
+  s.InitNew();
+  std::vector<Double> small = make_input<Double>(Pattern::Random, detail::sort::kParallelSortFrom - 1, 1);
+  std::vector<Long> table(2 * kLarge);
+  std::iota(table.rbegin(), table.rend(), 0);
+  vector_sort(s, small);
+  s.ColumnSort_Long(std::span(table), Long(detail::sort::kParallelSortFrom - 1), 2, 0);
+  if (process_threads() != before) std::exit(1);
+  std::vector<Double> large = make_input<Double>(Pattern::Random, kLarge, 2);
+  vector_sort(s, large);
+  std::exit(process_threads() != before ? 2 : 0);
+}
+
+TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyAboveTheThreshold) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
+  EXPECT_EXIT(exit_with_thread_changes(1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_thread_changes(4), ::testing::ExitedWithCode(2), "");
+}
+
+/// Run by CTest with ORVALISX_THREADS set (tests/sort/thread_setting.cmake):
+/// the setting a process starts with, ORVALISX_THREADS_EXPECTED of them
+/// ("cores": the affinity mask's count).
+TEST(ParallelSortPool, TheEnvironmentGivesTheStartingSetting) {
+  const char* expected = std::getenv("ORVALISX_THREADS_EXPECTED");
+  if (expected == nullptr) GTEST_SKIP() << "run through ctest, which sets ORVALISX_THREADS";
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  const Long cores = std::min(CPU_COUNT(&mask), detail::kMaxPoolThreads);
+  EXPECT_EQ(max_threads(), std::string(expected) == "cores" ? cores : std::stoi(expected));
+}
+
+TEST(ParallelSortPool, ANegativeThreadCountIsRefused) {
+  set_max_threads(3);
+  try {
+    set_max_threads(-1);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 5);
+  }
+  EXPECT_EQ(max_threads(), 3);
+  set_max_threads(100000);
+  EXPECT_EQ(max_threads(), detail::kMaxPoolThreads);
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  set_max_threads(0);
+  EXPECT_EQ(max_threads(), std::min(CPU_COUNT(&mask), detail::kMaxPoolThreads));
+  // The C entry points: the same setting, the error as a number.
+  int32_t setting = 0;
+  EXPECT_EQ(ox_set_max_threads(-7), 5);
+  EXPECT_STRNE(ox_last_error_description(), "");
+  EXPECT_EQ(ox_max_threads(&setting), 0);
+  EXPECT_EQ(setting, max_threads());
+  EXPECT_EQ(ox_set_max_threads(2), 0);
+  EXPECT_EQ(max_threads(), 2);
+  set_max_threads(1);
+}
+
+}  // namespace
+}  // namespace orvalisx
