@@ -8,6 +8,7 @@
 
 #include "arrays.hpp"
 #include "bindings.hpp"
+#include "orvalisx/threads.hpp"
 
 namespace orvalisx::python {
 
@@ -68,7 +69,8 @@ Variant to_variant(py::handle value) {
   if (PyBool_Check(value.ptr())) return Variant::from_boolean(value.ptr() == Py_True ? True : False);
   if (PyLong_Check(value.ptr())) {
     const long long number = value.cast<long long>();
-    if (number >= INT16_MIN && number <= INT16_MAX) return Variant::from_integer(static_cast<Integer>(number));
+    if (number >= INT16_MIN && number <= INT16_MAX)
+      return Variant::from_integer(static_cast<Integer>(number));
     if (number >= INT32_MIN && number <= INT32_MAX) return Variant::from_long(static_cast<Long>(number));
     throw py::value_error("an int property value must fit in 32 bits");
   }
@@ -131,12 +133,16 @@ UserFunc host_function(py::object callable) {
 
 py::object to_python(const Variant& value) {
   switch (value.type()) {
-    case VariantType::Empty: return py::none();
+    case VariantType::Empty:
+      return py::none();
     case VariantType::Integer:
     case VariantType::Long:
-    case VariantType::Boolean: return py::int_(value.to_long());
-    case VariantType::Double: return py::float_(value.to_double());
-    case VariantType::String: return py::cast(value.to_string());
+    case VariantType::Boolean:
+      return py::int_(value.to_long());
+    case VariantType::Double:
+      return py::float_(value.to_double());
+    case VariantType::String:
+      return py::cast(value.to_string());
   }
   return py::none();
 }
@@ -145,8 +151,14 @@ void bind_frame(py::module_& m) {
   translate_errors();
 
   m.def(
-      "error_description", [](Long number) { return std::string(error_description(number)); }, py::arg("number"),
-      "The standard description of a run-time error number (\"Overflow\" for 6).");
+      "error_description", [](Long number) { return std::string(error_description(number)); },
+      py::arg("number"), "The standard description of a run-time error number (\"Overflow\" for 6).");
+  m.def("set_max_threads", &set_max_threads, py::arg("n"),
+        "The most threads one call may use from now on, for the whole process: 1 (the default) runs "
+        "every call on the calling thread alone; n > 1 lets sorts and transforms of large inputs run on "
+        "one shared worker pool; 0 means the cores the process may use. Sorts give the same bits as on "
+        "one thread, transforms the same to rounding. A negative n raises orvalisx.Error 5.");
+  m.def("max_threads", &max_threads, "The thread setting in force (1 to 256).");
   m.def("tables_row_major", &tables_row_major,
         "Whether the calling thread's layout switch (is_c_code) is exactly True, so that 2-D arrays are "
         "row-major.");
@@ -156,7 +168,8 @@ void bind_frame(py::module_& m) {
                           "(name<TAB>type<TAB>value).")
       .def(py::init<>())
       .def(
-          "read", [](const PropertyBag& bag, std::string_view name, py::handle default_value) {
+          "read",
+          [](const PropertyBag& bag, std::string_view name, py::handle default_value) {
             return to_python(bag.read(name, to_variant(default_value)));
           },
           py::arg("name"), py::arg("default_value") = 0,
@@ -194,8 +207,9 @@ void bind_frame(py::module_& m) {
       .def(
           "load",
           [](PropertyBag& bag, py::object file) {
-            py::object text = py::hasattr(file, "read") ? file.attr("read")()
-                                                        : path_of(file).attr("read_text")(py::arg("encoding") = "utf-8");
+            py::object text = py::hasattr(file, "read")
+                                  ? file.attr("read")()
+                                  : path_of(file).attr("read_text")(py::arg("encoding") = "utf-8");
             std::istringstream in(text.cast<std::string>());
             bag.load(in);
           },
@@ -207,9 +221,8 @@ void bind_frame(py::module_& m) {
       .def(py::init([] { return std::unique_ptr<StandaloneContainer>(new SharedContainer); }))
       .def_static("for_thread", &thread_container,
                   "The container every control of the calling thread uses when given none.")
-      .def_property(
-          "user_mode", &StandaloneContainer::UserMode, &StandaloneContainer::set_user_mode,
-          "True in run mode (the default), False in design mode.")
+      .def_property("user_mode", &StandaloneContainer::UserMode, &StandaloneContainer::set_user_mode,
+                    "True in run mode (the default), False in design mode.")
       .def_property_readonly(
           "properties", [](StandaloneContainer& c) -> PropertyBag& { return c.properties(); },
           py::return_value_policy::reference_internal, "The container's PropertyBag.")

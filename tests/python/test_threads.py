@@ -61,3 +61,19 @@ def test_threads_give_the_serial_results():
         # Transforms agree to rounding: two arrays of one length may lie at alignments that
         # FFTW plans differently.
         np.testing.assert_allclose(spectrum, spectrum_1, rtol=1e-12, atol=1e-9)
+
+
+def test_the_pool_gives_the_bits_of_one_thread():
+    # Above the thresholds sorts run on the pool: the same bits; transforms the same to rounding.
+    data = np.random.default_rng(11).standard_normal(1 << 21)
+    one_sorted, one_spectrum = ox.sort(data), ox.fft(data)
+    try:
+        ox.set_max_threads(4)
+        assert ox.max_threads() == 4
+        np.testing.assert_array_equal(ox.sort(data), one_sorted)
+        np.testing.assert_allclose(ox.fft(data), one_spectrum, rtol=1e-12, atol=1e-9)
+        with pytest.raises(ox.Error) as refused:
+            ox.set_max_threads(-1)
+        assert refused.value.number == 5
+    finally:
+        ox.set_max_threads(1)
