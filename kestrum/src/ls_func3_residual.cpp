@@ -57,8 +57,15 @@ constexpr int kBlock = 64;
 // One clone for processors with AVX2 and fused multiply-add, where the
 // loops over a block's rows become vector code and the exact products
 // single instructions; the default clone gives the same results through
-// the library's fma.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_double_double(
+// the library's fma. Not under ThreadSanitizer: its instrumented clone
+// resolver runs while the loader relocates the library, before it can.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KESTRUM_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KESTRUM_FMA_CLONES
+#endif
+
+KESTRUM_FMA_CLONES void residual_pass_double_double(
     const FitProblem& problem, const std::vector<int32_t>& exponents, const std::vector<double>& coefficients,
     const std::vector<int32_t>& held_exponents, const std::vector<double>& held_values, double* t_hi,
     double* t_lo, double& chi_square, double& terms_norm2) {
@@ -169,7 +176,7 @@ __attribute__((target_clones("arch=x86-64-v3", "default"))) void residual_pass_d
 namespace kestrum::ls {
 
 // One clone for processors with AVX2 and fused multiply-add, as above.
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void weighted_moments_double_double(
+KESTRUM_FMA_CLONES void weighted_moments_double_double(
     const FitProblem& problem, int32_t top, double* m_hi, double* m_lo) {
   const int32_t n = problem.points();
   const double* xs = problem.abscissas();
