@@ -65,10 +65,12 @@ constexpr int kBlock = 64;
 #define KESTRUM_FMA_CLONES
 #endif
 
-KESTRUM_FMA_CLONES void residual_pass_double_double(
-    const FitProblem& problem, const std::vector<int32_t>& exponents, const std::vector<double>& coefficients,
-    const std::vector<int32_t>& held_exponents, const std::vector<double>& held_values, double* t_hi,
-    double* t_lo, double& chi_square, double& terms_norm2) {
+KESTRUM_FMA_CLONES void residual_pass_double_double(const FitProblem& problem,
+                                                    const std::vector<int32_t>& exponents,
+                                                    const std::vector<double>& coefficients,
+                                                    const std::vector<int32_t>& held_exponents,
+                                                    const std::vector<double>& held_values, double* t_hi,
+                                                    double* t_lo, double& chi_square, double& terms_norm2) {
   const int32_t n = problem.points();
   const std::size_t p = exponents.size(), held = held_exponents.size();
   int top = 0;
@@ -176,8 +178,8 @@ KESTRUM_FMA_CLONES void residual_pass_double_double(
 namespace kestrum::ls {
 
 // One clone for processors with AVX2 and fused multiply-add, as above.
-KESTRUM_FMA_CLONES void weighted_moments_double_double(
-    const FitProblem& problem, int32_t top, double* m_hi, double* m_lo) {
+KESTRUM_FMA_CLONES void weighted_moments_double_double(const FitProblem& problem, int32_t top, double* m_hi,
+                                                       double* m_lo) {
   const int32_t n = problem.points();
   const double* xs = problem.abscissas();
   const double* sigs = problem.deviations();
