@@ -422,7 +422,8 @@ OX_API int32_t ox_rootx_set_yy(ox_rootx* handle, double value);
 /** A root of userfunc(userfunc_ctx) between initX1 and initX2, to xacc in x;
  * Xfinal and Yfinal receive the cells after the search. *result is the
  * search's status: 0 found; -1 no sign change, -2 evaluation limit, -3 bad
- * arguments (a NULL userfunc among them), -4 stopped, -5 a NaN value. A
+ * arguments (a NULL userfunc among them), -4 stopped, -5 a NaN value, -6
+ * f changes sign without a zero there (a pole or a jump). A
  * number the host function raises comes back as the error, Xfinal and
  * Yfinal unwritten. */
 OX_API int32_t ox_rootx_rootfind(ox_rootx* handle, double initX1, double initX2, double xacc,

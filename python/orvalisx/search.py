@@ -20,7 +20,8 @@ def root(f: Callable[[float], float], a: float, b: float, xacc: float = 1e-12) -
     """A root of f between a and b (f(a) and f(b) of opposite signs), to xacc in x.
 
     Returns (x, f(x), status): status 0 found, -1 no sign change, -2 the
-    evaluation limit, -3 bad arguments, -5 f returned NaN. An exception f
+    evaluation limit, -3 bad arguments, -5 f returned NaN, -6 f changes sign
+    without a zero there (a pole or a jump). An exception f
     raises propagates unchanged.
     """
     status, x, y = _search("rootfind", f, a, b, xacc)
