@@ -169,7 +169,7 @@ def test_root_matches_brentq(f, a, b):
 def test_root_and_extremum_statuses():
     assert ox.root(lambda x: x * x + 1, -1, 1)[2] == -1  # no sign change
     assert ox.root(lambda x: float("nan"), -1, 1)[2] == -5
-    assert ox.root(lambda x: 1 / x, -1, 1)[2] == -6  # a pole, not a zero
+    assert ox.root(lambda x: 1 / (x - 0.3), -1, 1)[2] == -6  # a pole, not a zero
     x, y, status = ox.extremum(lambda x: (x - 1.25) ** 2 + 3, 0, 4)
     assert status == 1 and x == pytest.approx(1.25, abs=1e-8) and y == pytest.approx(3.0)
     x, y, status = ox.extremum(np.sin, 0, 3)
