@@ -30,6 +30,26 @@ void take_up() {}
 void give_back() { give(); }
 void take_back() { take_up(); }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, unsigned long size);
+// oneTBB's loop keeps its wait node in the frame of the waiting call, where
+// other threads update it through atomics; the wait itself is inside libtbb,
+// unseen. Once that frame is gone, its stack is declared new memory, so that
+// the next frames there are not reported as racing with those updates.
+[[gnu::noinline]] void forget_dead_frames() {
+  constexpr unsigned long kDepth = 1ul << 16;
+  auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
+  AnnotateNewMemory(__FILE__, __LINE__, top - kDepth, kDepth);
+}
+#else
+void forget_dead_frames() {}
+#endif
+
+template <class Item>
+[[gnu::noinline]] void loop_apart(int njobs, const Item& item) {
+  oneapi::tbb::parallel_for(0, njobs, item);
+}
+
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
 /// on return. The items are independent, so a oneTBB loop in the caller's
 /// arena may run them in any order and on any of its threads. FFTW cannot
@@ -41,7 +61,8 @@ void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs
     give_back();
   };
   give();
-  oneapi::tbb::parallel_for(0, njobs, item);
+  loop_apart(njobs, item);
+  forget_dead_frames();
   take_back();
 }
 

@@ -89,7 +89,7 @@ void run_on_pool(int threads, const std::function<void()>& work) {
     hand_over::give_back();
   };
   hand_over::give();
-  arena->execute(run);
+  hand_over::run_apart([&] { arena->execute(run); });
   hand_over::take_back();
 }
 

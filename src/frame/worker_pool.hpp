@@ -58,6 +58,34 @@ inline void take_up() {}
 #endif
 inline void give_back() { give(); }
 inline void take_back() { take_up(); }
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, unsigned long size);
+/// Declares the stack below the caller's new memory. oneTBB keeps objects
+/// in the frames of a call that waits (a loop's wait node, an arena's
+/// delegate) which other threads update through atomics; the wait that
+/// makes those updates safe happens inside libtbb, unseen, so without this
+/// the next frames to use that stack would be reported as racing with them.
+[[gnu::noinline]] inline void forget_dead_frames() {
+  constexpr unsigned long kDepth = 1ul << 16;
+  auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
+  AnnotateNewMemory(__FILE__, __LINE__, top - kDepth, kDepth);
+}
+#else
+inline void forget_dead_frames() {}
+#endif
+
+/// Runs call() in a frame of its own (where oneTBB's waiting objects live)
+/// and tells ThreadSanitizer that frame is gone once it returns.
+template <class Call>
+[[gnu::noinline]] void apart(const Call& call) {
+  call();
+}
+template <class Call>
+void run_apart(const Call& call) {
+  apart(call);
+  forget_dead_frames();
+}
 }  // namespace hand_over
 
 /// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
@@ -70,8 +98,10 @@ void pool_for(std::size_t count, std::size_t grain, const Body& body) {
     hand_over::give_back();
   };
   hand_over::give();
-  oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, count, grain), run_chunk,
-                            oneapi::tbb::simple_partitioner{});
+  hand_over::run_apart([&] {
+    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, count, grain), run_chunk,
+                              oneapi::tbb::simple_partitioner{});
+  });
   hand_over::take_back();
 }
 
