@@ -184,8 +184,10 @@ OX_API int32_t ox_container_set_message_box(ox_container* container,
 /** Empties the property bag. */
 OX_API int32_t ox_container_clear_properties(ox_container* container);
 
-/** The property bag as a file: save replaces the file (error 75 when it cannot
- * be written), load replaces the bag's contents (error 53 when the file cannot
+/** The property bag as a file: save replaces the file whole or not at all (error
+ * 75 naming the path and the system's reason when it cannot be written, the old
+ * file then left as it was; a link keeps pointing at the file it replaces, which
+ * keeps its permissions), load replaces the bag's contents (error 53 when the file cannot
  * be opened, 321 naming the line when it is malformed, the bag unchanged). */
 OX_API int32_t ox_container_save_file(ox_container* container, const char* path);
 /** See ox_container_save_file. */

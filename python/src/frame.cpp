@@ -8,6 +8,7 @@
 
 #include "arrays.hpp"
 #include "bindings.hpp"
+#include "frame/replace_file.hpp"
 #include "orvalisx/threads.hpp"
 
 namespace orvalisx::python {
@@ -88,6 +89,17 @@ std::string saved_text(const PropertyBag& bag) {
 
 /// A str or os.PathLike as a pathlib.Path.
 py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(file); }
+
+/// Replaces the file at path with text, the old file left as it was on any
+/// failure (a full disk too), which raises OSError with the system's reason.
+void save_to_path(const std::string& path, const std::string& text) {
+  try {
+    orvalisx::detail::replace_file(path, text);
+  } catch (const RuntimeError& error) {
+    PyErr_SetString(PyExc_OSError, error.what());
+    throw py::error_already_set();
+  }
+}
 
 void translate_errors() {
   py::register_exception_translator([](std::exception_ptr failure) {
@@ -191,8 +203,9 @@ void bind_frame(py::module_& m) {
             py::str text(saved_text(bag));
             if (py::hasattr(file, "write"))
               file.attr("write")(text);
-            else  // opens, writes and closes, raising OSError on any failure (a full disk too)
-              path_of(file).attr("write_text")(text, py::arg("encoding") = "utf-8");
+            else
+              save_to_path(py::module_::import("os").attr("fsdecode")(file).cast<std::string>(),
+                           text.cast<std::string>());
           },
           py::arg("file"), "Writes the text form to a path or a text file object.")
       .def(

@@ -11,6 +11,7 @@
 #include "capi/container_handle.hpp"
 #include "capi/host_call.hpp"
 #include "capi/variant_conversion.hpp"
+#include "frame/replace_file.hpp"
 
 namespace orvalisx::detail::capi {
 
@@ -135,9 +136,7 @@ int32_t ox_container_clear_properties(ox_container* container) {
 int32_t ox_container_save_file(ox_container* container, const char* path) {
   return c_call([&] {
     std::string text = bag_text(container);
-    std::ofstream file(text_arg(path), std::ios::binary | std::ios::trunc);
-    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!file.flush()) raise_error(err::path_file_access, path);
+    detail::replace_file(text_arg(path), text);
   });
 }
 

@@ -2,6 +2,8 @@
 """End-to-end cases of the orvalisx program: cli_cases.py PROGRAM CASE, or --list."""
 import math
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -110,6 +112,22 @@ def fft_wisdom():
     with open("/dev/full", "w") as full:
         done = subprocess.run([PROGRAM, "fft-wisdom", "8"], stdout=full, stderr=subprocess.PIPE, timeout=60)
     expect(done.returncode == 1 and b"No space left on device" in done.stderr, "write error unreported", done.stderr)
+    # A write that fails part way (a file-size limit, as a full disk) keeps the old wisdom file whole.
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "w.txt")
+        with open(path, "w") as file:
+            file.write("(old wisdom)")
+
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+        done = subprocess.run([PROGRAM, "fft-wisdom", "64", "-o", path], stderr=subprocess.PIPE, timeout=60,
+                              preexec_fn=limit_file_size)
+        with open(path) as file:
+            kept = file.read()
+        expect(done.returncode == 1 and b"File too large" in done.stderr and kept == "(old wisdom)"
+               and os.listdir(directory) == ["w.txt"], "failed wisdom write", done.stderr, kept)
 
 
 # ---- sort -------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 """The seven controls in place on numpy arrays: dtypes, layouts, errors, properties, host functions."""
 import pickle
+import resource
+import signal
 import threading
 
 import numpy as np
@@ -269,6 +271,29 @@ def test_property_bag_files_report_failures(tmp_path):
     with open(tmp_path / "bag.props") as file:
         again.load(file)
     assert again.read("SortOrder") == 1
+
+
+def test_a_failed_save_to_a_path_keeps_the_old_file(tmp_path):
+    bag = ox.PropertyBag()
+    bag.write("SortOrder", 1)
+    path = tmp_path / "bag.props"
+    bag.save(path)
+    old_text = path.read_text()
+    bag.write("note", "x" * 65536)
+    # A file-size limit below the new text fails its write, as a full disk does.
+    limits = resource.getrlimit(resource.RLIMIT_FSIZE)
+    handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (4096, limits[1]))
+    try:
+        with pytest.raises(OSError, match="File too large"):
+            bag.save(path)
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, limits)
+        signal.signal(signal.SIGXFSZ, handler)
+    assert path.read_text() == old_text
+    assert [entry.name for entry in tmp_path.iterdir()] == ["bag.props"]
+    bag.save(str(path).encode())  # a bytes path as well
+    assert path.read_text() == bag.save_text()
 
 
 def test_design_mode_refuses_the_cell_setters_and_run_mode_refuses_init_filter():

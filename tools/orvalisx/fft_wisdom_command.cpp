@@ -3,14 +3,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.hpp"
+#include "frame/replace_file.hpp"
+#include "orvalisx/error.hpp"
 
 namespace orvalisx::cli {
 namespace {
@@ -47,11 +50,14 @@ void write_wisdom(const std::string& text, const std::string& output, Streams& s
     if (!streams.out) throw ComponentFailure(std::string("write error: ") + std::strerror(errno));
     return;
   }
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  if (!file) throw InputError("cannot write '" + output + "': " + std::strerror(errno));
-  file << text;
-  file.close();
-  if (!file) throw ComponentFailure("write error: '" + output + "': " + std::strerror(errno));
+  try {
+    orvalisx::detail::replace_file(output, text);  // a failed write keeps the old wisdom
+  } catch (const orvalisx::RuntimeError& failure) {
+    // what() is the error's description, then ": " and the path with the system's reason.
+    std::string_view reason = failure.what();
+    reason.remove_prefix(std::min(reason.size(), failure.description().size() + 2));
+    throw ComponentFailure("write error: " + std::string(reason));
+  }
 }
 
 void run_fft_wisdom(const WisdomOptions& options, Streams& streams) {
