@@ -7,6 +7,10 @@ namespace kestrum_detail {
 
 namespace {
 
+/// The least distance of a new point from the best one, as a share of the
+/// accuracy; below 1 so that rounding cannot put a closing end outside it.
+constexpr double kSpacingShare = 0.8;
+
 /// A point of the search with the value it minimises: f, or -f for a
 /// maximum (negation is exact, so f comes back unchanged).
 struct Trial {
@@ -34,12 +38,17 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
 
   for (;;) {
     const double mid = 0.5 * a + 0.5 * b;
-    const double tol = 0.5 * accuracy_at(xacc, x.x);
-    // Done when the best point is within 2 tol of both ends.
-    if (std::fabs(x.x - mid) <= 2.0 * tol - (0.5 * b - 0.5 * a)) break;
+    const double accuracy = accuracy_at(xacc, x.x);
+    // Done when the best point is within the accuracy of both ends.
+    if (std::fabs(x.x - mid) <= accuracy - (0.5 * b - 0.5 * a)) break;
+    // The least distance of a new point from the best one. Brent's half
+    // accuracy is needlessly close: the stop above asks only that both ends
+    // lie within the accuracy, and a probe farther from the best point is
+    // more likely to end up above it and close that side of the bracket.
+    const double spacing = kSpacingShare * accuracy;
 
     bool parabolic = false;
-    if (std::fabs(step_before) > tol) {
+    if (std::fabs(step_before) > spacing) {
       // The vertex of the parabola through x, w and v, as x + p / q.
       const double r = (x.x - w.x) * (x.g - v.g);
       double q = (x.x - v.x) * (x.g - w.g);
@@ -53,8 +62,8 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
         step_before = step;
         step = p / q;
         const double u = x.x + step;
-        // Never evaluate within 2 tol of an end.
-        if (u - a < 2.0 * tol || b - u < 2.0 * tol) step = std::copysign(tol, mid - x.x);
+        // Never evaluate within the accuracy of an end.
+        if (u - a < accuracy || b - u < accuracy) step = std::copysign(spacing, mid - x.x);
         parabolic = true;
       }
     }
@@ -64,8 +73,8 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
       step = x.x >= mid ? kGoldenShare * a - kGoldenShare * x.x : kGoldenShare * b - kGoldenShare * x.x;
     }
 
-    // Never evaluate closer than tol to the best point.
-    const double u = std::fabs(step) >= tol ? x.x + step : x.x + std::copysign(tol, step);
+    // Never evaluate closer than the spacing to the best point.
+    const double u = std::fabs(step) >= spacing ? x.x + step : x.x + std::copysign(spacing, step);
     Point evaluated;
     if (Outcome outcome = function.evaluate(u, evaluated); outcome != Outcome::done) {
       best = {x.x, sign * x.g};

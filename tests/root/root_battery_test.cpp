@@ -188,6 +188,30 @@ TEST(RootBattery, EveryExtremumWithinTheAccuracy) {
   }
 }
 
+TEST(RootBattery, EveryPublishedMinimisationProblemEndsOnOneOfItsExtrema) {
+  // The problems are multimodal: the search may settle on any interior
+  // extremum, and must locate the one it reports to the accuracy, or to
+  // where f's values stop telling points apart when that is coarser.
+  int number = 0;
+  for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+    ++number;
+    ASSERT_NE(nearest_published_extremum(number, problem.a, false), nullptr) << problem.name;
+    for (double xacc : {1e-6, 1e-10, 1e-14}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const double x1 = reversed ? problem.b : problem.a, x2 = reversed ? problem.a : problem.b;
+        const Search search = run(&RootX::minmaxfind, problem.f, x1, x2, xacc);
+        ASSERT_TRUE(search.status == KESTRUM_MINMAXFIND_MINIMUM || search.status == KESTRUM_MINMAXFIND_MAXIMUM)
+            << search.status;
+        EXPECT_TRUE(locates_published_extremum(number, search.x, search.status == KESTRUM_MINMAXFIND_MAXIMUM, xacc))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, problem.f(search.x));
+        EXPECT_FALSE(search.outside);
+      }
+    }
+  }
+}
+
 TEST(RootBattery, InterpolationIsExactForAnInverseQuadraticOrCubic) {
   // x(f) = 0.3 + f + f^2 and x(f) = 0.3 + f^3: once three (four) points are
   // known, inverse quadratic (cubic) interpolation lands on the root.
