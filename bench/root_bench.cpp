@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "kestrum.h"
 #include "orvalisx/rootx.hpp"
@@ -262,6 +263,83 @@ Tally brent_minima_battery(double, bool check) {
   return tally;
 }
 
+/// brent_find_minima's answer on a published problem.
+double brent_minimum(const PublishedExtremumProblem& problem, std::int64_t& evaluations) {
+  auto f = [&](double x) {
+    ++evaluations;
+    return problem.f(x);
+  };
+  std::uintmax_t max_iter = 500;
+  return boost::math::tools::brent_find_minima(f, problem.a, problem.b, kBoostMinimaBits, max_iter).first;
+}
+
+/// The accuracy brent_find_minima guarantees where it ends on each published
+/// problem: what minmaxfind is asked for there.
+const std::vector<double>& published_accuracies() {
+  static const std::vector<double> accuracies = [] {
+    std::vector<double> wanted;
+    for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+      std::int64_t evaluations = 0;
+      wanted.push_back(boost_minima_accuracy(brent_minimum(problem, evaluations)));
+    }
+    return wanted;
+  }();
+  return accuracies;
+}
+
+/// Whether a search ended on an extremum of published problem index (from 0)
+/// of the kind its status names, to the accuracy.
+bool located_published(std::size_t index, int32_t status, double x, double xacc) {
+  return (status == KESTRUM_MINMAXFIND_MINIMUM || status == KESTRUM_MINMAXFIND_MAXIMUM) &&
+         locates_published_extremum(static_cast<int>(index) + 1, x, status == KESTRUM_MINMAXFIND_MAXIMUM, xacc);
+}
+
+/// The published problems through RootX, at brent_find_minima's accuracy.
+Tally minmaxfind_published(double, bool check) {
+  Tally tally;
+  RootX root;
+  root.InitNew();
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
+    const double wanted = published_accuracies()[i];
+    std::int64_t evaluations = 0;
+    UserFunc f = [&] {
+      ++evaluations;
+      root.yy(problem.f(root.xx()));
+    };
+    double x = 0.0, y = 0.0;
+    const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
+    tally.evaluations += evaluations;
+    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
+  }
+  return tally;
+}
+
+/// The published problems through c_minmaxfind directly.
+Tally kestrum_published_extrema(double, bool check) {
+  Tally tally;
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
+    const double wanted = published_accuracies()[i];
+    CountedCells cells{problem.f};
+    const kestrum_function abi{&CountedCells::call, &cells};
+    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
+    tally.evaluations += cells.evaluations;
+    if (check && !located_published(i, status, cells.x, wanted)) ++tally.unsolved;
+  }
+  return tally;
+}
+
+Tally brent_minima_published(double, bool check) {
+  Tally tally;
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const double x = brent_minimum(kPublishedExtremumProblems[i], tally.evaluations);
+    if (check && !locates_published_extremum(static_cast<int>(i) + 1, x, false, published_accuracies()[i]))
+      ++tally.unsolved;
+  }
+  return tally;
+}
+
 using Battery = Tally (*)(double, bool);
 
 /// Times the battery, then runs it once more with the reference checks for the counters.
@@ -275,6 +353,9 @@ void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_batte
 void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
 void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
 void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
+void BM_PublishedMinMaxFind(benchmark::State& state) { run(state, minmaxfind_published, 0.0); }
+void BM_PublishedKestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_published_extrema, 0.0); }
+void BM_PublishedBrentMinima(benchmark::State& state) { run(state, brent_minima_published, 0.0); }
 
 // The published batteries, c_rootfind called directly beside toms748.
 BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
@@ -307,6 +388,10 @@ BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms74
 BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
 BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
 BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
+// Hansen, Jaumard and Lu's twenty problems, at brent_find_minima's accuracy where it ends.
+BENCHMARK(BM_PublishedMinMaxFind)->Name("Hansen20/minmaxfind/boost-26-bits");
+BENCHMARK(BM_PublishedBrentMinima)->Name("Hansen20/brent_find_minima/26-bits");
+BENCHMARK(BM_PublishedKestrumMinMaxFind)->Name("Hansen20/c_minmaxfind/boost-26-bits");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
 
