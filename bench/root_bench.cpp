@@ -207,6 +207,26 @@ double boost_minima_accuracy(double x) {
   return 2.0 * (tolerance * std::fabs(x) + tolerance / 4.0);
 }
 
+/// One minmaxfind through RootX over f, its evaluations added to the tally.
+Long rootx_minmaxfind(RootX& root, RealFunction f, double a, double b, double xacc, double& x, Tally& tally) {
+  UserFunc host = [&] {
+    ++tally.evaluations;
+    root.yy(f(root.xx()));
+  };
+  double y = 0.0;
+  return root.minmaxfind(a, b, xacc, x, y, host);
+}
+
+/// One c_minmaxfind over f, its evaluations added to the tally.
+int32_t kestrum_minmaxfind(RealFunction f, double a, double b, double xacc, double& x, Tally& tally) {
+  CountedCells cells{f};
+  const kestrum_function abi{&CountedCells::call, &cells};
+  const int32_t status = c_minmaxfind(&abi, a, b, xacc, &cells.x, &cells.y);
+  tally.evaluations += cells.evaluations;
+  x = cells.x;
+  return status;
+}
+
 /// xacc <= 0 asks for the accuracy brent_find_minima reaches on each problem.
 Tally minmaxfind_battery(double xacc, bool check) {
   Tally tally;
@@ -214,14 +234,8 @@ Tally minmaxfind_battery(double xacc, bool check) {
   root.InitNew();
   for (const ExtremumProblem& problem : kExtremumProblems) {
     const double wanted = xacc > 0.0 ? xacc : boost_minima_accuracy(problem.x_star);
-    std::int64_t evaluations = 0;
-    UserFunc f = [&] {
-      ++evaluations;
-      root.yy(problem.f(root.xx()));
-    };
-    double x = 0.0, y = 0.0;
-    const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
-    tally.evaluations += evaluations;
+    double x = 0.0;
+    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
     if (check &&
         (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
@@ -234,12 +248,10 @@ Tally kestrum_extremum_battery(double, bool check) {
   Tally tally;
   for (const ExtremumProblem& problem : kExtremumProblems) {
     const double wanted = boost_minima_accuracy(problem.x_star);
-    CountedCells cells{problem.f};
-    const kestrum_function abi{&CountedCells::call, &cells};
-    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
-    tally.evaluations += cells.evaluations;
-    if (check && (status != (problem.maximum ? 2 : 1) ||
-                  std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
+    double x = 0.0;
+    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
+    if (check &&
+        (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
   }
   return tally;
@@ -302,14 +314,8 @@ Tally minmaxfind_published(double, bool check) {
   for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
     const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
     const double wanted = published_accuracies()[i];
-    std::int64_t evaluations = 0;
-    UserFunc f = [&] {
-      ++evaluations;
-      root.yy(problem.f(root.xx()));
-    };
-    double x = 0.0, y = 0.0;
-    const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
-    tally.evaluations += evaluations;
+    double x = 0.0;
+    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
     if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
   }
   return tally;
@@ -321,11 +327,9 @@ Tally kestrum_published_extrema(double, bool check) {
   for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
     const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
     const double wanted = published_accuracies()[i];
-    CountedCells cells{problem.f};
-    const kestrum_function abi{&CountedCells::call, &cells};
-    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
-    tally.evaluations += cells.evaluations;
-    if (check && !located_published(i, status, cells.x, wanted)) ++tally.unsolved;
+    double x = 0.0;
+    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
+    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
   }
   return tally;
 }

@@ -53,6 +53,12 @@ inline double sum_of_poles(double x) {
   for (int i = 1; i <= 20; ++i) s += std::pow(2.0 * i - 5.0, 2) / std::pow(x - i * i, 3);
   return -2.0 * s;
 }
+/// The sum over k = 1..5 of k wave((k + 1) x + k), of Hansen's problems 3 and 8.
+inline double weighted_waves(double x, double (*wave)(double)) {
+  double s = 0.0;
+  for (int k = 1; k <= 5; ++k) s += k * wave((k + 1) * x + k);
+  return s;
+}
 inline double wilkinson10(double x) {
   double p = 1.0;
   for (int i = 1; i <= 10; ++i) p *= x - i;
@@ -233,12 +239,7 @@ inline constexpr PublishedExtremumProblem kPublishedExtremumProblems[] = {
      },
      -1.5, 11.0},
     {"hansen.02", [](double x) { return std::sin(x) + std::sin(10.0 * x / 3.0); }, 2.7, 7.5},
-    {"hansen.03",
-     [](double x) {
-       double s = 0.0;
-       for (int k = 1; k <= 5; ++k) s += k * std::sin((k + 1) * x + k);
-       return -s;
-     },
+    {"hansen.03", [](double x) { return -detail::weighted_waves(x, [](double t) { return std::sin(t); }); },
      -10.0, 10.0},
     {"hansen.04", [](double x) { return -(16.0 * x * x - 24.0 * x + 5.0) * std::exp(-x); }, 1.9, 3.9},
     {"hansen.05", [](double x) { return (3.0 * x - 1.4) * std::sin(18.0 * x); }, 0.0, 1.2},
@@ -246,12 +247,7 @@ inline constexpr PublishedExtremumProblem kPublishedExtremumProblems[] = {
     {"hansen.07",
      [](double x) { return std::sin(x) + std::sin(10.0 * x / 3.0) + std::log(x) - 0.84 * x + 3.0; }, 2.7,
      7.5},
-    {"hansen.08",
-     [](double x) {
-       double s = 0.0;
-       for (int k = 1; k <= 5; ++k) s += k * std::cos((k + 1) * x + k);
-       return -s;
-     },
+    {"hansen.08", [](double x) { return -detail::weighted_waves(x, [](double t) { return std::cos(t); }); },
      -10.0, 10.0},
     {"hansen.09", [](double x) { return std::sin(x) + std::sin(2.0 * x / 3.0); }, 3.1, 20.4},
     {"hansen.10", [](double x) { return -x * std::sin(x); }, 0.0, 10.0},
