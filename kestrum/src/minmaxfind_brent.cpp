@@ -37,10 +37,18 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
   double step_before = step;
 
   for (;;) {
-    const double mid = 0.5 * a + 0.5 * b;
     const double accuracy = accuracy_at(xacc, x.x);
-    // Done when the best point is within the accuracy of both ends.
-    if (std::fabs(x.x - mid) <= accuracy - (0.5 * b - 0.5 * a)) break;
+    // Half the distances from the best point to the ends (halves, so that a
+    // bracket over the whole range of doubles does not overflow).
+    const double half_to_a = 0.5 * x.x - 0.5 * a;
+    const double half_to_b = 0.5 * b - 0.5 * x.x;
+    // Done when the best point is within the accuracy of both ends. The test
+    // and the choice of the larger part below compare the distances
+    // themselves: the rounded midpoint can be off by an ulp, enough near the
+    // end to miss a bracket that is done or to step into the closed side,
+    // where the probe lands on the end again and again.
+    if (half_to_a <= 0.5 * accuracy && half_to_b <= 0.5 * accuracy) break;
+    const bool larger_towards_b = half_to_b > half_to_a;
     // The least distance of a new point from the best one. Brent's half
     // accuracy is needlessly close: the stop above asks only that both ends
     // lie within the accuracy, and a probe farther from the best point is
@@ -63,14 +71,14 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
         step = p / q;
         const double u = x.x + step;
         // Never evaluate within the accuracy of an end.
-        if (u - a < accuracy || b - u < accuracy) step = std::copysign(spacing, mid - x.x);
+        if (u - a < accuracy || b - u < accuracy) step = larger_towards_b ? spacing : -spacing;
         parabolic = true;
       }
     }
     if (!parabolic) {
       // Golden section into the larger part of the bracket.
-      step_before = x.x >= mid ? a - x.x : b - x.x;
-      step = x.x >= mid ? kGoldenShare * a - kGoldenShare * x.x : kGoldenShare * b - kGoldenShare * x.x;
+      step_before = larger_towards_b ? b - x.x : a - x.x;
+      step = larger_towards_b ? kGoldenShare * b - kGoldenShare * x.x : kGoldenShare * a - kGoldenShare * x.x;
     }
 
     // Never evaluate closer than the spacing to the best point.
