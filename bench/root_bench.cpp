@@ -303,7 +303,8 @@ const std::vector<double>& published_accuracies() {
 /// of the kind its status names, to the accuracy.
 bool located_published(std::size_t index, int32_t status, double x, double xacc) {
   return (status == KESTRUM_MINMAXFIND_MINIMUM || status == KESTRUM_MINMAXFIND_MAXIMUM) &&
-         locates_published_extremum(static_cast<int>(index) + 1, x, status == KESTRUM_MINMAXFIND_MAXIMUM, xacc);
+         locates_published_extremum(static_cast<int>(index) + 1, x, status == KESTRUM_MINMAXFIND_MAXIMUM,
+                                    xacc);
 }
 
 /// The published problems through RootX, at brent_find_minima's accuracy.

@@ -44,7 +44,8 @@ bool same_name(std::string_view a, std::string_view b) {
 void StandaloneContainer::PropertyChanged(std::string_view name) {
   // The name reported last is the likeliest to come again.
   if (!changed_.empty() && same_name(changed_.back(), name)) return;
-  if (std::none_of(changed_.begin(), changed_.end(), [&](const std::string& seen) { return same_name(seen, name); }))
+  if (std::none_of(changed_.begin(), changed_.end(),
+                   [&](const std::string& seen) { return same_name(seen, name); }))
     changed_.emplace_back(name);
 }
 

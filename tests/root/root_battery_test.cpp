@@ -202,9 +202,11 @@ TEST(RootBattery, EveryPublishedMinimisationProblemEndsOnOneOfItsExtrema) {
         SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc << (reversed ? " reversed" : ""));
         const double x1 = reversed ? problem.b : problem.a, x2 = reversed ? problem.a : problem.b;
         const Search search = run(&RootX::minmaxfind, problem.f, x1, x2, xacc);
-        ASSERT_TRUE(search.status == KESTRUM_MINMAXFIND_MINIMUM || search.status == KESTRUM_MINMAXFIND_MAXIMUM)
+        ASSERT_TRUE(search.status == KESTRUM_MINMAXFIND_MINIMUM ||
+                    search.status == KESTRUM_MINMAXFIND_MAXIMUM)
             << search.status;
-        EXPECT_TRUE(locates_published_extremum(number, search.x, search.status == KESTRUM_MINMAXFIND_MAXIMUM, xacc))
+        EXPECT_TRUE(
+            locates_published_extremum(number, search.x, search.status == KESTRUM_MINMAXFIND_MAXIMUM, xacc))
             << "x " << search.x;
         EXPECT_EQ(search.y, problem.f(search.x));
         EXPECT_FALSE(search.outside);
@@ -323,7 +325,8 @@ TEST(RootBattery, KinksAtTheFinestAccuracyEndWithinItNotAtTheEvaluationLimit) {
     const double lo = 60.0 * unit(random) - 30.0, width = std::pow(10.0, 7.0 * unit(random) - 6.0);
     const double c = lo + width * (0.001 + 0.998 * unit(random));
     if (std::fabs(c) < 1e-3) continue;
-    const double left = std::pow(10.0, 6.0 * unit(random) - 3.0), right = std::pow(10.0, 6.0 * unit(random) - 3.0);
+    const double left = std::pow(10.0, 6.0 * unit(random) - 3.0),
+                 right = std::pow(10.0, 6.0 * unit(random) - 3.0);
     ++searched;
     RootX root;
     root.InitNew();
@@ -333,8 +336,8 @@ TEST(RootBattery, KinksAtTheFinestAccuracyEndWithinItNotAtTheEvaluationLimit) {
     };
     Double x = 0.0, y = 0.0;
     const Long status = root.minmaxfind(lo, lo + width, 0.0, x, y, userfunc);
-    ASSERT_EQ(status, KESTRUM_MINMAXFIND_MINIMUM) << "kink at " << c << " on [" << lo << ", " << lo + width
-                                                  << "] slopes " << left << ", " << right;
+    ASSERT_EQ(status, KESTRUM_MINMAXFIND_MINIMUM)
+        << "kink at " << c << " on [" << lo << ", " << lo + width << "] slopes " << left << ", " << right;
     ASSERT_LE(std::fabs(x - c), allowed_error(0.0, c)) << "kink at " << c << " x " << x;
   }
 }
