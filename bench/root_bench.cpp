@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "kestrum.h"
 #include "orvalisx/rootx.hpp"
@@ -206,6 +207,26 @@ double boost_minima_accuracy(double x) {
   return 2.0 * (tolerance * std::fabs(x) + tolerance / 4.0);
 }
 
+/// One minmaxfind through RootX over f, its evaluations added to the tally.
+Long rootx_minmaxfind(RootX& root, RealFunction f, double a, double b, double xacc, double& x, Tally& tally) {
+  UserFunc host = [&] {
+    ++tally.evaluations;
+    root.yy(f(root.xx()));
+  };
+  double y = 0.0;
+  return root.minmaxfind(a, b, xacc, x, y, host);
+}
+
+/// One c_minmaxfind over f, its evaluations added to the tally.
+int32_t kestrum_minmaxfind(RealFunction f, double a, double b, double xacc, double& x, Tally& tally) {
+  CountedCells cells{f};
+  const kestrum_function abi{&CountedCells::call, &cells};
+  const int32_t status = c_minmaxfind(&abi, a, b, xacc, &cells.x, &cells.y);
+  tally.evaluations += cells.evaluations;
+  x = cells.x;
+  return status;
+}
+
 /// xacc <= 0 asks for the accuracy brent_find_minima reaches on each problem.
 Tally minmaxfind_battery(double xacc, bool check) {
   Tally tally;
@@ -213,14 +234,8 @@ Tally minmaxfind_battery(double xacc, bool check) {
   root.InitNew();
   for (const ExtremumProblem& problem : kExtremumProblems) {
     const double wanted = xacc > 0.0 ? xacc : boost_minima_accuracy(problem.x_star);
-    std::int64_t evaluations = 0;
-    UserFunc f = [&] {
-      ++evaluations;
-      root.yy(problem.f(root.xx()));
-    };
-    double x = 0.0, y = 0.0;
-    const Long status = root.minmaxfind(problem.a, problem.b, wanted, x, y, f);
-    tally.evaluations += evaluations;
+    double x = 0.0;
+    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
     if (check &&
         (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
@@ -233,12 +248,10 @@ Tally kestrum_extremum_battery(double, bool check) {
   Tally tally;
   for (const ExtremumProblem& problem : kExtremumProblems) {
     const double wanted = boost_minima_accuracy(problem.x_star);
-    CountedCells cells{problem.f};
-    const kestrum_function abi{&CountedCells::call, &cells};
-    const int32_t status = c_minmaxfind(&abi, problem.a, problem.b, wanted, &cells.x, &cells.y);
-    tally.evaluations += cells.evaluations;
-    if (check && (status != (problem.maximum ? 2 : 1) ||
-                  std::fabs(cells.x - problem.x_star) > allowed_error(wanted, cells.x)))
+    double x = 0.0;
+    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
+    if (check &&
+        (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
   }
   return tally;
@@ -262,6 +275,76 @@ Tally brent_minima_battery(double, bool check) {
   return tally;
 }
 
+/// brent_find_minima's answer on a published problem.
+double brent_minimum(const PublishedExtremumProblem& problem, std::int64_t& evaluations) {
+  auto f = [&](double x) {
+    ++evaluations;
+    return problem.f(x);
+  };
+  std::uintmax_t max_iter = 500;
+  return boost::math::tools::brent_find_minima(f, problem.a, problem.b, kBoostMinimaBits, max_iter).first;
+}
+
+/// The accuracy brent_find_minima guarantees where it ends on each published
+/// problem: what minmaxfind is asked for there.
+const std::vector<double>& published_accuracies() {
+  static const std::vector<double> accuracies = [] {
+    std::vector<double> wanted;
+    for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+      std::int64_t evaluations = 0;
+      wanted.push_back(boost_minima_accuracy(brent_minimum(problem, evaluations)));
+    }
+    return wanted;
+  }();
+  return accuracies;
+}
+
+/// Whether a search ended on an extremum of published problem index (from 0)
+/// of the kind its status names, to the accuracy.
+bool located_published(std::size_t index, int32_t status, double x, double xacc) {
+  return (status == KESTRUM_MINMAXFIND_MINIMUM || status == KESTRUM_MINMAXFIND_MAXIMUM) &&
+         locates_published_extremum(static_cast<int>(index) + 1, x, status == KESTRUM_MINMAXFIND_MAXIMUM,
+                                    xacc);
+}
+
+/// The published problems through RootX, at brent_find_minima's accuracy.
+Tally minmaxfind_published(double, bool check) {
+  Tally tally;
+  RootX root;
+  root.InitNew();
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
+    const double wanted = published_accuracies()[i];
+    double x = 0.0;
+    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
+    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
+  }
+  return tally;
+}
+
+/// The published problems through c_minmaxfind directly.
+Tally kestrum_published_extrema(double, bool check) {
+  Tally tally;
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
+    const double wanted = published_accuracies()[i];
+    double x = 0.0;
+    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
+    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
+  }
+  return tally;
+}
+
+Tally brent_minima_published(double, bool check) {
+  Tally tally;
+  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
+    const double x = brent_minimum(kPublishedExtremumProblems[i], tally.evaluations);
+    if (check && !locates_published_extremum(static_cast<int>(i) + 1, x, false, published_accuracies()[i]))
+      ++tally.unsolved;
+  }
+  return tally;
+}
+
 using Battery = Tally (*)(double, bool);
 
 /// Times the battery, then runs it once more with the reference checks for the counters.
@@ -275,6 +358,9 @@ void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_batte
 void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
 void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
 void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
+void BM_PublishedMinMaxFind(benchmark::State& state) { run(state, minmaxfind_published, 0.0); }
+void BM_PublishedKestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_published_extrema, 0.0); }
+void BM_PublishedBrentMinima(benchmark::State& state) { run(state, brent_minima_published, 0.0); }
 
 // The published batteries, c_rootfind called directly beside toms748.
 BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
@@ -307,6 +393,10 @@ BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms74
 BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
 BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
 BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
+// Hansen, Jaumard and Lu's twenty problems, at brent_find_minima's accuracy where it ends.
+BENCHMARK(BM_PublishedMinMaxFind)->Name("Hansen20/minmaxfind/boost-26-bits");
+BENCHMARK(BM_PublishedBrentMinima)->Name("Hansen20/brent_find_minima/26-bits");
+BENCHMARK(BM_PublishedKestrumMinMaxFind)->Name("Hansen20/c_minmaxfind/boost-26-bits");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
 BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
 

@@ -7,6 +7,10 @@ namespace kestrum_detail {
 
 namespace {
 
+/// The least distance of a new point from the best one, as a share of the
+/// accuracy; below 1 so that rounding cannot put a closing end outside it.
+constexpr double kSpacingShare = 0.8;
+
 /// A point of the search with the value it minimises: f, or -f for a
 /// maximum (negation is exact, so f comes back unchanged).
 struct Trial {
@@ -33,13 +37,26 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
   double step_before = step;
 
   for (;;) {
-    const double mid = 0.5 * a + 0.5 * b;
-    const double tol = 0.5 * accuracy_at(xacc, x.x);
-    // Done when the best point is within 2 tol of both ends.
-    if (std::fabs(x.x - mid) <= 2.0 * tol - (0.5 * b - 0.5 * a)) break;
+    const double accuracy = accuracy_at(xacc, x.x);
+    // Half the distances from the best point to the ends (halves, so that a
+    // bracket over the whole range of doubles does not overflow).
+    const double half_to_a = 0.5 * x.x - 0.5 * a;
+    const double half_to_b = 0.5 * b - 0.5 * x.x;
+    // Done when the best point is within the accuracy of both ends. The test
+    // and the choice of the larger part below compare the distances
+    // themselves: the rounded midpoint can be off by an ulp, enough near the
+    // end to miss a bracket that is done or to step into the closed side,
+    // where the probe lands on the end again and again.
+    if (half_to_a <= 0.5 * accuracy && half_to_b <= 0.5 * accuracy) break;
+    const bool larger_towards_b = half_to_b > half_to_a;
+    // The least distance of a new point from the best one. Brent's half
+    // accuracy is needlessly close: the stop above asks only that both ends
+    // lie within the accuracy, and a probe farther from the best point is
+    // more likely to end up above it and close that side of the bracket.
+    const double spacing = kSpacingShare * accuracy;
 
     bool parabolic = false;
-    if (std::fabs(step_before) > tol) {
+    if (std::fabs(step_before) > spacing) {
       // The vertex of the parabola through x, w and v, as x + p / q.
       const double r = (x.x - w.x) * (x.g - v.g);
       double q = (x.x - v.x) * (x.g - w.g);
@@ -53,19 +70,19 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
         step_before = step;
         step = p / q;
         const double u = x.x + step;
-        // Never evaluate within 2 tol of an end.
-        if (u - a < 2.0 * tol || b - u < 2.0 * tol) step = std::copysign(tol, mid - x.x);
+        // Never evaluate within the accuracy of an end.
+        if (u - a < accuracy || b - u < accuracy) step = larger_towards_b ? spacing : -spacing;
         parabolic = true;
       }
     }
     if (!parabolic) {
       // Golden section into the larger part of the bracket.
-      step_before = x.x >= mid ? a - x.x : b - x.x;
-      step = x.x >= mid ? kGoldenShare * a - kGoldenShare * x.x : kGoldenShare * b - kGoldenShare * x.x;
+      step_before = larger_towards_b ? b - x.x : a - x.x;
+      step = larger_towards_b ? kGoldenShare * b - kGoldenShare * x.x : kGoldenShare * a - kGoldenShare * x.x;
     }
 
-    // Never evaluate closer than tol to the best point.
-    const double u = std::fabs(step) >= tol ? x.x + step : x.x + std::copysign(tol, step);
+    // Never evaluate closer than the spacing to the best point.
+    const double u = std::fabs(step) >= spacing ? x.x + step : x.x + std::copysign(spacing, step);
     Point evaluated;
     if (Outcome outcome = function.evaluate(u, evaluated); outcome != Outcome::done) {
       best = {x.x, sign * x.g};

@@ -27,8 +27,26 @@ void StandaloneContainer::WriteProperty(std::string_view name, const Variant& va
   bag_.write(name, value, default_value);
 }
 
+namespace {
+
+/// Whether two property names are equal. Names are a few characters long and
+/// a host function may report one at every evaluation of a search, so they
+/// are compared in line rather than through a library call.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 void StandaloneContainer::PropertyChanged(std::string_view name) {
-  if (std::find(changed_.begin(), changed_.end(), name) == changed_.end()) changed_.emplace_back(name);
+  // The name reported last is the likeliest to come again.
+  if (!changed_.empty() && same_name(changed_.back(), name)) return;
+  if (std::none_of(changed_.begin(), changed_.end(),
+                   [&](const std::string& seen) { return same_name(seen, name); }))
+    changed_.emplace_back(name);
 }
 
 void StandaloneContainer::MessageBox(std::string_view text) {

@@ -5,8 +5,11 @@
 
 namespace orvalisx::detail {
 
-ThreadState& thread_state() noexcept {
+constinit thread_local ThreadState* current_thread_state = nullptr;
+
+ThreadState& first_thread_state() noexcept {
   thread_local ThreadState state;
+  current_thread_state = &state;
   return state;
 }
 

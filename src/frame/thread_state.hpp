@@ -57,7 +57,22 @@ struct ThreadState {
   std::string capi_text;
 };
 
-ThreadState& thread_state() noexcept;
+/// The thread's block once the thread has used it, nullptr before. A plain
+/// pointer needs no initialisation guard, so thread_state() is one
+/// thread-local load in line (a host function reads xx and sets yy at every
+/// evaluation of a search).
+extern constinit thread_local ThreadState* current_thread_state;
+
+/// Builds the thread's block on its first use (destroyed with the thread).
+ThreadState& first_thread_state() noexcept;
+
+/// The thread's block.
+inline ThreadState& thread_state() noexcept {
+  ThreadState* state = current_thread_state;
+  if (state == nullptr) [[unlikely]]
+    state = &first_thread_state();
+  return *state;
+}
 
 }  // namespace orvalisx::detail
 

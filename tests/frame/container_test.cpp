@@ -28,6 +28,10 @@ TEST(StandaloneContainer, ModesMessagesAndChangeNotices) {
   container.clear_changed_properties();
   container.PropertyChanged("xx");
   EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"xx"}));
+  // Names that differ in one character, the first or the last, or in
+  // length only, are different names, whichever was reported last.
+  for (const char* name : {"xy", "yy", "x", "xx", "xxx", "xy"}) container.PropertyChanged(name);
+  EXPECT_EQ(container.changed_properties(), (std::vector<std::string>{"xx", "xy", "yy", "x", "xxx"}));
 }
 
 TEST(StandaloneContainer, EachThreadHasItsOwn) {

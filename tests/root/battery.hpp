@@ -53,6 +53,12 @@ inline double sum_of_poles(double x) {
   for (int i = 1; i <= 20; ++i) s += std::pow(2.0 * i - 5.0, 2) / std::pow(x - i * i, 3);
   return -2.0 * s;
 }
+/// The sum over k = 1..5 of k wave((k + 1) x + k), of Hansen's problems 3 and 8.
+inline double weighted_waves(double x, double (*wave)(double)) {
+  double s = 0.0;
+  for (int k = 1; k <= 5; ++k) s += k * wave((k + 1) * x + k);
+  return s;
+}
 inline double wilkinson10(double x) {
   double p = 1.0;
   for (int i = 1; i <= 10; ++i) p *= x - i;
@@ -206,9 +212,86 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
      0.02, false},
 };
 
+/// A problem of a published minimisation set: minimise f on [a, b].
+struct PublishedExtremumProblem {
+  const char* name;
+  RealFunction f;
+  double a, b;
+};
+
+/// An interior local extremum of a published problem (number from 1), at x
+/// (the nearest double), and the distance from x within which f's double
+/// values cannot tell points apart.
+struct PublishedExtremum {
+  int problem;
+  double x;
+  bool maximum;
+  double resolution;
+};
+
+// Hansen, Jaumard and Lu's twenty univariate test problems (Math.
+// Programming 55, 1992), written as the paper states them, on its intervals.
+inline constexpr PublishedExtremumProblem kPublishedExtremumProblems[] = {
+    {"hansen.01",
+     [](double x) {
+       return std::pow(x, 6) / 6.0 - 52.0 / 25.0 * std::pow(x, 5) + 39.0 / 80.0 * std::pow(x, 4) +
+              71.0 / 10.0 * x * x * x - 79.0 / 20.0 * x * x - x + 0.1;
+     },
+     -1.5, 11.0},
+    {"hansen.02", [](double x) { return std::sin(x) + std::sin(10.0 * x / 3.0); }, 2.7, 7.5},
+    {"hansen.03", [](double x) { return -detail::weighted_waves(x, [](double t) { return std::sin(t); }); },
+     -10.0, 10.0},
+    {"hansen.04", [](double x) { return -(16.0 * x * x - 24.0 * x + 5.0) * std::exp(-x); }, 1.9, 3.9},
+    {"hansen.05", [](double x) { return (3.0 * x - 1.4) * std::sin(18.0 * x); }, 0.0, 1.2},
+    {"hansen.06", [](double x) { return -(x + std::sin(x)) * std::exp(-x * x); }, -10.0, 10.0},
+    {"hansen.07",
+     [](double x) { return std::sin(x) + std::sin(10.0 * x / 3.0) + std::log(x) - 0.84 * x + 3.0; }, 2.7,
+     7.5},
+    {"hansen.08", [](double x) { return -detail::weighted_waves(x, [](double t) { return std::cos(t); }); },
+     -10.0, 10.0},
+    {"hansen.09", [](double x) { return std::sin(x) + std::sin(2.0 * x / 3.0); }, 3.1, 20.4},
+    {"hansen.10", [](double x) { return -x * std::sin(x); }, 0.0, 10.0},
+    {"hansen.11", [](double x) { return 2.0 * std::cos(x) + std::cos(2.0 * x); }, -1.57, 6.28},
+    {"hansen.12", [](double x) { return std::pow(std::sin(x), 3) + std::pow(std::cos(x), 3); }, 0.0, 6.28},
+    {"hansen.13", [](double x) { return -std::cbrt(x * x) - std::cbrt(1.0 - x * x); }, 0.001, 0.99},
+    {"hansen.14", [](double x) { return -std::exp(-x) * std::sin(2.0 * std::numbers::pi * x); }, 0.0, 4.0},
+    {"hansen.15", [](double x) { return (x * x - 5.0 * x + 6.0) / (x * x + 1.0); }, -5.0, 5.0},
+    {"hansen.16", [](double x) { return 2.0 * (x - 3.0) * (x - 3.0) + std::exp(x * x / 2.0); }, -3.0, 3.0},
+    {"hansen.17", [](double x) { return std::pow(x, 6) - 15.0 * std::pow(x, 4) + 27.0 * x * x + 250.0; },
+     -4.0, 4.0},
+    {"hansen.18", [](double x) { return x <= 3.0 ? (x - 2.0) * (x - 2.0) : 2.0 * std::log(x - 2.0) + 1.0; },
+     0.0, 6.0},
+    {"hansen.19", [](double x) { return -x + std::sin(3.0 * x) - 1.0; }, 0.0, 6.5},
+    {"hansen.20", [](double x) { return -(x - std::sin(x)) * std::exp(-x * x); }, -10.0, 10.0},
+};
+
+/// Every interior local extremum of the published problems, by problem.
+inline constexpr PublishedExtremum kPublishedExtrema[] = {
+#include "root/published_extrema.inc"
+};
+
 /// The accuracy a result must reach: xacc plus four ulps' worth of |x|.
 inline double allowed_error(double xacc, double x) {
   return xacc + 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(x);
+}
+
+/// The extremum of the kind asked for of published problem number nearest
+/// to x, or nullptr when it has none.
+inline const PublishedExtremum* nearest_published_extremum(int number, double x, bool maximum) {
+  const PublishedExtremum* nearest = nullptr;
+  for (const PublishedExtremum& e : kPublishedExtrema)
+    if (e.problem == number && e.maximum == maximum &&
+        (nearest == nullptr || std::fabs(e.x - x) < std::fabs(nearest->x - x)))
+      nearest = &e;
+  return nearest;
+}
+
+/// Whether x locates an extremum of the kind asked for of published problem
+/// number: within xacc + 4 eps |x*| of it, or, where f's values cannot tell
+/// points apart at that distance, within their resolution.
+inline bool locates_published_extremum(int number, double x, bool maximum, double xacc) {
+  const PublishedExtremum* e = nearest_published_extremum(number, x, maximum);
+  return e != nullptr && std::fabs(x - e->x) <= std::max(allowed_error(xacc, e->x), e->resolution);
 }
 
 /// The sign change of f as evaluated, by plain bisection down to two

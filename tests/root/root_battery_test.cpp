@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "kestrum.h"
@@ -188,6 +189,32 @@ TEST(RootBattery, EveryExtremumWithinTheAccuracy) {
   }
 }
 
+TEST(RootBattery, EveryPublishedMinimisationProblemEndsOnOneOfItsExtrema) {
+  // The problems are multimodal: the search may settle on any interior
+  // extremum, and must locate the one it reports to the accuracy, or to
+  // where f's values stop telling points apart when that is coarser.
+  int number = 0;
+  for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+    ++number;
+    ASSERT_NE(nearest_published_extremum(number, problem.a, false), nullptr) << problem.name;
+    for (double xacc : {1e-6, 1e-10, 1e-14}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const double x1 = reversed ? problem.b : problem.a, x2 = reversed ? problem.a : problem.b;
+        const Search search = run(&RootX::minmaxfind, problem.f, x1, x2, xacc);
+        ASSERT_TRUE(search.status == KESTRUM_MINMAXFIND_MINIMUM ||
+                    search.status == KESTRUM_MINMAXFIND_MAXIMUM)
+            << search.status;
+        EXPECT_TRUE(
+            locates_published_extremum(number, search.x, search.status == KESTRUM_MINMAXFIND_MAXIMUM, xacc))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, problem.f(search.x));
+        EXPECT_FALSE(search.outside);
+      }
+    }
+  }
+}
+
 TEST(RootBattery, InterpolationIsExactForAnInverseQuadraticOrCubic) {
   // x(f) = 0.3 + f + f^2 and x(f) = 0.3 + f^3: once three (four) points are
   // known, inverse quadratic (cubic) interpolation lands on the root.
@@ -283,6 +310,35 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
         EXPECT_LE(std::fabs(x - kink.c), allowed_error(xacc, kink.c)) << "x " << x;
       }
     }
+  }
+}
+
+TEST(RootBattery, KinksAtTheFinestAccuracyEndWithinItNotAtTheEvaluationLimit) {
+  // With xacc 0 the bracket must close to a few ulps around the kink, where
+  // the best point's distances to the ends and the point between them are
+  // rounded: the search must still see that it is done. Kinks away from 0
+  // (where the accuracy itself would be 0), slopes over six decades.
+  std::mt19937_64 random(20261224);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int searched = 0;
+  while (searched < 4000) {
+    const double lo = 60.0 * unit(random) - 30.0, width = std::pow(10.0, 7.0 * unit(random) - 6.0);
+    const double c = lo + width * (0.001 + 0.998 * unit(random));
+    if (std::fabs(c) < 1e-3) continue;
+    const double left = std::pow(10.0, 6.0 * unit(random) - 3.0),
+                 right = std::pow(10.0, 6.0 * unit(random) - 3.0);
+    ++searched;
+    RootX root;
+    root.InitNew();
+    UserFunc userfunc = [&] {
+      const double x = root.xx();
+      root.yy(x < c ? left * (c - x) : right * (x - c));
+    };
+    Double x = 0.0, y = 0.0;
+    const Long status = root.minmaxfind(lo, lo + width, 0.0, x, y, userfunc);
+    ASSERT_EQ(status, KESTRUM_MINMAXFIND_MINIMUM)
+        << "kink at " << c << " on [" << lo << ", " << lo + width << "] slopes " << left << ", " << right;
+    ASSERT_LE(std::fabs(x - c), allowed_error(0.0, c)) << "kink at " << c << " x " << x;
   }
 }
 
