@@ -87,7 +87,7 @@ CORES = len(os.sched_getaffinity(0))
 SORT_FROM, FFT_FROM = 1 << 18, 1 << 21  # the pool's thresholds: keys of a sort, points of a transform
 
 
-@pytest.mark.parametrize("workers", [1, 2, 3, 300, True, -1, -2, -CORES])
+@pytest.mark.parametrize("workers", [1, 2, 3, 300, 2**40, True, -1, -2, -CORES])
 def test_workers_count_as_scipy_fft_counts_them(workers):
     # scipy counts negative values from os.cpu_count(), orvalisx from the cores the affinity mask allows.
     if CORES != os.cpu_count() and workers < 0:
@@ -106,7 +106,9 @@ def test_workers_out_of_range_or_not_an_int_are_refused_before_any_work(workers,
         scipy.fft.fft(np.ones(4), workers=workers)  # the same values scipy refuses
     data = np.array([3.0, 1.0, 2.0])
     for call in (lambda: ox.sort(data, workers=workers), lambda: ox.fft(data, workers=workers),
-                 lambda: ox.ifft(data, workers=workers), lambda: ox.set_workers(workers)):
+                 lambda: ox.ifft(data, workers=workers), lambda: ox.fft([], workers=workers),
+                 lambda: ox.ifft([], workers=workers), lambda: ox.sort(data[:0], workers=workers),
+                 lambda: ox.set_workers(workers)):
         with pytest.raises(error) as refused:
             call()
         if error is ValueError:
