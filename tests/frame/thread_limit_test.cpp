@@ -13,6 +13,7 @@
 #include "frame/worker_pool.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/threads.hpp"
+#include "support/error_number.hpp"
 
 namespace orvalisx {
 namespace {
@@ -27,17 +28,6 @@ class ThreadLimit : public ::testing::Test {
     set_max_threads(1);
   }
 };
-
-/// The error number a call raises (0: none).
-template <class F>
-Long error_of(F&& call) {
-  try {
-    call();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST_F(ThreadLimit, AnOwnLimitStandsInForTheProcessSettingUntilCleared) {
   cpu_set_t mask;
@@ -70,8 +60,8 @@ TEST_F(ThreadLimit, AnOwnLimitStandsInForTheProcessSettingUntilCleared) {
 TEST_F(ThreadLimit, ACountBelowMinusOneIsRefusedAndChangesNothing) {
   set_thread_max_threads(2);
   for (Long n : {Long{-2}, Long{-256}, Long{INT32_MIN}}) {
-    EXPECT_EQ(error_of([&] { set_thread_max_threads(n); }), err::invalid_call) << n;
-    EXPECT_EQ(error_of([&] { ScopedThreadMaxThreads scope(n); }), err::invalid_call) << n;
+    EXPECT_EQ(testing::error_number([&] { set_thread_max_threads(n); }), err::invalid_call) << n;
+    EXPECT_EQ(testing::error_number([&] { ScopedThreadMaxThreads scope(n); }), err::invalid_call) << n;
     EXPECT_EQ(thread_max_threads(), 2) << n;
   }
 }
@@ -90,7 +80,7 @@ TEST_F(ThreadLimit, ScopesNestAndGiveBackWhatTheThreadHad) {
       EXPECT_EQ(thread_max_threads(), 3);
     }
     EXPECT_EQ(thread_max_threads(), 4);
-    EXPECT_EQ(error_of([] { ScopedThreadMaxThreads refused(-3); }), err::invalid_call);
+    EXPECT_EQ(testing::error_number([] { ScopedThreadMaxThreads refused(-3); }), err::invalid_call);
     EXPECT_EQ(thread_max_threads(), 4);
   }
   EXPECT_EQ(thread_max_threads(), 3);
