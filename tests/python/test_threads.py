@@ -144,27 +144,31 @@ THREAD_COUNT = """
 import sys, numpy as np, orvalisx as ox
 def threads():
     return int(next(l for l in open("/proc/self/status") if l.startswith("Threads:")).split()[1])
-process, workers, size = int(sys.argv[1]), eval(sys.argv[2]), int(sys.argv[3])
+function, process, workers, size = getattr(ox, sys.argv[1]), int(sys.argv[2]), eval(sys.argv[3]), int(sys.argv[4])
 ox.set_max_threads(process)
 data = np.random.default_rng(3).standard_normal(size)
 before = threads()
-ox.sort(data, workers=workers)
+function(data, workers=workers)
 print(threads() - before)
 """
 
 
-@pytest.mark.parametrize("process, workers, size, starts_threads", [
-    (1, None, SORT_FROM + 5, False),
-    (1, 4, SORT_FROM + 5, True),
-    (1, -1, SORT_FROM - 1, False),  # below the threshold: never the pool
-    (4, 1, SORT_FROM + 5, False),
-    (4, None, SORT_FROM + 5, True),
+@pytest.mark.parametrize("function, process, workers, size, starts_threads", [
+    ("sort", 1, None, SORT_FROM + 5, False),
+    ("sort", 1, 4, SORT_FROM + 5, True),
+    ("sort", 1, -1, SORT_FROM - 1, False),  # below the threshold: never the pool
+    ("sort", 4, 1, SORT_FROM + 5, False),
+    ("sort", 4, None, SORT_FROM + 5, True),
+    ("fft", 1, 2, FFT_FROM, True),
+    ("fft", 4, 1, FFT_FROM, False),
+    ("ifft", 1, -1, FFT_FROM, True),
+    ("ifft", 1, 4, FFT_FROM - 1, False),
 ])
-def test_workers_take_the_call_to_the_pool_or_keep_it_off(process, workers, size, starts_threads):
+def test_workers_take_the_call_to_the_pool_or_keep_it_off(function, process, workers, size, starts_threads):
     # In a fresh process, since the pool's threads stay once started.
     if starts_threads and CORES < 2:
         pytest.skip("one core: the pool has no thread to start")
-    done = subprocess.run([sys.executable, "-c", THREAD_COUNT, str(process), repr(workers), str(size)],
+    done = subprocess.run([sys.executable, "-c", THREAD_COUNT, function, str(process), repr(workers), str(size)],
                           capture_output=True, text=True, check=True)
     assert (int(done.stdout) > 0) == starts_threads, done.stdout
 
