@@ -7,7 +7,7 @@ import numpy.typing as npt
 from . import _orvalisx
 from ._controls import thread_control
 from ._errors import Error
-from .workers import ThreadLimit, thread_limit
+from .workers import workers_scope
 
 _LONG_MAX = 2**31 - 1
 
@@ -31,7 +31,7 @@ def sort(a: npt.ArrayLike, descending: bool = False, workers: Optional[int] = No
     2^18 elements the sort then runs on the shared worker pool, giving the
     same bits as on one thread.
     """
-    limit = thread_limit(workers)
+    limited = workers_scope(workers)
     values = np.asarray(a)
     member = _VECTOR_SORTS.get(values.dtype)
     if member is None:
@@ -43,7 +43,7 @@ def sort(a: npt.ArrayLike, descending: bool = False, workers: Optional[int] = No
     result = np.array(values, order="C", copy=True)
     sorter = thread_control(_orvalisx.SortX)
     sorter.SortOrder = 1 if descending else 0
-    with ThreadLimit(limit):
+    with limited:
         status = getattr(sorter, member)(result, result.size)
     if status != 1:
         raise Error(7)  # the only failure left for a valid count: no memory for the working vectors

@@ -6,7 +6,7 @@ import numpy.typing as npt
 
 from . import _orvalisx
 from ._controls import thread_control
-from .workers import ThreadLimit, thread_limit
+from .workers import workers_scope
 
 
 def _complex_points(x):
@@ -29,13 +29,13 @@ def fft(x: npt.ArrayLike, welch: bool = False, workers: Optional[int] = None) ->
     agrees with one thread's result to rounding.
     Returns a new complex128 array: X[k] = sum_j x[j] exp(-2 pi i jk / n).
     """
-    limit = thread_limit(workers)
+    limited = workers_scope(workers)
     points = _complex_points(x)
     if points.size == 0:
         return points
     transform = thread_control(_orvalisx.FFTX)
     transform.Window_Welch = bool(welch)
-    with ThreadLimit(limit):
+    with limited:
         transform.FFT(points.view(np.float64), points.size)
     return points
 
@@ -46,12 +46,12 @@ def ifft(X: npt.ArrayLike, workers: Optional[int] = None) -> npt.NDArray[np.comp
     workers: as for fft. Returns a new complex128 array:
     x[j] = sum_k X[k] exp(2 pi i jk / n) / n.
     """
-    limit = thread_limit(workers)
+    limited = workers_scope(workers)
     points = _complex_points(X)
     if points.size == 0:
         return points
     transform = thread_control(_orvalisx.FFTX)
-    with ThreadLimit(limit):
+    with limited:
         transform.IFFT(points.view(np.float64), points.size)
     points /= points.size
     return points

@@ -53,6 +53,15 @@ class ThreadLimit:
         return False
 
 
+_NO_LIMIT = ThreadLimit(None)  # keeps no state, so one serves every call without workers=
+
+
+def workers_scope(workers: Optional[int]) -> ThreadLimit:
+    """The block a call with this workers= argument runs its kernel in (checked as thread_limit checks it)."""
+    limit = thread_limit(workers)
+    return _NO_LIMIT if limit is None else ThreadLimit(limit)
+
+
 def set_workers(workers: int) -> ThreadLimit:
     """A context manager: within it, the calling thread's calls use workers threads, as scipy.fft.set_workers.
 
