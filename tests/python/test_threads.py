@@ -102,8 +102,9 @@ def test_workers_count_as_scipy_fft_counts_them(workers):
 @pytest.mark.parametrize("workers, error", [(0, ValueError), (-CORES - 1, ValueError), (-10**9, ValueError),
                                             (2.0, TypeError), ("2", TypeError)])
 def test_workers_out_of_range_or_not_an_int_are_refused_before_any_work(workers, error):
-    with pytest.raises(error):
-        scipy.fft.fft(np.ones(4), workers=workers)  # the same values scipy refuses
+    if workers != -CORES - 1 or CORES == os.cpu_count():  # scipy counts from os.cpu_count()
+        with pytest.raises(error):
+            scipy.fft.fft(np.ones(4), workers=workers)  # the same values scipy refuses
     data = np.array([3.0, 1.0, 2.0])
     for call in (lambda: ox.sort(data, workers=workers), lambda: ox.fft(data, workers=workers),
                  lambda: ox.ifft(data, workers=workers), lambda: ox.fft([], workers=workers),
