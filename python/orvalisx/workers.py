@@ -33,8 +33,9 @@ class ThreadLimit:
     """Within the block, the calling thread's calls use at most limit threads; None changes nothing.
 
     The limit is the thread's own, so other Python threads are not affected;
-    on leaving, the thread gets back the limit it had (so blocks nest). One
-    object serves one block at a time.
+    on leaving, the thread gets back the limit it had (so blocks nest). An
+    object with a limit serves one block only: entering it again raises
+    RuntimeError, since it keeps the limit to give back.
     """
 
     __slots__ = ("_limit", "_previous")
@@ -45,6 +46,8 @@ class ThreadLimit:
 
     def __enter__(self) -> None:
         if self._limit is not None:
+            if self._previous is not None:
+                raise RuntimeError("this set_workers block was entered already; call set_workers again for another")
             self._previous = _orvalisx.set_thread_max_threads(self._limit)
 
     def __exit__(self, *exc) -> bool:

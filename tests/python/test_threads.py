@@ -132,6 +132,17 @@ def test_a_call_s_workers_end_with_it_and_a_block_s_with_the_block():
         with ox.set_workers(3):
             raise KeyError("left by an exception")
     assert ox.get_workers() == ox.max_threads()
+    block = ox.set_workers(2)
+    with block:
+        with pytest.raises(RuntimeError, match="entered already"):
+            with block:  # it would lose the limit to give back
+                pass
+        assert ox.get_workers() == 2
+    assert ox.get_workers() == ox.max_threads()
+    with pytest.raises(RuntimeError, match="entered already"):
+        with block:
+            pass
+    assert ox.get_workers() == ox.max_threads()
     try:
         ox.set_max_threads(3)
         assert ox.get_workers() == 3  # None is the process setting
