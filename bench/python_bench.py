@@ -102,6 +102,31 @@ def sorting():
     line("orvalisx.sort 10^7 float64", ours, "numpy.sort", theirs, "<= 0.5")
 
 
+def workers(count=8):
+    """workers= beside the same call on one thread; the first call in a fresh process starts the pool."""
+    v = RNG.standard_normal(10**7)
+    many, one = paired(lambda: orvalisx.sort(v, workers=count), lambda: orvalisx.sort(v, workers=1), 1, repeat=5)
+    line(f"orvalisx.sort 10^7 workers={count}", many, "workers=1", one, "(for reference)")
+    x = RNG.standard_normal(2**22) + 0j
+    many, one = paired(lambda: orvalisx.fft(x, workers=count), lambda: orvalisx.fft(x, workers=1), 1, repeat=5)
+    line(f"orvalisx.fft 2^22 workers={count}", many, "workers=1", one, "(for reference)")
+    code = f"""
+import time, numpy as np, orvalisx
+v = np.random.default_rng(1).standard_normal(10**7)
+times = []
+for _ in range(6):
+    start = time.perf_counter(); orvalisx.sort(v, workers={count}); times.append(time.perf_counter() - start)
+print(times[0], max(times[1:]), sorted(times[1:])[2])
+"""
+    first, worst, median = (float(t) for t in subprocess.run([sys.executable, "-c", code], capture_output=True,
+                                                           text=True, check=True).stdout.split())
+    print(f"{'orvalisx.sort 10^7 workers=' + str(count) + ' first call':<34} {first * 1e6:12.2f} us   worst of 5 "
+          f"{worst * 1e6:10.2f} us   median {median * 1e6:10.2f} us")
+    small = RNG.standard_normal(1000)
+    many, one = paired(lambda: orvalisx.sort(small, workers=count), lambda: orvalisx.sort(small), 20_000)
+    line(f"orvalisx.sort n=1000 workers={count}", many, "workers=None", one, "(the cost of workers=)")
+
+
 def strd_digits(fitter):
     """The fewest correct digits over the one-predictor polynomial StRD datasets, or None without them."""
     sys.path.insert(0, str(HERE.parent / "tests" / "python"))
@@ -185,6 +210,7 @@ def main():
     call_overhead(options.bench)
     transforms()
     sorting()
+    workers()
     fitting()
     threads()
     if not options.skip_dask:

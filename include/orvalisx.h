@@ -76,6 +76,7 @@ OX_API int32_t ox_version(void);
 /* --------------------------------------------------------------- threads -- */
 
 /** The most threads one call may use from now on, for the whole process
+ * but threads with a limit of their own (ox_set_thread_max_threads)
  * (orvalisx::set_max_threads): 1, the default, runs every call on the
  * caller's thread alone and starts no thread; n > 1 lets the sorts and
  * transforms of large inputs use one shared worker pool of at most n threads,
@@ -85,8 +86,27 @@ OX_API int32_t ox_version(void);
  * Returns 5 (nothing changed) for a negative n. */
 OX_API int32_t ox_set_max_threads(int32_t n);
 
-/** Stores the setting in force (1 to 256) in `result`. */
+/** Stores the process setting (1 to 256) in `result`. */
 OX_API int32_t ox_max_threads(int32_t* result);
+
+/** The argument of ox_set_thread_max_threads that ends the calling thread's
+ * own limit, and the previous limit it reports when there was none. */
+#define OX_PROCESS_MAX_THREADS (-1)
+
+/** The most threads the calling thread's calls may use from now on, for that
+ * thread alone, in place of the process setting
+ * (orvalisx::set_thread_max_threads): n >= 1 at most n threads (above 256
+ * counts as 256), 0 the cores the affinity mask allows, OX_PROCESS_MAX_THREADS
+ * (-1) back to the process setting. Other threads are not affected. Stores
+ * the thread's limit before the call in `previous` (1 to 256, or
+ * OX_PROCESS_MAX_THREADS when it had none; NULL: nowhere), so that passing it
+ * back restores it and limits nest. Returns 5 (nothing changed) for n < -1. */
+OX_API int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous);
+
+/** Stores the most threads the calling thread's calls may use now (1 to 256)
+ * in `result`: its own limit when one is in force, the process setting
+ * otherwise. */
+OX_API int32_t ox_thread_max_threads(int32_t* result);
 
 /* ---------------------------------------------------------------- errors -- */
 

@@ -170,7 +170,15 @@ void bind_frame(py::module_& m) {
         "every call on the calling thread alone; n > 1 lets sorts and transforms of large inputs run on "
         "one shared worker pool; 0 means the cores the process may use. Sorts give the same bits as on "
         "one thread, transforms the same to rounding. A negative n raises orvalisx.Error 5.");
-  m.def("max_threads", &max_threads, "The thread setting in force (1 to 256).");
+  m.def("max_threads", &max_threads,
+        "The process thread setting (1 to 256); a thread's own limit does not change it.");
+  m.def("set_thread_max_threads", &set_thread_max_threads, py::arg("n"),
+        "The most threads the calling thread's calls may use from now on, for that thread alone: n >= 1 "
+        "at most n, 0 the cores the process may use, -1 back to the process setting. Returns the limit "
+        "it replaces (-1 when the thread had none), so that passing it back restores it. n < -1 raises "
+        "orvalisx.Error 5.");
+  m.def("thread_max_threads", &thread_max_threads,
+        "The most threads the calling thread's calls may use now: its own limit, or the process setting.");
   m.def("tables_row_major", &tables_row_major,
         "Whether the calling thread's layout switch (is_c_code) is exactly True, so that 2-D arrays are "
         "row-major.");

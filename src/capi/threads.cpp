@@ -14,3 +14,11 @@ extern "C" int32_t ox_set_max_threads(int32_t n) {
 extern "C" int32_t ox_max_threads(int32_t* result) {
   return c_call([&] { set_result(result, orvalisx::max_threads()); });
 }
+
+extern "C" int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous) {
+  return c_call([&] { set_result(previous, orvalisx::set_thread_max_threads(n)); });
+}
+
+extern "C" int32_t ox_thread_max_threads(int32_t* result) {
+  return c_call([&] { set_result(result, orvalisx::thread_max_threads()); });
+}

@@ -50,6 +50,9 @@ struct ThreadState {
   /// (they depend on the length only, so they are computed once per length).
   Long welch_points = 0;
   std::vector<Double> welch_weights;
+  /// The thread's own limit on the threads of its calls (1 to 256), or 0
+  /// when the process setting applies (set_thread_max_threads).
+  Long own_max_threads = 0;
   /// The C interface: the number a host function passed to ox_raise, the
   /// description of the last failed call, and the last String it handed out.
   Long capi_raised = 0;

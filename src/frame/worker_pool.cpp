@@ -1,4 +1,4 @@
-// The thread setting (ORVALISX_THREADS, set_max_threads) and the oneTBB arena of the worker pool.
+// The thread settings (ORVALISX_THREADS, set_max_threads, a thread's own limit) and the worker pool's arenas.
 #include "frame/worker_pool.hpp"
 
 #include <sched.h>
@@ -6,6 +6,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "frame/member.hpp"
+#include "frame/thread_state.hpp"
 #include "orvalisx/threads.hpp"
 
 namespace orvalisx {
@@ -41,25 +43,37 @@ int from_environment() {
 /// 0 until the environment has been read or the host has set a value.
 std::atomic<int> setting{0};
 
-/// The arena of the current setting, made at its first use. A call in
-/// progress keeps the arena it entered alive when the setting changes.
+/// The process setting, read from the environment at the first question.
+int process_threads() {
+  int threads = setting.load(std::memory_order_relaxed);
+  if (threads == 0) {
+    int expected = 0;
+    setting.compare_exchange_strong(expected, from_environment(), std::memory_order_relaxed);
+    threads = setting.load(std::memory_order_relaxed);
+  }
+  return threads;
+}
+
+/// The arenas of the thread counts asked for so far, each made at its first
+/// use and kept: host threads with limits of their own may ask for
+/// different counts at once, and each arena is only a share of oneTBB's one
+/// set of worker threads.
 struct Pool {
   std::mutex mutex;
-  std::shared_ptr<oneapi::tbb::task_arena> arena;  // guarded by mutex
+  std::array<std::unique_ptr<oneapi::tbb::task_arena>, kMaxPoolThreads + 1> arenas;  // guarded by mutex
 };
 Pool& pool() {
   static Pool* instance = new Pool;  // never destroyed: workers may outlive static destruction
   return *instance;
 }
 
-std::shared_ptr<oneapi::tbb::task_arena> arena_for(int threads) {
+oneapi::tbb::task_arena& arena_for(int threads) {
   Pool& shared = pool();
   std::lock_guard lock(shared.mutex);
-  if (!shared.arena || shared.arena->max_concurrency() != threads) {
-    // One slot for the calling thread, the others for the pool's workers.
-    shared.arena = std::make_shared<oneapi::tbb::task_arena>(threads, 1);
-  }
-  return shared.arena;
+  std::unique_ptr<oneapi::tbb::task_arena>& arena = shared.arenas[static_cast<std::size_t>(threads)];
+  // One slot for the calling thread, the others for the pool's workers.
+  if (!arena) arena = std::make_unique<oneapi::tbb::task_arena>(threads, 1);
+  return *arena;
 }
 
 }  // namespace
@@ -71,17 +85,12 @@ int allowed_cores() {
 }
 
 int pool_threads() {
-  int threads = setting.load(std::memory_order_relaxed);
-  if (threads == 0) {
-    int expected = 0;
-    setting.compare_exchange_strong(expected, from_environment(), std::memory_order_relaxed);
-    threads = setting.load(std::memory_order_relaxed);
-  }
-  return threads;
+  const Long own = thread_state().own_max_threads;
+  return own != 0 ? static_cast<int>(own) : process_threads();
 }
 
 void run_on_pool(int threads, const std::function<void()>& work) {
-  std::shared_ptr<oneapi::tbb::task_arena> arena = arena_for(threads);
+  oneapi::tbb::task_arena& arena = arena_for(threads);
   // With every slot taken, the arena hands work to one of its own threads.
   auto run = [&] {
     hand_over::take_up();
@@ -89,7 +98,7 @@ void run_on_pool(int threads, const std::function<void()>& work) {
     hand_over::give_back();
   };
   hand_over::give();
-  hand_over::run_apart([&] { arena->execute(run); });
+  hand_over::run_apart([&] { arena.execute(run); });
   hand_over::take_back();
 }
 
@@ -103,7 +112,25 @@ void set_max_threads(Long n) {
 }
 
 Long max_threads() {
+  return detail::run_member([] { return Long{detail::process_threads()}; });
+}
+
+Long set_thread_max_threads(Long n) {
+  return detail::run_member([&] {
+    if (n < process_max_threads) raise_error(err::invalid_call, "the thread count is below -1");
+    Long& own = detail::thread_state().own_max_threads;
+    const Long previous = own != 0 ? own : process_max_threads;
+    own = n == process_max_threads ? 0 : detail::resolved(n);
+    return previous;
+  });
+}
+
+Long thread_max_threads() {
   return detail::run_member([] { return Long{detail::pool_threads()}; });
 }
+
+ScopedThreadMaxThreads::ScopedThreadMaxThreads(Long n) : previous_(set_thread_max_threads(n)) {}
+
+ScopedThreadMaxThreads::~ScopedThreadMaxThreads() { set_thread_max_threads(previous_); }
 
 }  // namespace orvalisx

@@ -2,9 +2,10 @@
 //
 // By default (ORVALISX_THREADS unset or 1) nothing here starts a thread and
 // callers never reach the pool. Above their size thresholds, callers run their
-// parallel work inside run_on_pool, which enters a oneTBB arena limited to the
-// setting: the arena is the pool's share of the machine, so many host threads
-// calling at once queue for its slots instead of oversubscribing the cores.
+// parallel work inside run_on_pool, which enters the oneTBB arena of the
+// calling thread's count: an arena is the pool's share of the machine, so
+// many host threads calling at once queue for its slots instead of
+// oversubscribing the cores.
 #ifndef ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
 #define ORVALISX_SRC_FRAME_WORKER_POOL_HPP_
 
@@ -23,8 +24,10 @@
 
 namespace orvalisx::detail {
 
-/// The most threads a call may use (1 to kMaxPoolThreads): the host's
-/// setting, or ORVALISX_THREADS read at the first question.
+/// The most threads a call on the calling thread may use (1 to
+/// kMaxPoolThreads): the thread's own limit when one is in force, otherwise
+/// the process setting (the host's, or ORVALISX_THREADS read at the first
+/// question).
 int pool_threads();
 
 /// The cores the process's affinity mask allows (at least 1).

@@ -273,6 +273,32 @@ static void failed_create(void) {
   ox_container_destroy(container);
 }
 
+/* A thread's own limit: each call reports the one it replaces, so that limits nest. */
+static void thread_limits(void) {
+  int32_t outer = 0, inner = 0, in_force = 0;
+  CHECK_ERR(0, ox_set_max_threads(3));
+  CHECK_ERR(0, ox_set_thread_max_threads(4, &outer));
+  CHECK(outer == OX_PROCESS_MAX_THREADS);
+  CHECK_ERR(0, ox_set_thread_max_threads(2, &inner));
+  CHECK(inner == 4);
+  CHECK_ERR(0, ox_thread_max_threads(&in_force));
+  CHECK(in_force == 2);
+  CHECK_ERR(OX_ERR_INVALID_CALL, ox_set_thread_max_threads(-2, &inner));
+  CHECK(strcmp(ox_last_error_description(), "") != 0);
+  CHECK(inner == 4); /* not written by the refused call */
+  CHECK_ERR(0, ox_thread_max_threads(&in_force));
+  CHECK(in_force == 2);
+  CHECK_ERR(0, ox_set_thread_max_threads(inner, NULL));
+  CHECK_ERR(0, ox_thread_max_threads(&in_force));
+  CHECK(in_force == 4);
+  CHECK_ERR(0, ox_set_thread_max_threads(outer, NULL));
+  CHECK_ERR(0, ox_thread_max_threads(&in_force));
+  CHECK(in_force == 3); /* the process setting again */
+  CHECK_ERR(0, ox_max_threads(&in_force));
+  CHECK(in_force == 3);
+  CHECK_ERR(0, ox_set_max_threads(1));
+}
+
 int main(void) {
   callback_container();
   property_bag_in_memory();
@@ -281,5 +307,6 @@ int main(void) {
   failed_create();
   narrowed_values();
   raise_survives_nested_callback();
+  thread_limits();
   return CHECK_DONE();
 }

@@ -86,6 +86,19 @@ TEST(ParallelFft, AgreesWithOneThreadToRoundingAndRepeatsItsBits) {
   }
 }
 
+TEST(ParallelFft, AThreadsOwnLimitRunsThePlanOfItsCount) {
+  const Values input = random_points(kAbove, 77);
+  const Values one = transformed(input, kAbove, Transform::Forward, 1);
+  const Values four = transformed(input, kAbove, Transform::Forward, 4);
+  ASSERT_FALSE(testing::same_bits(four, one)) << "this length's threaded plan must differ from one thread's";
+  {
+    ScopedThreadMaxThreads own(4);  // the process setting is one thread
+    EXPECT_TRUE(testing::same_bits(transformed(input, kAbove, Transform::Forward, 1), four));
+  }
+  ScopedThreadMaxThreads own(1);  // the process setting is four threads
+  EXPECT_TRUE(testing::same_bits(transformed(input, kAbove, Transform::Forward, 4), one));
+}
+
 TEST(ParallelFft, RealftThreadsRefusesWhatRealftRefusesAndAZeroThreadCount) {
   struct Case {
     int32_t count, direction, threads, status;

@@ -346,4 +346,35 @@ TEST(ThreadStress, LargeInputsOnThePoolFromEightThreadsMatchOneThreadEach) {
   set_max_threads(1);
 }
 
+/// Host threads with limits of their own at once (1 to 4 threads, the
+/// process setting one): each gets its own count, so the sorts give one
+/// thread's bits and each transform those of its count's plan.
+TEST(ThreadStress, OwnThreadLimitsOnEightThreadsAtOnceEachGetTheirOwn) {
+  auto limit_of = [](int item) { return Long{item % 4 + 1}; };
+  auto limited_work = [&](int item) {
+    ScopedThreadMaxThreads limit(limit_of(item));
+    return pooled_work(item);
+  };
+  std::vector<PooledRecords> expected(kThreads), got(kThreads);
+  std::vector<Long> seen(kThreads);
+  for (int item = 0; item < kThreads; ++item) expected[static_cast<std::size_t>(item)] = limited_work(item);
+  std::vector<std::thread> threads;
+  for (int item = 0; item < kThreads; ++item)
+    threads.emplace_back([&, item] {
+      got[static_cast<std::size_t>(item)] = limited_work(item);
+      seen[static_cast<std::size_t>(item)] = thread_max_threads();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int item = 0; item < kThreads; ++item) {
+    const auto i = static_cast<std::size_t>(item);
+    EXPECT_TRUE(got[i].sorts == expected[i].sorts) << "item " << i;
+    EXPECT_TRUE(got[i].transform == expected[i].transform) << "item " << i << ", " << limit_of(item) << " threads";
+    EXPECT_EQ(seen[i], 1) << "item " << i;  // the limit ended with its scope
+  }
+  // The sorts' bits are one thread's whatever the count.
+  set_thread_max_threads(1);
+  for (std::size_t i = 0; i < kThreads; ++i) EXPECT_TRUE(pooled_work(int(i)).sorts == expected[i].sorts) << i;
+  set_thread_max_threads(process_max_threads);
+}
+
 }  // namespace

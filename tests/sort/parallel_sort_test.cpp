@@ -228,12 +228,14 @@ int process_threads() {
   return -1;
 }
 
-/// Runs sorts of small and large vectors in a fresh process and reports in
-/// its exit code whether the thread count changed: 1 after the small sort,
-/// 2 after the large one, 0 when it never changed.
-void exit_with_thread_changes(Long threads) {
+/// Runs sorts of small and large vectors in a fresh process, under the
+/// process setting threads and the calling thread's own limit own, and
+/// reports in its exit code whether the thread count changed: 1 after the
+/// small sort, 2 after the large one, 0 when it never changed.
+void exit_with_thread_changes(Long threads, Long own = process_max_threads) {
   const int before = process_threads();
   if (threads != 1) set_max_threads(threads);
+  set_thread_max_threads(own);
   SortX s;
   s.InitNew();
   std::vector<Double> small = make_input<Double>(Pattern::Random, detail::sort::kParallelSortFrom - 1, 1);
@@ -251,6 +253,36 @@ TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyAboveTheThreshold) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   EXPECT_EXIT(exit_with_thread_changes(1), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(exit_with_thread_changes(4), ::testing::ExitedWithCode(2), "");
+}
+
+TEST(ParallelSortPool, AThreadsOwnLimitTakesItToThePoolOrKeepsItOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_thread_changes(1, 4), ::testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(exit_with_thread_changes(4, 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_thread_changes(4, process_max_threads), ::testing::ExitedWithCode(2), "");
+}
+
+TEST(ParallelSortPool, AThreadsOwnLimitGivesTheBitsOfOneThread) {
+  const std::vector<Double> input = make_input<Double>(Pattern::NanDense, kLarge, 41);
+  const auto rows = static_cast<Long>(kLarge);
+  std::vector<Single> table(static_cast<std::size_t>(rows + 1) * 3);  // column-major: upper bounds rows and 2
+  std::mt19937_64 rng(43);
+  for (Single& x : table) x = random_value<Single>(rng, 2);
+  SortX s;
+  s.InitNew();
+  std::vector<Double> one = input;
+  std::vector<Single> one_table = table;
+  ASSERT_EQ(vector_sort(s, one).to_integer(), 1);
+  ASSERT_EQ(column_sort(s, one_table, rows, 2, 1), 1);
+  for (Long own : {4, 0, 2}) {  // the process setting stays at one thread
+    ScopedThreadMaxThreads limit(own);
+    std::vector<Double> many = input;
+    std::vector<Single> many_table = table;
+    ASSERT_EQ(vector_sort(s, many).to_integer(), 1);
+    ASSERT_EQ(column_sort(s, many_table, rows, 2, 1), 1);
+    EXPECT_TRUE(same_bits(many, one)) << own << " threads";
+    EXPECT_TRUE(same_bits(many_table, one_table)) << own << " threads";
+  }
 }
 
 /// Run by CTest with ORVALISX_THREADS set (tests/sort/thread_setting.cmake):
