@@ -46,12 +46,17 @@ class Residuals : public Eigen::DenseFunctor<double> {
         plus_(problem.points()), minus_(problem.points()) {}
 
   // Non-finite residuals at a trial point are returned as they are: the
-  // trust-region step rejects them.
+  // trust-region step rejects them. Once the method has started, each call
+  // is at a step it solved for: one iteration.
   int operator()(const Eigen::VectorXd& b, Eigen::VectorXd& f) const {
+    if (counting_steps_) problem_.count_iteration();
     problem_.set_free(b);
     problem_.residuals(f);
     return 0;
   }
+
+  /// Whether the calls from now on are at steps (true) or at the start (false).
+  void count_steps(bool counting) { counting_steps_ = counting; }
 
   int df(const Eigen::VectorXd& b, Eigen::MatrixXd& jacobian) const {
     central_jacobian(b, std::cbrt(kEpsilon) * magnitudes(b), jacobian);
@@ -132,6 +137,7 @@ class Residuals : public Eigen::DenseFunctor<double> {
   FitProblem& problem_;
   mutable Eigen::VectorXd plus_;
   mutable Eigen::VectorXd minus_;
+  bool counting_steps_ = false;
 };
 
 bool converged(Eigen::LevenbergMarquardtSpace::Status status) {
@@ -176,8 +182,13 @@ Attempt minimize(FitProblem& problem, Residuals& residuals, Eigen::VectorXd b, d
     lm.setFactor(factor);
     lm.setMaxfev(kEvaluationsPerCoefficient * (p + 1));
     Eigen::VectorXd trial = attempt.b;
-    Eigen::LevenbergMarquardtSpace::Status status = lm.minimize(trial);
+    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(trial);
     if (status == Eigen::LevenbergMarquardtSpace::ImproperInputParameters) break;
+    // Eigen's minimize after its first evaluation, with every step it tries counted.
+    residuals.count_steps(true);
+    do status = lm.minimizeOneStep(trial);
+    while (status == Eigen::LevenbergMarquardtSpace::Running);
+    residuals.count_steps(false);
     double before = attempt.chi_square;
     problem.set_free(trial);
     if (problem.residuals(f) && f.squaredNorm() <= attempt.chi_square) {
@@ -194,6 +205,7 @@ Attempt minimize(FitProblem& problem, Residuals& residuals, Eigen::VectorXd b, d
     problem.residuals(f);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(attempt.jacobian);
     if (qr.rank() < p) break;
+    problem.count_iteration();
     Eigen::VectorXd trial = attempt.b - qr.solve(f);
     problem.set_free(trial);
     if (!problem.residuals(f) || !(f.squaredNorm() <= attempt.chi_square * (1.0 + kPolishSlack))) break;
