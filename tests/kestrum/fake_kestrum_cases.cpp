@@ -1,4 +1,4 @@
-// FFTX against fake Kestrum libraries: each suite runs alone, with ORVALISX_KESTRUM set by CTest.
+// FFTX and LeastSqX against fake Kestrum libraries: each suite runs alone, with ORVALISX_KESTRUM set by CTest.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
+#include "orvalisx/fit_report.hpp"
+#include "orvalisx/leastsqx.hpp"
 
 namespace orvalisx {
 namespace {
@@ -273,8 +275,42 @@ TEST_F(FakeKestrumNoRealft, EveryTransformFailsNamingTheFunction) {
   EXPECT_EQ(data, (Values{1, 2, 3, 4}));
 }
 
+// The library has LS_FUNC3 but predates LS_FUNC3_ITERATIONS.
+using FakeKestrumNoIterations = FakeKestrum;
+
+TEST_F(FakeKestrumNoIterations, FitsSucceedWithTheirIterationsUnknown) {
+  LeastSqX fitter;
+  fitter.InitNew();
+  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co{1, 2}, sd{-1, -1};
+  double chi_square = -1.0;
+  int calls = 0;
+  UserFunc line = [&] {
+    ++calls;
+    fitter.yy(fitter.getcoefficients(0) + fitter.getcoefficients(1) * fitter.xx());
+  };
+  // Refused before the library is reached: the count is known to be 0.
+  Values many(101, 0.0), many_sd(101, 0.0);
+  EXPECT_EQ(fitter.FitData(3, 101, x[0], y[0], sig[0], line, many[0], many_sd[0], chi_square), -1);
+  EXPECT_EQ(last_fit_iterations(), 0);
+  EXPECT_EQ(fitter.FitData(3, 2, x[0], y[0], sig[0], line, co[0], sd[0], chi_square), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(chi_square, 0.0);
+  EXPECT_EQ(last_fit_iterations(), -1);
+}
+
 // ORVALISX_KESTRUM names a file that does not exist.
 using FakeKestrumMissing = FakeKestrum;
+
+// Runs before the next case, which ends by opening the real library.
+TEST_F(FakeKestrumMissing, FitDataEndsWithMinusOneAndNoIterations) {
+  LeastSqX fitter;
+  fitter.InitNew();
+  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co{0, 0}, sd{-1, -1};
+  double chi_square = -1.0;
+  EXPECT_EQ(fitter.FitData(3, 2, x[0], y[0], sig[0], {}, co[0], sd[0], chi_square), -1);
+  EXPECT_EQ(last_fit_iterations(), 0);
+  EXPECT_EQ(chi_square, -1.0);
+}
 
 TEST_F(FakeKestrumMissing, FileNotFoundNamesTheLibraryAndTheNextCallTriesAgain) {
   std::string missing = configured_library();
