@@ -131,7 +131,7 @@ def test_fit_start_defaults_and_argument_checks():
 
 def test_fit_reports_the_librarys_iterations():
     x = np.linspace(0, 4, 40)
-    y = 5.0 * np.exp(-0.7 * x) + 0.01 * RNG.standard_normal(x.size)
+    y = 5.0 * np.exp(-0.7 * x) + 0.01 * np.cos(7.0 * x)
     assert ox.fit(x, y, degree=2).iterations == 1 and ox.last_fit_iterations() == 1
     calls = 0
 
