@@ -841,6 +841,8 @@ def fit_iterations():
     status, out, _ = run(args + ["--json", "--max-evaluations", str(report["evaluations"] // 2)], data)
     stopped = json.loads(out).get("iterations")
     expect(status == 1 and isinstance(stopped, int) and 0 <= stopped <= iterations, "iterations at the stop", out)
+    status, out, _ = run(args + ["--json", "--max-evaluations", "1"], data)
+    expect(status == 1 and json.loads(out)["iterations"] == 0, "no step before the first evaluation", out)
     # A libkestrum that does not report them.
     library = os.environ.get("ORVALISX_TEST_KESTRUM_WITHOUT_ITERATIONS", "")
     expect(os.path.isfile(library), "ORVALISX_TEST_KESTRUM_WITHOUT_ITERATIONS names no library (run by ctest)")
