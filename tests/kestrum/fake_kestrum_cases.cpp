@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -275,13 +276,21 @@ TEST_F(FakeKestrumNoRealft, EveryTransformFailsNamingTheFunction) {
   EXPECT_EQ(data, (Values{1, 2, 3, 4}));
 }
 
+/// FitData of numco coefficients to the line through (0, 1), (1, 3), (2, 5),
+/// starting from 1, 2 (then zeros); an empty model is the built-in polynomial.
+Long fit_line(LeastSqX& fitter, Long numco, const UserFunc& model, double& chi_square) {
+  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co(static_cast<std::size_t>(std::max<Long>(numco, 2)), 0.0);
+  co[0] = 1, co[1] = 2;
+  Values sd(co.size(), -1.0);
+  return fitter.FitData(3, numco, x[0], y[0], sig[0], model, co[0], sd[0], chi_square);
+}
+
 // The library has LS_FUNC3 but predates LS_FUNC3_ITERATIONS.
 using FakeKestrumNoIterations = FakeKestrum;
 
 TEST_F(FakeKestrumNoIterations, FitsSucceedWithTheirIterationsUnknown) {
   LeastSqX fitter;
   fitter.InitNew();
-  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co{1, 2}, sd{-1, -1};
   double chi_square = -1.0;
   int calls = 0;
   UserFunc line = [&] {
@@ -289,10 +298,9 @@ TEST_F(FakeKestrumNoIterations, FitsSucceedWithTheirIterationsUnknown) {
     fitter.yy(fitter.getcoefficients(0) + fitter.getcoefficients(1) * fitter.xx());
   };
   // Refused before the library is reached: the count is known to be 0.
-  Values many(101, 0.0), many_sd(101, 0.0);
-  EXPECT_EQ(fitter.FitData(3, 101, x[0], y[0], sig[0], line, many[0], many_sd[0], chi_square), -1);
+  EXPECT_EQ(fit_line(fitter, 101, line, chi_square), -1);
   EXPECT_EQ(last_fit_iterations(), 0);
-  EXPECT_EQ(fitter.FitData(3, 2, x[0], y[0], sig[0], line, co[0], sd[0], chi_square), 0);
+  EXPECT_EQ(fit_line(fitter, 2, line, chi_square), 0);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(chi_square, 0.0);
   EXPECT_EQ(last_fit_iterations(), -1);
@@ -305,9 +313,8 @@ using FakeKestrumMissing = FakeKestrum;
 TEST_F(FakeKestrumMissing, FitDataEndsWithMinusOneAndNoIterations) {
   LeastSqX fitter;
   fitter.InitNew();
-  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co{0, 0}, sd{-1, -1};
   double chi_square = -1.0;
-  EXPECT_EQ(fitter.FitData(3, 2, x[0], y[0], sig[0], {}, co[0], sd[0], chi_square), -1);
+  EXPECT_EQ(fit_line(fitter, 2, {}, chi_square), -1);
   EXPECT_EQ(last_fit_iterations(), 0);
   EXPECT_EQ(chi_square, -1.0);
 }

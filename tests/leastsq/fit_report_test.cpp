@@ -18,6 +18,16 @@ namespace {
 
 using Values = std::vector<double>;
 
+/// FitData of the built-in polynomial with numco coefficients (0 to 2) to
+/// the line through (0, 1), (1, 3), (2, 5), by a LeastSqX of its own.
+Long fit_line(Long numco) {
+  LeastSqX fitter;
+  fitter.InitNew();
+  Values x = {0, 1, 2}, y = {1, 3, 5}, sig = {1, 1, 1}, c(2), sd(2);
+  double chi = 0.0;
+  return fitter.FitData(3, numco, x, y, sig, {}, c, sd, chi);
+}
+
 class FitReportTest : public ::testing::Test {
  protected:
   void SetUp() override { fitter.InitNew(); }
@@ -61,11 +71,7 @@ TEST_F(FitReportTest, NotKnownBeforeTheThreadsFirstFit) {
   Long fresh = 0, after_fit = 0;
   std::thread([&] {
     fresh = last_fit_iterations();
-    LeastSqX other;
-    other.InitNew();
-    Values x = {0, 1, 2}, y = {1, 3, 5}, sig = {1, 1, 1}, c(2), sd(2);
-    double chi = 0.0;
-    other.FitData(3, 2, x, y, sig, {}, c, sd, chi);
+    fit_line(2);
     after_fit = last_fit_iterations();
   }).join();
   EXPECT_EQ(fresh, -1);
@@ -165,11 +171,7 @@ TEST_F(FitReportTest, AFitInsideTheModelGivesWayToTheOuterOne) {
   Long inner = -2;
   inside = [&] {
     if (evaluations != 3) return;
-    LeastSqX nested;
-    nested.InitNew();
-    Values x = {0, 1, 2}, y = {1, 3, 5}, sig = {1, 1, 1}, c(1), sd(1);
-    double chi = 0.0;
-    nested.FitData(3, 0, x, y, sig, {}, c, sd, chi);
+    fit_line(0);
     inner = last_fit_iterations();
   };
   evaluations = 0;
