@@ -63,8 +63,8 @@ FitResult fit(FitProblem& problem, ModelKind kind) {
   // A polynomial whose powers or value overflow somewhere is left to its
   // own evaluation below, so that the model reports the fault itself.
   // A linear model is one solve, one iteration, whatever it finds.
-  if ((kind == ModelKind::polynomial && polynomial_design(problem, design)) || linear_design(problem, design) ||
-      probed_linear_design(problem, design)) {
+  if ((kind == ModelKind::polynomial && polynomial_design(problem, design)) ||
+      linear_design(problem, design) || probed_linear_design(problem, design)) {
     problem.count_iteration();
     return fit_linear(design);
   }

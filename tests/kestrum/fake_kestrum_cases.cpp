@@ -1,4 +1,4 @@
-// FFTX and LeastSqX against fake Kestrum libraries: each suite runs alone, with ORVALISX_KESTRUM set by CTest.
+// FFTX and LeastSqX against fake Kestrum libraries: each suite runs alone, ORVALISX_KESTRUM set by CTest.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 

@@ -37,8 +37,8 @@ class FitReportTest : public ::testing::Test {
     co = std::move(start);
     stddev.assign(co.size(), 0.0);
     Values sig(x.size(), 1.0);
-    return fitter.FitData(static_cast<Long>(x.size()), static_cast<Long>(co.size()), x, y, sig, model, co, stddev,
-                          chi_square);
+    return fitter.FitData(static_cast<Long>(x.size()), static_cast<Long>(co.size()), x, y, sig, model, co,
+                          stddev, chi_square);
   }
 
   /// y = a exp(-b x) on 20 points, fitted by Levenberg-Marquardt: more than one iteration.
@@ -92,15 +92,26 @@ TEST_F(FitReportTest, TheLastFitsCountWhateverItsResult) {
   auto exactly = [](Long n) { return [n](Long count) { return count == n; }; };
   auto at_least_one = [](Long count) { return count >= 1; };
   const std::vector<Case> cases = {
-      {"the built-in polynomial", [&] { return fit(line_x, line_y, {0, 0}); }, 0, exactly(1), true},
+      {"the built-in polynomial",
+       [&] {
+         return fit(line_x, line_y, {0, 0});
+       },
+       0, exactly(1), true},
       {"a host model linear in its coefficients",
        [&] {
-         UserFunc line = [this] { fitter.yy(fitter.getcoefficients(0) + fitter.getcoefficients(1) * fitter.xx()); };
+         UserFunc line = [this] {
+           fitter.yy(fitter.getcoefficients(0) + fitter.getcoefficients(1) * fitter.xx());
+         };
          return fit(line_x, line_y, {0, 0}, line);
        },
        0, exactly(1), true},
-      {"data the library refuses", [&] { return fit({0, NAN, 2}, {1, 2, 3}, {0, 0}); }, -2, exactly(0), true},
-      {"more than 100 coefficients", [&] { return fit(line_x, line_y, Values(101, 0.0)); }, -1, exactly(0), false},
+      {"data the library refuses",
+       [&] {
+         return fit({0, NAN, 2}, {1, 2, 3}, {0, 0});
+       },
+       -2, exactly(0), true},
+      {"more than 100 coefficients", [&] { return fit(line_x, line_y, Values(101, 0.0)); }, -1, exactly(0),
+       false},
       {"a run-time error in the middle of Levenberg-Marquardt",
        [&] {
          inside = [this] {
@@ -155,9 +166,10 @@ TEST_F(FitReportTest, ErrorsBeforeTheDataIsReadLeaveTheCount) {
   EXPECT_THROW(fitter.FitData(-1, 1, x, y, sig, {}, c, sd, chi), RuntimeError);
   EXPECT_EQ(last_fit_iterations(), before);
   Values xs = {1, 2, 3}, ys = {1, 2}, sigs = {1, 1, 1}, cs(2), sds(2);
-  EXPECT_THROW(fitter.FitData(3, 2, std::span<const Double>(xs), std::span<const Double>(ys),
-                              std::span<const Double>(sigs), {}, std::span<Double>(cs), std::span<Double>(sds), chi),
-               RuntimeError);
+  EXPECT_THROW(
+      fitter.FitData(3, 2, std::span<const Double>(xs), std::span<const Double>(ys),
+                     std::span<const Double>(sigs), {}, std::span<Double>(cs), std::span<Double>(sds), chi),
+      RuntimeError);
   EXPECT_EQ(last_fit_iterations(), before);
 }
 

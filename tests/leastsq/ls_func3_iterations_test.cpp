@@ -32,8 +32,8 @@ struct Fit {
   Formula formula;
   bool writes_basis = false;  // the powers of x: a polynomial's basis values
   long calls = 0;
-  long stop_after = -1;            // the model asks to stop at this call
-  std::function<void()> on_call;   // run inside each model call
+  long stop_after = -1;           // the model asks to stop at this call
+  std::function<void()> on_call;  // run inside each model call
 
   Fit() = default;
   Fit(const Values& xs, const Values& ys, const Values& start, Formula f) : formula(std::move(f)) {
@@ -146,7 +146,8 @@ TEST(LsFunc3Iterations, RefusedFitsCountNone) {
       {"a NaN ordinate", [](Fit& f) { f.y[3] = kNaN; }, KESTRUM_LS_BAD_ARGUMENT},
       {"an infinite abscissa", [](Fit& f) { f.x[1] = INFINITY; }, KESTRUM_LS_BAD_ARGUMENT},
       {"a sigma of 0", [](Fit& f) { f.sig[2] = 0.0; }, KESTRUM_LS_BAD_ARGUMENT},
-      {"too few points", [](Fit& f) { f.x.resize(2), f.y.resize(2), f.sig.resize(2); }, KESTRUM_LS_TOO_FEW_POINTS},
+      {"too few points", [](Fit& f) { f.x.resize(2), f.y.resize(2), f.sig.resize(2); },
+       KESTRUM_LS_TOO_FEW_POINTS},
       {"no adjusted coefficient", [](Fit& f) { f.flags[1] = f.flags[2] = 0; }, KESTRUM_OK},
       {"a start where the model is not finite", [](Fit& f) { f.coef[2] = -1000.0; }, KESTRUM_LS_NOT_FINITE},
       {"the model stops at its first call", [](Fit& f) { f.stop_after = 1; }, KESTRUM_LS_ABORTED},
@@ -201,24 +202,26 @@ struct StrdProblem {
   Formula formula;
 };
 
-const StrdProblem kMisra1a{"Misra1a", [](const double* b, double x) { return b[0] * (1 - std::exp(-b[1] * x)); }};
+const StrdProblem kMisra1a{"Misra1a",
+                           [](const double* b, double x) { return b[0] * (1 - std::exp(-b[1] * x)); }};
 const StrdProblem kDanWood{"DanWood", [](const double* b, double x) { return b[0] * std::pow(x, b[1]); }};
-const StrdProblem kChwirut2{"Chwirut2",
-                            [](const double* b, double x) { return std::exp(-b[0] * x) / (b[1] + b[2] * x); }};
+const StrdProblem kChwirut2{
+    "Chwirut2", [](const double* b, double x) { return std::exp(-b[0] * x) / (b[1] + b[2] * x); }};
 
 /// The problem's fit from start 1 or 2; false when its file cannot be read.
 bool strd_fit(const StrdProblem& problem, int start, Fit& fit) {
   strd::Dataset data;
-  if (!strd::read_dataset(strd_directory() / "nonlinear" / (std::string(problem.name) + ".dat"), data)) return false;
+  if (!strd::read_dataset(strd_directory() / "nonlinear" / (std::string(problem.name) + ".dat"), data))
+    return false;
   Values xs;
   for (const auto& row : data.predictors) xs.push_back(row.front());
   fit = Fit(xs, data.y, data.starts[static_cast<std::size_t>(start - 1)], problem.formula);
   return true;
 }
 
-#define STRD_FIT_OR_SKIP(problem, start, fit)                                                        \
-  if (!strd_fit(problem, start, fit))                                                                \
-    GTEST_SKIP() << "no data: the NIST StRD file " << problem.name << ".dat is not in "              \
+#define STRD_FIT_OR_SKIP(problem, start, fit)                                           \
+  if (!strd_fit(problem, start, fit))                                                   \
+    GTEST_SKIP() << "no data: the NIST StRD file " << problem.name << ".dat is not in " \
                  << (strd_directory() / "nonlinear").string() << " (set ORVALISX_STRD_DIR)";
 
 // StRD problems from both starts: each converges, and its count keeps the
