@@ -1,6 +1,6 @@
 // LS_FUNC3 and LS_FUNC3_POLYNOMIAL: argument checks, method choice and the state a failure leaves.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <optional>
