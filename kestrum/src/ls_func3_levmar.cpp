@@ -55,8 +55,16 @@ class Residuals : public Eigen::DenseFunctor<double> {
     return 0;
   }
 
-  /// Whether the calls from now on are at steps (true) or at the start (false).
-  void count_steps(bool counting) { counting_steps_ = counting; }
+  /// Runs body with each call counted as a step the method tried.
+  template <class Body>
+  void counting_steps(Body&& body) {
+    struct Reset {
+      bool& counting;
+      ~Reset() { counting = false; }
+    } reset{counting_steps_};
+    counting_steps_ = true;
+    body();
+  }
 
   int df(const Eigen::VectorXd& b, Eigen::MatrixXd& jacobian) const {
     central_jacobian(b, std::cbrt(kEpsilon) * magnitudes(b), jacobian);
@@ -185,10 +193,10 @@ Attempt minimize(FitProblem& problem, Residuals& residuals, Eigen::VectorXd b, d
     Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(trial);
     if (status == Eigen::LevenbergMarquardtSpace::ImproperInputParameters) break;
     // Eigen's minimize after its first evaluation, with every step it tries counted.
-    residuals.count_steps(true);
-    do status = lm.minimizeOneStep(trial);
-    while (status == Eigen::LevenbergMarquardtSpace::Running);
-    residuals.count_steps(false);
+    residuals.counting_steps([&] {
+      do status = lm.minimizeOneStep(trial);
+      while (status == Eigen::LevenbergMarquardtSpace::Running);
+    });
     double before = attempt.chi_square;
     problem.set_free(trial);
     if (problem.residuals(f) && f.squaredNorm() <= attempt.chi_square) {

@@ -176,6 +176,30 @@ TEST(LsFunc3Iterations, RefusedFitsCountNone) {
   }
 }
 
+// Started at an exact solution (no residual), Levenberg-Marquardt has no
+// step to try (its gradient is 0). Where the Jacobian has full rank, one
+// Gauss-Newton step confirms the point: exactly one iteration. With a = 0
+// the column of b is 0: no step can be solved for, from any trust region,
+// and the fit fails.
+TEST(LsFunc3Iterations, FitsStartedAtAnExactSolution) {
+  struct Case {
+    double a, b;
+    bool succeeds;
+    int32_t iterations;
+  };
+  for (const Case& c : {Case{4.0, 0.3, true, 1}, Case{0.0, 0.3, false, 0}}) {
+    SCOPED_TRACE(c.a);
+    Fit fit = decay_fit();
+    const double start[] = {c.a, c.b};
+    for (int32_t i = 1; i <= fit.points(); ++i) fit.y[i] = fit.formula(start, fit.x[i]);
+    fit.coef = {0.0, c.a, c.b};
+    EXPECT_EQ(run(fit) == KESTRUM_OK, c.succeeds);
+    EXPECT_EQ(fit.coef[1], c.a);
+    EXPECT_EQ(fit.coef[2], c.b);
+    EXPECT_EQ(LS_FUNC3_ITERATIONS(), c.iterations);
+  }
+}
+
 // A fit that fails midway still reports the steps it took.
 TEST(LsFunc3Iterations, AFitStoppedMidwayCountsItsSteps) {
   Fit full = decay_fit();
