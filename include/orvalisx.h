@@ -395,7 +395,8 @@ OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
  * or -1 when a run-time error ended the fit (a number the model raised, the
  * library missing), co, stddev and ChiSquare untouched. numco above 100 gives
  * -1 before anything is read: neither the arrays nor the thread's fitted
- * model nor numcoeff are touched. A negative count is error 9. */
+ * model nor numcoeff nor the iteration count are touched. A negative count is
+ * error 9. ox_leastsqx_last_iterations tells how many iterations it took. */
 OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco,
                                    const double* xd, const double* yd, const double* sigd,
                                    ox_host_function userfunc, void* userfunc_ctx, double* co,
@@ -405,6 +406,16 @@ OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32
 OX_API int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result);
 /** The number of coefficients of the thread's last fit (or as loaded). */
 OX_API int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result);
+/** Stores in `result` the iterations of the calling thread's last
+ * ox_leastsqx_FitData, by any LeastSqX of the thread, whatever its result
+ * (orvalisx::last_fit_iterations): the steps the library solved for. 1 for a
+ * linear model (the built-in polynomial, a model reporting its basis values
+ * or linear in its coefficients), one direct solve; for a nonlinear one each
+ * Levenberg-Marquardt step tried, kept or not, and each step polishing the
+ * solution. 0 when the fit ended before the library fitted anything (data it
+ * refused, the library missing); -1 when not known: before the thread's first
+ * fit, or with a libkestrum that does not report iterations. Never fails. */
+OX_API int32_t ox_leastsqx_last_iterations(int32_t* result);
 /**@{*/
 /** The thread's abscissa and value cells, as for RootX. */
 OX_API int32_t ox_leastsqx_get_xx(ox_leastsqx* handle, double* result);

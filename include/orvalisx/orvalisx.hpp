@@ -7,6 +7,7 @@
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
+#include "orvalisx/fit_report.hpp"
 #include "orvalisx/kalmanftx.hpp"
 #include "orvalisx/leastsqx.hpp"
 #include "orvalisx/rootx.hpp"

@@ -197,6 +197,24 @@ KESTRUM_API int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32
                                         int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
                                         double* basis, double* chisq, const kestrum_function* model);
 
+/* LS_FUNC3_ITERATIONS: the iterations of the calling thread's last LS_FUNC3
+   or LS_FUNC3_POLYNOMIAL call, whatever its status: the steps it solved for.
+   A linear model (the linear path above, LS_FUNC3_POLYNOMIAL's design
+   included) is 1: one direct solve, also when it finds dependent columns.
+   Levenberg-Marquardt counts every step it tries, kept or refused by the
+   trust region (each one solve of the damped normal equations followed by
+   one model evaluation at every point), over all its runs and fresh starts,
+   and each Gauss-Newton step that polishes the solution; so such a fit of
+   npts points that returns 0 or KESTRUM_LS_NO_CONVERGENCE has made at least
+   (iterations + 1) * npts model calls (the start and one per step, besides
+   the differences). 0 when no step was solved for: refused arguments or data, too few
+   points, no adjusted coefficient, a model that failed at the start; also
+   before the thread's first fit. A fit started from inside the model of a
+   running fit records its count when it returns, and the running fit
+   replaces it with its own when it returns. Thread-local, so fits on other
+   threads never change it. Counts beyond INT32_MAX read INT32_MAX. */
+KESTRUM_API int32_t LS_FUNC3_ITERATIONS(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -46,11 +46,24 @@ class Residuals : public Eigen::DenseFunctor<double> {
         plus_(problem.points()), minus_(problem.points()) {}
 
   // Non-finite residuals at a trial point are returned as they are: the
-  // trust-region step rejects them.
+  // trust-region step rejects them. Once the method has started, each call
+  // is at a step it solved for: one iteration.
   int operator()(const Eigen::VectorXd& b, Eigen::VectorXd& f) const {
+    if (counting_steps_) problem_.count_iteration();
     problem_.set_free(b);
     problem_.residuals(f);
     return 0;
+  }
+
+  /// Runs body with each call counted as a step the method tried.
+  template <class Body>
+  void counting_steps(Body&& body) {
+    struct Reset {
+      bool& counting;
+      ~Reset() { counting = false; }
+    } reset{counting_steps_};
+    counting_steps_ = true;
+    body();
   }
 
   int df(const Eigen::VectorXd& b, Eigen::MatrixXd& jacobian) const {
@@ -132,6 +145,7 @@ class Residuals : public Eigen::DenseFunctor<double> {
   FitProblem& problem_;
   mutable Eigen::VectorXd plus_;
   mutable Eigen::VectorXd minus_;
+  bool counting_steps_ = false;
 };
 
 bool converged(Eigen::LevenbergMarquardtSpace::Status status) {
@@ -176,8 +190,13 @@ Attempt minimize(FitProblem& problem, Residuals& residuals, Eigen::VectorXd b, d
     lm.setFactor(factor);
     lm.setMaxfev(kEvaluationsPerCoefficient * (p + 1));
     Eigen::VectorXd trial = attempt.b;
-    Eigen::LevenbergMarquardtSpace::Status status = lm.minimize(trial);
+    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(trial);
     if (status == Eigen::LevenbergMarquardtSpace::ImproperInputParameters) break;
+    // Eigen's minimize after its first evaluation, with every step it tries counted.
+    residuals.counting_steps([&] {
+      do status = lm.minimizeOneStep(trial);
+      while (status == Eigen::LevenbergMarquardtSpace::Running);
+    });
     double before = attempt.chi_square;
     problem.set_free(trial);
     if (problem.residuals(f) && f.squaredNorm() <= attempt.chi_square) {
@@ -194,6 +213,7 @@ Attempt minimize(FitProblem& problem, Residuals& residuals, Eigen::VectorXd b, d
     problem.residuals(f);
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(attempt.jacobian);
     if (qr.rank() < p) break;
+    problem.count_iteration();
     Eigen::VectorXd trial = attempt.b - qr.solve(f);
     problem.set_free(trial);
     if (!problem.residuals(f) || !(f.squaredNorm() <= attempt.chi_square * (1.0 + kPolishSlack))) break;

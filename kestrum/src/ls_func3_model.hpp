@@ -93,6 +93,12 @@ class FitProblem {
   /// Model calls made so far.
   long evaluations() const { return evaluations_; }
 
+  /// Counts one iteration: a step the method solved for (a linear solve,
+  /// a Levenberg-Marquardt or Gauss-Newton step, whether it is kept or not).
+  void count_iteration() { ++iterations_; }
+  /// Iterations counted so far.
+  long iterations() const { return iterations_; }
+
  private:
   const double* x_;
   const double* y_;
@@ -106,6 +112,7 @@ class FitProblem {
   const kestrum_function* model_;
   std::vector<int32_t> free_;
   long evaluations_ = 0;
+  long iterations_ = 0;
 };
 
 /// What a fitting method hands back: the fitted adjusted coefficients and

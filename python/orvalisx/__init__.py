@@ -32,6 +32,7 @@ from ._orvalisx import (
     StandaloneContainer,
     create_control,
     error_description,
+    last_fit_iterations,
     max_threads,
     set_max_threads,
     tables_row_major,
@@ -46,8 +47,8 @@ from .workers import get_workers, set_workers
 
 __all__ = [
     "Error", "Control", "EncryptX", "FFTX", "KalmanFtX", "LeastSqX", "PropertyBag", "RootX", "SigProcX",
-    "SortX", "StandaloneContainer", "create_control", "error_description", "max_threads", "set_max_threads",
-    "tables_row_major",
+    "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
+    "set_max_threads", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
     "fft", "ifft", "get_workers", "set_workers",
 ]

@@ -22,13 +22,17 @@ class FitResult:
     up, the reverse of numpy.polyfit's order); stddev: their standard
     deviations; chi_square: the weighted sum of squared residuals; status: 0
     when the fit converged, a negative library status otherwise (-1: a
-    run-time error ended it, and coefficients are the starting values).
+    run-time error ended it, and coefficients are the starting values);
+    iterations: the library's iterations (orvalisx.last_fit_iterations: 1 for
+    a polynomial, the Levenberg-Marquardt steps tried for a model; -1 when
+    the library does not report them).
     """
 
     coefficients: np.ndarray
     stddev: np.ndarray
     chi_square: float
     status: int
+    iterations: int = -1
 
 
 def _vector(name, values, n=None):
@@ -85,4 +89,4 @@ def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
     host = None if model is None else _orvalisx.ModelHost(fit_control, model, count)
     stddev = np.zeros(count)
     status, chi_square = fit_control.FitData(n, count, xs, ys, sig, host, co, stddev)
-    return FitResult(co, stddev, chi_square, status)
+    return FitResult(co, stddev, chi_square, status, _orvalisx.last_fit_iterations())

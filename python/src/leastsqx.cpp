@@ -72,6 +72,11 @@ void bind_leastsqx(py::module_& m) {
                       "The model value cell; a model reports its value by setting it (error 382 in design "
                       "mode).");
   bind_is_c_code(cls);
+  m.def("last_fit_iterations", &last_fit_iterations,
+        "The iterations of the calling thread's last FitData (by any LeastSqX of the thread): 1 for a "
+        "linear model, one direct solve; for a nonlinear one each Levenberg-Marquardt step tried, kept or "
+        "not. 0 when the fit ended before the library fitted anything; -1 when not known (no fit yet on "
+        "this thread, or a libkestrum that does not report iterations).");
 }
 
 }  // namespace orvalisx::python

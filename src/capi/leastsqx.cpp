@@ -3,6 +3,7 @@
 
 #include "capi/control_handle.hpp"
 #include "capi/host_call.hpp"
+#include "orvalisx/fit_report.hpp"
 #include "orvalisx/leastsqx.hpp"
 
 ORVALISX_CAPI_CONTROL(leastsqx, LeastSqX)
@@ -45,6 +46,9 @@ int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* resu
 }
 int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result) {
   return c_call([&] { set_result(result, control_of(handle).numcoeff()); });
+}
+int32_t ox_leastsqx_last_iterations(int32_t* result) {
+  return c_call([&] { set_result(result, orvalisx::last_fit_iterations()); });
 }
 
 int32_t ox_leastsqx_get_xx(ox_leastsqx* handle, double* result) {

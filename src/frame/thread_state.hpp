@@ -23,7 +23,8 @@ struct FitWorkspace {
   Long point_count = 0;
 };
 
-/// Zero when a thread first touches the library; lives as long as the thread.
+/// Zero when a thread first touches the library (the fit's iteration count:
+/// -1, not known); lives as long as the thread.
 struct ThreadState {
   /// The layout switch: exactly True for row-major (C) two-dimensional arrays.
   Boolean is_c_code = False;
@@ -46,6 +47,10 @@ struct ThreadState {
   std::array<Double, 400> invert_scratch{};
   /// The fitted model shared by every LeastSqX on the thread.
   FitWorkspace fit;
+  /// The iterations the library reported for the thread's last FitData: 0
+  /// when that call ended before the library fitted anything, -1 before the
+  /// first fit or when the library does not report them.
+  Long fit_iterations = -1;
   /// FFTX: the Welch weights of the last window length tabled on this thread
   /// (they depend on the length only, so they are computed once per length).
   Long welch_points = 0;

@@ -67,6 +67,15 @@ inline int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t np
   return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
 }
 
+/// LS_FUNC3_ITERATIONS: the iterations of the thread's last LS_FUNC3 or
+/// LS_FUNC3_POLYNOMIAL call, or nullopt when the library predates it.
+inline std::optional<int32_t> LS_FUNC3_ITERATIONS() {
+  static Entry<decltype(::LS_FUNC3_ITERATIONS)> entry("LS_FUNC3_ITERATIONS");
+  auto* function = entry.find();
+  if (function == nullptr) return std::nullopt;
+  return function();
+}
+
 }  // namespace orvalisx::detail::kestrum
 
 #endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_

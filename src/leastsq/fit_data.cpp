@@ -56,7 +56,9 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
     }
     for (Long k = 1; k <= fit.coef_count; ++k) start[k] = co_view.ptr(k - 1);
 
-    // 6. From here on a run-time error ends the fit with -1.
+    // 6. From here on a run-time error ends the fit with -1. The library has
+    // not iterated yet.
+    state.fit_iterations = 0;
     return detail::trapped(Long{-1}, [&]() -> Long {
       set_numcoeff(numco);
       fit.point_count = numpoints;
@@ -74,6 +76,9 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
       Long status = library_fit(abscissa.data(), ordinate.data(), deviation.data(), fit.point_count,
                                 fit.coef_table.data(), fit.fit_flags.data(), fit.coef_count, &state.eval_x,
                                 &state.eval_y, fit.basis_table.data(), &fit.chi_square, model.abi());
+      // Read before a fault of the model is raised, so that a failed fit
+      // reports how far it got too.
+      state.fit_iterations = detail::kestrum::LS_FUNC3_ITERATIONS().value_or(-1);
       model.rethrow();
 
       // 14-15. The results into the caller's arrays. A fit started from

@@ -1,4 +1,5 @@
-/* LeastSqX through the C interface: the built-in polynomial, a host model, and failed fits. */
+/* LeastSqX through the C interface: the built-in polynomial, a host model, failed fits and their
+   iteration counts. */
 #include <math.h>
 #include <orvalisx.h>
 #include <string.h>
@@ -8,7 +9,16 @@
 enum { N = 8 };
 static double xd[N], yd[N], sigd[N];
 
+static int32_t last_iterations(void) {
+  int32_t iterations = -2;
+  CHECK_ERR(0, ox_leastsqx_last_iterations(&iterations));
+  return iterations;
+}
+
 static void polynomial(ox_leastsqx* fit) {
+  /* Nothing fitted on this thread yet: not known. */
+  CHECK(last_iterations() == -1);
+  CHECK_ERR(0, ox_leastsqx_last_iterations(NULL));
   for (int i = 0; i < N; ++i) {
     xd[i] = 0.5 * i;
     yd[i] = 1.0 + 2.0 * xd[i] + 3.0 * xd[i] * xd[i];
@@ -18,6 +28,7 @@ static void polynomial(ox_leastsqx* fit) {
   int32_t status = 99, count = 0;
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 3, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
   CHECK(status == 0);
+  CHECK(last_iterations() == 1); /* a linear model: one solve */
   CHECK(fabs(co[0] - 1.0) < 1e-10 && fabs(co[1] - 2.0) < 1e-10 && fabs(co[2] - 3.0) < 1e-10);
   CHECK(chi >= 0.0 && chi < 1e-18 && stddev[0] > 0.0 && stddev[2] > 0.0);
   double c = 0.0;
@@ -57,6 +68,9 @@ static void host_model(ox_leastsqx* fit) {
   int32_t status = 99;
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 2, xd, yd, sigd, exponential, &m, co, stddev, &chi, &status));
   CHECK(status == 0 && m.calls > 0);
+  /* Levenberg-Marquardt: the start and each step evaluate the model at every point. */
+  const int32_t iterations = last_iterations();
+  CHECK(iterations >= 1 && (iterations + 1) * N <= m.calls);
   CHECK(fabs(co[0] - 2.0) < 1e-7 && fabs(co[1] + 0.75) < 1e-7 && chi < 1e-12);
 
   /* A number the model raises ends the fit with -1, the results untouched. */
@@ -65,18 +79,23 @@ static void host_model(ox_leastsqx* fit) {
   chi = -1.0;
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 2, xd, yd, sigd, exponential, &raising, start, stddev, &chi, &status));
   CHECK(status == -1 && raising.calls == 5 && start[0] == 1.0 && start[1] == -0.1 && chi == -1.0);
+  /* Stopped within the start's evaluation: no step was solved for. */
+  CHECK(last_iterations() == 0);
 }
 
 static void refused(ox_leastsqx* fit) {
   double co[101] = {0}, stddev[101], chi = 0.0;
   int32_t status = 99;
+  CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 2, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
+  CHECK(status == 0 && last_iterations() == 1);
+  /* Refusals before the data is read leave the count of the last fit. */
   CHECK_ERR(OX_ERR_SUBSCRIPT, ox_leastsqx_FitData(fit, -1, 1, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 101, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
-  CHECK(status == -1);
+  CHECK(status == -1 && last_iterations() == 1);
   /* 100 coefficients do reach the library, which finds 8 points too few for them. */
   int32_t count = 0;
   CHECK_ERR(0, ox_leastsqx_FitData(fit, N, 100, xd, yd, sigd, NULL, NULL, co, stddev, &chi, &status));
-  CHECK(status == -3);
+  CHECK(status == -3 && last_iterations() == 0);
   CHECK_ERR(0, ox_leastsqx_get_numcoeff(fit, &count));
   CHECK(count == 100);
   CHECK_ERR(OX_ERR_INVALID_CALL, ox_leastsqx_FitData(fit, N, 1, xd, yd, NULL, NULL, NULL, co, stddev, &chi, NULL));

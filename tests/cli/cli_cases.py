@@ -814,6 +814,47 @@ def fit_evaluations():
     expect(json.loads(out)["evaluations"] == 12, "polynomial evaluations", out)
 
 
+def fit_iterations():
+    """The report gives the library's iterations beside the evaluations, in text and JSON, also on failure."""
+    import json
+    n = 12
+    data = "".join(f"{x / 2} {5 * math.exp(-0.5 * x / 2) + 0.1 * math.cos(3 * x)!r}\n" for x in range(n))
+    # A linear model is one solve.
+    _, out, _ = run(["fit", "--degree", "2", "--json"], data)
+    expect(json.loads(out)["iterations"] == 1, "polynomial iterations", out)
+    # Levenberg-Marquardt: the start and each step evaluate the model at every point.
+    args = ["fit", "--model", "a*exp(-b*x)", "--start", "a=1,b=0.1"]
+    _, out, _ = run(args + ["--json"], data)
+    report = json.loads(out)
+    iterations = report["iterations"]
+    expect(isinstance(iterations, int) and 1 <= iterations and (iterations + 1) * n <= report["evaluations"],
+           "implausible iteration count", out)
+    status, out, err = run(args, data)
+    lines = [line.split() for line in out.splitlines()]
+    counts = [line[0] for line in lines if line[0] in ("evaluations", "iterations")]
+    expect(status == 0 and counts == ["evaluations", "iterations"] and ["iterations", str(iterations)] in lines,
+           "the text report's iterations", out, err)
+    # A failed fit reports how far it got: dependent columns after one solve; a stop at --max-evaluations.
+    status, out, _ = run(["fit", "--model", "a*x + b*x", "--start", "a=1,b=1", "--json"], data)
+    expect(status == 1 and json.loads(out)["status"] == -4 and json.loads(out)["iterations"] == 1,
+           "iterations of a rank-deficient fit", out)
+    status, out, _ = run(args + ["--json", "--max-evaluations", str(report["evaluations"] // 2)], data)
+    stopped = json.loads(out).get("iterations")
+    expect(status == 1 and isinstance(stopped, int) and 0 <= stopped <= iterations, "iterations at the stop", out)
+    status, out, _ = run(args + ["--json", "--max-evaluations", "1"], data)
+    expect(status == 1 and json.loads(out)["iterations"] == 0, "no step before the first evaluation", out)
+    # A libkestrum that does not report them.
+    library = os.environ.get("ORVALISX_TEST_KESTRUM_WITHOUT_ITERATIONS", "")
+    expect(os.path.isfile(library), "ORVALISX_TEST_KESTRUM_WITHOUT_ITERATIONS names no library (run by ctest)")
+    status, out, err = run(args, data, env={"ORVALISX_KESTRUM": library})
+    expect(status == 0 and fields(out).get("iterations", [""])[0] == "unknown", "unknown iterations in text", out, err)
+    _, out, _ = run(args + ["--json"], data, env={"ORVALISX_KESTRUM": library})
+    expect(json.loads(out)["iterations"] is None, "unknown iterations in JSON", out)
+    # --help says what is counted.
+    _, out, _ = run(["fit", "--help"])
+    expect("iterations" in out and "does not report" not in out, "fit --help on iterations", out)
+
+
 def fit_power_operator():
     """'**' is a power, as in NIST's model files, with the same precedence as '^'."""
     data = "".join(f"{x} {3 * x ** 2 - 1}\n" for x in range(1, 6))
@@ -1046,6 +1087,16 @@ def strd_certified_results():
             expect(log_relative_error(got["value"], value) >= value_digits, f"{label}: {got['name']}", got, value)
             expect(log_relative_error(got["stddev"], deviation) >= deviation_digits, f"{label}: sd of {got['name']}",
                    got, deviation)
+        # One solve for a line or polynomial; Levenberg-Marquardt evaluates every point at the start and each step.
+        report = json.loads(out)
+        with open(path, encoding="utf-8") as file:
+            points = sum(1 for line in file.read().splitlines()[data_line - 1:] if line.strip())
+        iterations, evaluations = report["iterations"], report["evaluations"]
+        if args[0] == "--degree":
+            expect(iterations == 1, f"{label}: {iterations} iterations of a linear fit", out)
+        else:
+            expect(1 <= iterations and (iterations + 1) * points <= evaluations,
+                   f"{label}: {iterations} iterations in {evaluations} evaluations of {points} points", out)
 
 
 # ---- demo -------------------------------------------------------------------------------------
@@ -1062,7 +1113,8 @@ CASES = {f.__name__: f for f in [
     later_rows_of_another_width, input_encodings, numbers_out_of_range_and_empty_fields, bad_tokens_quoted_briefly,
     unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
-    fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only, bash_completion,
+    fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
+    bash_completion,
     installed_man_pages_and_completion, strd_certified_results,
     root_sign_change_without_zero,
 ]}

@@ -1,7 +1,8 @@
-// FFTX against fake Kestrum libraries: each suite runs alone, with ORVALISX_KESTRUM set by CTest.
+// FFTX and LeastSqX against fake Kestrum libraries: each suite runs alone, ORVALISX_KESTRUM set by CTest.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
+#include "orvalisx/fit_report.hpp"
+#include "orvalisx/leastsqx.hpp"
 
 namespace orvalisx {
 namespace {
@@ -273,8 +276,48 @@ TEST_F(FakeKestrumNoRealft, EveryTransformFailsNamingTheFunction) {
   EXPECT_EQ(data, (Values{1, 2, 3, 4}));
 }
 
+/// FitData of numco coefficients to the line through (0, 1), (1, 3), (2, 5),
+/// starting from 1, 2 (then zeros); an empty model is the built-in polynomial.
+Long fit_line(LeastSqX& fitter, Long numco, const UserFunc& model, double& chi_square) {
+  Values x{0, 1, 2}, y{1, 3, 5}, sig{1, 1, 1}, co(static_cast<std::size_t>(std::max<Long>(numco, 2)), 0.0);
+  co[0] = 1, co[1] = 2;
+  Values sd(co.size(), -1.0);
+  return fitter.FitData(3, numco, x[0], y[0], sig[0], model, co[0], sd[0], chi_square);
+}
+
+// The library has LS_FUNC3 but predates LS_FUNC3_ITERATIONS.
+using FakeKestrumNoIterations = FakeKestrum;
+
+TEST_F(FakeKestrumNoIterations, FitsSucceedWithTheirIterationsUnknown) {
+  LeastSqX fitter;
+  fitter.InitNew();
+  double chi_square = -1.0;
+  int calls = 0;
+  UserFunc line = [&] {
+    ++calls;
+    fitter.yy(fitter.getcoefficients(0) + fitter.getcoefficients(1) * fitter.xx());
+  };
+  // Refused before the library is reached: the count is known to be 0.
+  EXPECT_EQ(fit_line(fitter, 101, line, chi_square), -1);
+  EXPECT_EQ(last_fit_iterations(), 0);
+  EXPECT_EQ(fit_line(fitter, 2, line, chi_square), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(chi_square, 0.0);
+  EXPECT_EQ(last_fit_iterations(), -1);
+}
+
 // ORVALISX_KESTRUM names a file that does not exist.
 using FakeKestrumMissing = FakeKestrum;
+
+// Runs before the next case, which ends by opening the real library.
+TEST_F(FakeKestrumMissing, FitDataEndsWithMinusOneAndNoIterations) {
+  LeastSqX fitter;
+  fitter.InitNew();
+  double chi_square = -1.0;
+  EXPECT_EQ(fit_line(fitter, 2, {}, chi_square), -1);
+  EXPECT_EQ(last_fit_iterations(), 0);
+  EXPECT_EQ(chi_square, -1.0);
+}
 
 TEST_F(FakeKestrumMissing, FileNotFoundNamesTheLibraryAndTheNextCallTriesAgain) {
   std::string missing = configured_library();

@@ -1,4 +1,6 @@
 """The Pythonic layer against numpy and scipy: fft, sort, fit, root, extremum, splines, filters, Kalman."""
+import threading
+
 import numpy as np
 import pytest
 import scipy.interpolate
@@ -125,6 +127,31 @@ def test_fit_start_defaults_and_argument_checks():
         ox.fit(x, [1.0, 2.0], degree=1)
     with pytest.raises(TypeError, match="y must be real"):
         ox.fit(x, x + 1j, degree=1)  # never drops an imaginary part
+
+
+def test_fit_reports_the_librarys_iterations():
+    x = np.linspace(0, 4, 40)
+    y = 5.0 * np.exp(-0.7 * x) + 0.01 * np.cos(7.0 * x)
+    assert ox.fit(x, y, degree=2).iterations == 1 and ox.last_fit_iterations() == 1
+    calls = 0
+
+    def model(x, a, b):
+        nonlocal calls
+        calls += 1
+        return a * np.exp(-b * x)
+
+    result = ox.fit(x, y, model=model, start=[1.0, 0.1])
+    assert result.status == 0 and result.iterations == ox.last_fit_iterations()
+    # The start and each Levenberg-Marquardt step evaluate the model at every point.
+    assert 1 <= result.iterations and (result.iterations + 1) * x.size <= calls
+    # Data the library refuses: no step.
+    assert ox.fit(x, np.where(x > 2, np.nan, y), degree=1).iterations == 0
+    # The count belongs to the thread: one that has not fitted does not know it.
+    seen = []
+    worker = threading.Thread(target=lambda: seen.append(ox.last_fit_iterations()))
+    worker.start()
+    worker.join()
+    assert seen == [-1]
 
 
 def read_strd(path):

@@ -11,6 +11,7 @@
 #include "command_line.hpp"
 #include "expression.hpp"
 #include "number_columns.hpp"
+#include "orvalisx/fit_report.hpp"
 #include "orvalisx/leastsqx.hpp"
 #include "output.hpp"
 #include "progress.hpp"
@@ -245,8 +246,17 @@ struct FitResult {
   long degrees_of_freedom = 0;
   bool scaled = false;
   long evaluations = 0;
+  Long iterations = -1;  // -1: the library does not report them
   Long status = 0;
 };
+
+// The iteration count for a report: null in JSON where it is not known.
+Json iterations_json(Long iterations) { return iterations < 0 ? Json(nullptr) : Json(iterations); }
+
+// The model evaluations and iterations of a fit, for the reports of a failed one.
+Json counts_json(const FitResult& fit) {
+  return {{"evaluations", fit.evaluations}, {"iterations", iterations_json(fit.iterations)}};
+}
 
 std::string deviation_header(const FitOptions& options, const FitResult& fit) {
   if (fit.scaled) return "standard deviations scaled by sqrt(reduced chi-square)";
@@ -270,6 +280,11 @@ std::string text_report(const FitOptions& options, const Model& model, const Fit
                                  : std::string("undefined");
   lines.push_back({"reduced chi-square", reduced, "(" + std::to_string(fit.degrees_of_freedom) + " degrees of freedom)"});
   lines.push_back({"evaluations", std::to_string(fit.evaluations)});
+  if (fit.iterations < 0) {
+    lines.push_back({"iterations", "unknown", "(this libkestrum does not report them)"});
+  } else {
+    lines.push_back({"iterations", std::to_string(fit.iterations)});
+  }
   lines.push_back({"status", std::to_string(fit.status), "(" + status_text(fit.status) + ")"});
   std::string text = "# " + deviation_header(options, fit) + "\n" + report_lines(lines, options.output.delimiter, 2);
   if (!options.residuals) return text;
@@ -298,6 +313,7 @@ Json json_report(const Model& model, const FitResult& fit, const Points& points)
   report["stddev_scaled"] = fit.scaled;
   report["unit_sigma"] = points.unit_sigma;
   report["evaluations"] = fit.evaluations;
+  report["iterations"] = iterations_json(fit.iterations);
   report["status"] = fit.status;
   report["status_text"] = status_text(fit.status);
   return report;
@@ -351,14 +367,17 @@ void run_fit(const FitOptions& options, Streams& streams) {
     result.status = fit.FitData(point_count, free_count, points.x, points.y, points.sigma, evaluate, values,
                                 result.deviations, result.chi_square);
   } catch (const EvaluationLimit&) {
-    Json report{{"evaluations", result.evaluations}};
+    result.iterations = last_fit_iterations();
+    Json report = counts_json(result);
     throw ComponentFailure("fit: stopped at --max-evaluations " + std::to_string(options.max_evaluations) +
                                " before it converged; no result",
                            std::nullopt, report);
   }
+  result.iterations = last_fit_iterations();
   // Only the best point of a fit that ran out of evaluations is worth showing besides a success.
   if (result.status != 0 && result.status != -5) {
-    Json report{{"evaluations", result.evaluations}, {"status_text", status_text(result.status)}};
+    Json report = counts_json(result);
+    report["status_text"] = status_text(result.status);
     throw ComponentFailure("fit: status " + std::to_string(result.status) + " (" + status_text(result.status) + ")",
                            result.status, report);
   }
@@ -438,10 +457,11 @@ void add_fit_command(CLI::App& app, Streams& streams) {
   add_output_options(*fit, options->output);
   fit->footer(
       "Prints a header line saying how the standard deviations are scaled, each coefficient with its\n"
-      "standard deviation, chi-square, reduced chi-square, the number of model evaluations and the status.\n"
+      "standard deviation, chi-square, reduced chi-square, the numbers of model evaluations and of the\n"
+      "library's iterations (1 for a linear model, one direct solve; for a nonlinear one each\n"
+      "Levenberg-Marquardt step tried, kept or not), and the status.\n"
       "By default the deviations are scaled by sqrt(chi-square / (n - m)), as NIST's certified values and\n"
-      "scipy's curve_fit; --unscaled takes the sigmas as absolute. A sigma must be above 0 (no sigma: 1).\n"
-      "The library does not report its iterations, so only evaluations are counted.");
+      "scipy's curve_fit; --unscaled takes the sigmas as absolute. A sigma must be above 0 (no sigma: 1).");
   fit->callback([options, &streams] { run_fit(*options, streams); });
 }
 
