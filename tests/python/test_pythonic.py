@@ -100,8 +100,10 @@ def test_weighted_fit_matches_curve_fit_with_absolute_sigma():
         return a * np.exp(-b * x) + c
 
     result = ox.fit(x, y, model=model, start=[4.0, 1.0, 0.0], sigma=sigma)
+    # curve_fit converged fully: at its default tolerances it stops up to ~5e-6 short of the
+    # minimum for some noise draws (a higher chi-square than ours).
     params, covariance = scipy.optimize.curve_fit(model, x, y, p0=[4.0, 1.0, 0.0], sigma=sigma,
-                                                  absolute_sigma=True)
+                                                  absolute_sigma=True, ftol=1e-15, xtol=1e-15, gtol=1e-15)
     assert result.status == 0
     np.testing.assert_allclose(result.coefficients, params, rtol=1e-6)
     np.testing.assert_allclose(result.stddev, np.sqrt(np.diag(covariance)), rtol=1e-4)
