@@ -932,22 +932,46 @@ def progress_during_long_calls():
     numbers = "".join(f"{generator.uniform(-1e6, 1e6)!r}\n" for _ in range(2_000_000)).encode()
     points = b"".join(numbers.splitlines(keepends=True)[:100_000])
     rows = "".join(f"{generator.randrange(1000)} {i}\n" for i in range(100_000)).encode()
-    frame = re.compile(rb"(?P<what>[a-z]+ \d+ [a-z]+): \[[# ]{24}\] (?P<percent>\d+)% \d+\.\d s"
-                       rb"(?P<rate>, ~?[\d.]+( M)?/s)?(?P<left>, ~\d+ s left|, finishing)?")
-    for args, data, what, estimate in [
-        (["sort"], numbers, b"sorting 2000000 numbers", None),
-        (["sort", "--desc", "--type", "single"], numbers, b"sorting 2000000 numbers", None),
-        (["sort", "--column", "1"], rows, b"sorting 100000 rows", None),
-        (["fft"], points, b"transforming 100000 points", None),
-        (["ifft"], points, b"transforming 100000 points", None),
-        (["ifft", "--scale"], points, b"transforming 100000 points", None),
+    frame = re.compile(rb"[a-z]+ (?P<count>\d+) [a-z]+: \[(?P<bar>[# ]{24})\] (?P<percent>\d+)% (?P<elapsed>\d+\.\d) s"
+                       rb"(?P<rate>, (?P<estimated>~)?(?P<per_second>[\d.]+)(?P<millions> M)?/s)?"
+                       rb"(?P<left>, ~(?P<seconds_left>\d+) s left|, finishing)?")
+
+    def coherent(line):
+        """Whether a running line's percentage, bar and time left agree with its elapsed time and the estimate
+        its rate implies (count / rate), within the rounding of the printed numbers."""
+        percent, elapsed = int(line["percent"]), float(line["elapsed"])
+        if line["bar"] != b"#" * (percent * 24 // 100) + b" " * (24 - percent * 24 // 100):
+            return False
+        if line["rate"] is None:  # no time estimated at all: the call is past it at once
+            return percent == 99 and line["left"] == b", finishing"
+        unit = 1e6 if line["millions"] else 1.0
+        half_digit = 0.05 if line["millions"] else 0.5
+        rate = float(line["per_second"])
+        shortest, longest = (int(line["count"]) / ((rate + sign * half_digit) * unit) for sign in (1, -1))
+        earliest, latest = max(0.0, elapsed - 0.05), elapsed + 0.05
+        if line["left"] == b", finishing":
+            return percent == 99 and latest >= shortest
+        return (math.floor(100 * earliest / longest) <= percent <= min(99, math.floor(100 * latest / shortest)) and
+                math.ceil(shortest - latest) <= int(line["seconds_left"]) <= math.ceil(longest - earliest))
+    # ORVALISX_PROGRESS_ESTIMATE replaces the timed estimate by so many seconds; ORVALISX_PROGRESS_HOLD keeps the
+    # bar running after the call returned: the display thread's own lines show without a slow call.
+    for args, data, what, hooks in [
+        (["sort"], numbers, b"sorting 2000000 numbers", {}),
+        (["sort", "--desc", "--type", "single"], numbers, b"sorting 2000000 numbers", {}),
+        (["sort", "--column", "1"], rows, b"sorting 100000 rows", {}),
+        (["fft"], points, b"transforming 100000 points", {}),
+        (["ifft"], points, b"transforming 100000 points", {}),
+        (["ifft", "--scale"], points, b"transforming 100000 points", {}),
         # No time at all estimated: the call outlasts its estimate at once.
-        (["sort"], numbers, b"sorting 2000000 numbers", "0"),
-        (["fft"], points, b"transforming 100000 points", "0"),
+        (["sort"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "0"}),
+        (["fft"], points, b"transforming 100000 points", {"ESTIMATE": "0", "HOLD": "0.6"}),
+        # The display thread's lines up to the estimate and past it.
+        (["sort", "--desc"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "0.6", "HOLD": "1.2"}),
+        (["fft", "--welch"], points, b"transforming 100000 points", {"HOLD": "0.6"}),
     ]:
-        label = " ".join(args) + (f" estimated x{estimate}" if estimate else "")
-        status, out, shown = run_on_terminal(args, data, "0", {"ORVALISX_PROGRESS_ESTIMATE": estimate} if estimate
-                                             else None)
+        label = " ".join(args) + "".join(f" {name}={value}" for name, value in hooks.items())
+        status, out, shown = run_on_terminal(args, data, "0",
+                                             {"ORVALISX_PROGRESS_" + name: value for name, value in hooks.items()})
         expect(status == 0, f"{label}: exit status {status}", shown)
         # The results are those written with standard error a pipe, where nothing is drawn.
         piped_status, piped, err = run(args + ["input.txt"], files={"input.txt": data},
@@ -955,16 +979,18 @@ def progress_during_long_calls():
         expect(piped_status == 0 and err == "", f"{label}: progress written into a pipe", err[:400])
         expect(out.decode() == piped, f"{label}: the results differ on a terminal")
         frames = [f for f in shown.split(b"\r\x1b[K") if f.startswith(what)]
-        expect(len(frames) >= 2, f"{label}: no bar during the call", shown[-400:])
+        # The calling thread draws the first line, the display thread the next while the bar is held, then the last.
+        expect(len(frames) >= (3 if "HOLD" in hooks else 2), f"{label}: no bar during the call", shown[-400:])
         parsed = [frame.fullmatch(f) for f in frames]
         expect(all(parsed), f"{label}: a line of another form", frames)
         percents = [int(p["percent"]) for p in parsed]
         # Complete, with the measured rate rather than an estimated one.
-        expect(percents[-1] == 100 and parsed[-1]["left"] is None and not (parsed[-1]["rate"] or b"").startswith(b", ~"),
+        expect(percents[-1] == 100 and parsed[-1]["bar"] == b"#" * 24 and parsed[-1]["left"] is None and not (parsed[-1]["rate"] or b"").startswith(b", ~"),
                f"{label}: the bar does not end complete", frames[-1])
         expect(all(p <= 99 for p in percents[:-1]) and percents == sorted(percents),
                f"{label}: 100% before the call returned, or the bar went back", frames)
-        if estimate == "0":
+        expect(all(coherent(p) for p in parsed[:-1]), f"{label}: the numbers of a line disagree", frames)
+        if hooks.get("ESTIMATE") == "0":
             expect(percents[0] == 99 and all(p["left"] == b", finishing" for p in parsed[:-1]),
                    f"{label}: past the estimate, not waiting at 99%", frames)
         else:

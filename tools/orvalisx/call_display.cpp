@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace orvalisx::cli {
 
@@ -36,15 +35,6 @@ double scaled_estimate(double sample_seconds, std::uint64_t sample, std::uint64_
   return sample_seconds * cost(static_cast<double>(count)) / cost(static_cast<double>(sample));
 }
 
-double estimate_factor() {
-  if (const char* text = std::getenv("ORVALISX_PROGRESS_ESTIMATE")) {
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end != text && value >= 0 && value < 1e6) return value;
-  }
-  return 1.0;
-}
-
 CallDisplay::CallDisplay(Progress& progress, std::string what, std::uint64_t count,
                          std::optional<double> estimate_seconds)
     : progress_(progress),
@@ -67,6 +57,9 @@ CallDisplay::CallDisplay(Progress& progress, std::string what, std::uint64_t cou
 
 void CallDisplay::finish() {
   if (!thread_.joinable()) return;
+  if (auto hold = seconds_from_environment("ORVALISX_PROGRESS_HOLD")) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(*hold));
+  }
   thread_.request_stop();
   thread_.join();
   Clock::time_point now = Clock::now();

@@ -28,10 +28,6 @@ inline constexpr std::size_t kCalibrationSample = std::size_t{1} << 20;
 /// sample elements took sample_seconds, its cost growing as n log n.
 double scaled_estimate(double sample_seconds, std::uint64_t sample, std::uint64_t count);
 
-/// The factor ORVALISX_PROGRESS_ESTIMATE puts on every estimate (1 when unset):
-/// lets tests see the bar past its estimate without a slow call.
-double estimate_factor();
-
 /// While one library call runs on the calling thread, a display thread redraws
 /// "sorting 2000000 numbers: [######                  ] 25% 0.4 s, ~1.3 M/s, ~2 s left"
 /// on standard error. The share done is the elapsed time over an estimate, as
@@ -41,6 +37,11 @@ double estimate_factor();
 /// thread; on a terminal nothing is drawn before the progress delay has passed.
 /// The display thread reads the start time and the estimate and writes to
 /// standard error only, where the calling thread writes nothing meanwhile.
+///
+/// Two test hooks, unset in use, show the display thread's lines past a given
+/// estimate without a slow call: ORVALISX_PROGRESS_ESTIMATE=S takes S seconds
+/// as the estimate, and ORVALISX_PROGRESS_HOLD=S keeps the bar running S
+/// seconds after the call has returned.
 class CallDisplay {
  public:
   using Clock = std::chrono::steady_clock;
@@ -83,29 +84,36 @@ std::vector<T> evenly_spaced(const std::vector<T>& values, std::size_t width, st
   return picked;
 }
 
-/// Runs call() (a library call over count elements of width numbers each: numbers,
-/// or a table's rows) under a CallDisplay. Where progress shows, the same member
-/// is first timed on a sample of the elements: sample_call(m) returns a callable
-/// that runs it on a fresh copy of m of them. It runs twice (the first run pays
-/// for what a first call pays once: opening the kernels, a plan) and the second
-/// run's time, scaled, is the estimate. A sample that fails leaves the estimate
-/// unknown; the call itself then raises what it raises.
+/// The seconds a call over count elements of width numbers each (numbers, or a
+/// table's rows) should take, from timing the same member on a sample of them:
+/// sample_call(m) returns a callable that runs it on a fresh copy of m of them.
+/// That runs twice (the first run pays for what a first call pays once: opening
+/// the kernels, a plan) and the second run's time is scaled. A sample that fails
+/// leaves the estimate unknown; the call itself then raises what it raises.
+template <class SampleCall>
+std::optional<double> calibrated_estimate(std::uint64_t count, std::size_t width, SampleCall&& sample_call) {
+  auto sample = static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, std::max<std::size_t>(1, kCalibrationSample / width)));
+  try {
+    sample_call(sample)();
+    auto timed = sample_call(sample);
+    auto begin = CallDisplay::Clock::now();
+    timed();
+    return scaled_estimate(std::chrono::duration<double>(CallDisplay::Clock::now() - begin).count(), sample, count);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+/// Runs call(), a library call over count elements of width numbers each, under
+/// a CallDisplay; where progress shows, the estimate is calibrated first.
 template <class SampleCall, class Call>
 auto run_with_display(Progress& progress, std::string what, std::uint64_t count, std::size_t width,
                       SampleCall&& sample_call, Call&& call) {
   std::optional<double> estimate;
   if (progress.enabled() && count > 0) {
-    auto sample = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, std::max<std::size_t>(1, kCalibrationSample / width)));
-    try {
-      sample_call(sample)();
-      auto timed = sample_call(sample);
-      auto begin = CallDisplay::Clock::now();
-      timed();
-      double seconds = std::chrono::duration<double>(CallDisplay::Clock::now() - begin).count();
-      estimate = scaled_estimate(seconds, sample, count) * estimate_factor();
-    } catch (const std::exception&) {
-    }
+    estimate = seconds_from_environment("ORVALISX_PROGRESS_ESTIMATE");
+    if (!estimate) estimate = calibrated_estimate(count, width, sample_call);
   }
   CallDisplay display(progress, std::move(what), count, estimate);
   auto result = call();

@@ -15,16 +15,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::duration progress_delay() {
-  double seconds = 1.0;
-  if (const char* text = std::getenv("ORVALISX_PROGRESS_DELAY")) {
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end != text && value >= 0 && value < 1e6) seconds = value;
-  }
+  double seconds = seconds_from_environment("ORVALISX_PROGRESS_DELAY").value_or(1.0);
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
+
+std::optional<double> seconds_from_environment(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || !(value >= 0 && value < 1e6)) return std::nullopt;
+  return value;
+}
 
 Progress::Progress(Streams& streams, std::string what, std::uint64_t total, bool bytes)
     : streams_(streams),

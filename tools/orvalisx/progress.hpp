@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_line.hpp"
@@ -54,6 +55,9 @@ class Progress {
 
 /// "[#########               ] 37%": a bar of percent out of 100.
 std::string bar_text(int percent);
+
+/// The seconds the environment variable name sets (a number from 0 to 10^6), if it does.
+std::optional<double> seconds_from_environment(const char* name);
 
 }  // namespace orvalisx::cli
 
