@@ -911,7 +911,8 @@ def run_on_terminal(args, data, delay, env=None):
 def progress_on_terminals_only():
     """A progress line appears on a terminal's standard error for long work, never in a pipe."""
     data = "".join(f"{i % 977}\n" for i in range(20000)).encode()
-    for delay, wanted in (("0", True), ("100", False)):
+    # A delay that is not a number from 0 to 10^6 seconds is the default second.
+    for delay, wanted in (("0", True), ("100", False), ("-5", False), ("nan", False), ("soon", False)):
         status, out, shown = run_on_terminal(["sort"], data, delay)
         expect(status == 0 and len(out.splitlines()) == 20000, "sort failed under a terminal")
         # The file's size is known: a bar with a percentage and the time left.
@@ -966,7 +967,7 @@ def progress_during_long_calls():
         (["sort"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "0"}),
         (["fft"], points, b"transforming 100000 points", {"ESTIMATE": "0", "HOLD": "0.6"}),
         # The display thread's lines up to the estimate and past it.
-        (["sort", "--desc"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "0.6", "HOLD": "1.2"}),
+        (["sort", "--desc"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "1.5", "HOLD": "2"}),
         (["fft", "--welch"], points, b"transforming 100000 points", {"HOLD": "0.6"}),
     ]:
         label = " ".join(args) + "".join(f" {name}={value}" for name, value in hooks.items())
@@ -997,6 +998,13 @@ def progress_during_long_calls():
             expect(parsed[0]["left"] is not None and parsed[0]["left"].endswith(b" s left") and
                    parsed[0]["rate"].startswith(b", ~"), f"{label}: no estimated rate and time left", frames[0])
         expect(b"\n" not in shown.rstrip(b"\r\n"), f"{label}: progress spans lines", shown[-400:])
+    # A call that raises an error (the window of one point divides 0 by 0), as does its sample: no estimate, and
+    # the line is cleared, not completed, before the error is told.
+    status, out, shown = run_on_terminal(["fft", "--welch"], b"1\n", "0")
+    frames = shown.split(b"\r\x1b[K")
+    expect(status == 1 and out == b"" and frames[-1] == b"error 6: Overflow\r\n", "an error under the bar", shown)
+    expect(frames[1:-1] and all(re.fullmatch(rb"transforming 1 point: \d+\.\d s", f) for f in frames[1:-1]),
+           "the bar of a call without an estimate", frames)
     # Below the delay nothing is drawn, however the call is estimated.
     status, out, shown = run_on_terminal(["sort"], numbers, "100")
     expect(status == 0 and shown.strip() == b"", "progress before the delay", shown[:400])

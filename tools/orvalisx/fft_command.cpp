@@ -74,7 +74,7 @@ void run_fft(const FftOptions& options, bool forward, Streams& streams) {
     return pairs_status;
   };
   Long status = run_with_display(
-      progress, "transforming " + std::to_string(table.rows) + " points", table.rows, 1,
+      progress, "transforming " + std::to_string(table.rows) + (table.rows == 1 ? " point" : " points"), table.rows, 1,
       [&](std::size_t sample) {
         return [&, re = evenly_spaced(real, 1, sample), im = evenly_spaced(imaginary, 1, sample)]() mutable {
           transform_parts(re, im);

@@ -75,7 +75,7 @@ void sort_input(const SortOptions& options, Streams& streams) {
   std::size_t width = vector ? 1 : table.columns;
   std::uint64_t count = table.values.size() / width;
   Long status = run_with_display(
-      progress, "sorting " + std::to_string(count) + (vector ? " numbers" : " rows"), count, width,
+      progress, "sorting " + std::to_string(count) + (vector ? " number" : " row") + (count == 1 ? "" : "s"), count, width,
       [&](std::size_t sample) {
         return [&, part = Table<T>{evenly_spaced(table.values, width, sample), sample, width, {}}]() mutable {
           sort_table(part);
