@@ -20,8 +20,9 @@
 namespace orvalisx::cli {
 
 /// How many numbers a call is timed on before the call itself, to estimate its
-/// length: enough for the parallel paths a large sort takes, which a smaller
-/// sample would miss, overestimating the call several times over.
+/// length. A smaller sample misses what bounds a large call: a sort's parallel
+/// paths (it would overestimate the sort several times over) and a transform's
+/// memory traffic beyond the caches (it would underestimate it as much).
 inline constexpr std::size_t kCalibrationSample = std::size_t{1} << 20;
 
 /// The seconds a call over count elements should take when the same call over
