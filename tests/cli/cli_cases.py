@@ -914,32 +914,48 @@ def version_and_help():
         expect(all(option in out for option in options), f"{command} --help", out)
 
 
-def progress_on_terminals_only():
-    """A progress line appears on a terminal's standard error for long work, never in a pipe."""
+def run_on_terminal(args, data, delay, env=None):
+    """Runs the program on a file holding data with standard error a terminal; returns (status, stdout, the
+    bytes drawn on the terminal). The terminal is read while the program runs, so that it never fills up."""
     import pty
-    import select
-    data = "".join(f"{i % 977}\n" for i in range(20000)).encode()
-    for delay, wanted in (("0", True), ("100", False)):
-        leader, follower = pty.openpty()
-        environment = dict(os.environ, ORVALISX_PROGRESS_DELAY=delay)
-        with tempfile.NamedTemporaryFile() as file:
-            file.write(data)
-            file.flush()
-            process = subprocess.Popen([PROGRAM, "sort", file.name], stdout=subprocess.PIPE, stderr=follower,
-                                       env=environment)
-            os.close(follower)
-            out, _ = process.communicate(timeout=60)
-        shown = b""
-        while select.select([leader], [], [], 0.5)[0]:
+    import threading
+    leader, follower = pty.openpty()
+    environment = dict(os.environ, ORVALISX_PROGRESS_DELAY=delay)
+    environment.pop("ORVALISX_PROGRESS_ESTIMATE", None)
+    environment.update(env or {})
+    chunks = []
+
+    def read_terminal():
+        while True:
             try:
                 chunk = os.read(leader, 65536)
-            except OSError:
-                break
+            except OSError:  # EIO: the program and its terminal are gone
+                return
             if not chunk:
-                break
-            shown += chunk
-        os.close(leader)
-        expect(process.returncode == 0 and len(out.splitlines()) == 20000, "sort failed under a terminal")
+                return
+            chunks.append(chunk)
+
+    reader = threading.Thread(target=read_terminal)
+    with tempfile.NamedTemporaryFile() as file:
+        file.write(data)
+        file.flush()
+        process = subprocess.Popen([PROGRAM] + args + [file.name], stdout=subprocess.PIPE, stderr=follower,
+                                   env=environment)
+        os.close(follower)
+        reader.start()
+        out, _ = process.communicate(timeout=120)
+    reader.join(timeout=60)
+    os.close(leader)
+    return process.returncode, out, b"".join(chunks)
+
+
+def progress_on_terminals_only():
+    """A progress line appears on a terminal's standard error for long work, never in a pipe."""
+    data = "".join(f"{i % 977}\n" for i in range(20000)).encode()
+    # A delay that is not a number from 0 to 10^6 seconds is the default second.
+    for delay, wanted in (("0", True), ("100", False), ("-5", False), ("nan", False), ("soon", False)):
+        status, out, shown = run_on_terminal(["sort"], data, delay)
+        expect(status == 0 and len(out.splitlines()) == 20000, "sort failed under a terminal")
         # The file's size is known: a bar with a percentage and the time left.
         expect((b"reading" in shown and b"MB" in shown and b"%" in shown) == wanted, f"progress with delay {delay}",
                shown)
@@ -947,6 +963,92 @@ def progress_on_terminals_only():
     # With standard error a pipe there is none, however long the work.
     status, out, err = run(["sort"], data, env={"ORVALISX_PROGRESS_DELAY": "0"})
     expect(status == 0 and err == "", "progress written into a pipe", err[:200])
+
+
+def progress_during_long_calls():
+    """A sort or a transform, which tells nothing of its progress, shows a bar from an estimate of its time: with
+    a percentage and the time left, at most 99% (then "finishing") while it runs, 100% once it has returned."""
+    import random
+    import re
+    generator = random.Random(20)
+    numbers = "".join(f"{generator.uniform(-1e6, 1e6)!r}\n" for _ in range(2_000_000)).encode()
+    points = b"".join(numbers.splitlines(keepends=True)[:100_000])
+    rows = "".join(f"{generator.randrange(1000)} {i}\n" for i in range(100_000)).encode()
+    frame = re.compile(rb"[a-z]+ (?P<count>\d+) [a-z]+: \[(?P<bar>[# ]{24})\] (?P<percent>\d+)% (?P<elapsed>\d+\.\d) s"
+                       rb"(?P<rate>, (?P<estimated>~)?(?P<per_second>[\d.]+)(?P<millions> M)?/s)?"
+                       rb"(?P<left>, ~(?P<seconds_left>\d+) s left|, finishing)?")
+
+    def coherent(line):
+        """Whether a running line's percentage, bar and time left agree with its elapsed time and the estimate
+        its rate implies (count / rate), within the rounding of the printed numbers."""
+        percent, elapsed = int(line["percent"]), float(line["elapsed"])
+        if line["bar"] != b"#" * (percent * 24 // 100) + b" " * (24 - percent * 24 // 100):
+            return False
+        if line["rate"] is None:  # no time estimated at all: the call is past it at once
+            return percent == 99 and line["left"] == b", finishing"
+        unit = 1e6 if line["millions"] else 1.0
+        half_digit = 0.05 if line["millions"] else 0.5
+        rate = float(line["per_second"])
+        shortest, longest = (int(line["count"]) / ((rate + sign * half_digit) * unit) for sign in (1, -1))
+        earliest, latest = max(0.0, elapsed - 0.05), elapsed + 0.05
+        if line["left"] == b", finishing":
+            return percent == 99 and latest >= shortest
+        return (math.floor(100 * earliest / longest) <= percent <= min(99, math.floor(100 * latest / shortest)) and
+                math.ceil(shortest - latest) <= int(line["seconds_left"]) <= math.ceil(longest - earliest))
+    # ORVALISX_PROGRESS_ESTIMATE replaces the timed estimate by so many seconds; ORVALISX_PROGRESS_HOLD keeps the
+    # bar running after the call returned: the display thread's own lines show without a slow call.
+    for args, data, what, hooks in [
+        (["sort"], numbers, b"sorting 2000000 numbers", {}),
+        (["sort", "--desc", "--type", "single"], numbers, b"sorting 2000000 numbers", {}),
+        (["sort", "--column", "1"], rows, b"sorting 100000 rows", {}),
+        (["fft"], points, b"transforming 100000 points", {}),
+        (["ifft"], points, b"transforming 100000 points", {}),
+        (["ifft", "--scale"], points, b"transforming 100000 points", {}),
+        # No time at all estimated: the call outlasts its estimate at once.
+        (["sort"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "0"}),
+        (["fft"], points, b"transforming 100000 points", {"ESTIMATE": "0", "HOLD": "0.6"}),
+        # The display thread's lines up to the estimate and past it.
+        (["sort", "--desc"], numbers, b"sorting 2000000 numbers", {"ESTIMATE": "1.5", "HOLD": "2"}),
+        (["fft", "--welch"], points, b"transforming 100000 points", {"HOLD": "0.6"}),
+    ]:
+        label = " ".join(args) + "".join(f" {name}={value}" for name, value in hooks.items())
+        status, out, shown = run_on_terminal(args, data, "0",
+                                             {"ORVALISX_PROGRESS_" + name: value for name, value in hooks.items()})
+        expect(status == 0, f"{label}: exit status {status}", shown)
+        # The results are those written with standard error a pipe, where nothing is drawn.
+        piped_status, piped, err = run(args + ["input.txt"], files={"input.txt": data},
+                                       env={"ORVALISX_PROGRESS_DELAY": "0"})
+        expect(piped_status == 0 and err == "", f"{label}: progress written into a pipe", err[:400])
+        expect(out.decode() == piped, f"{label}: the results differ on a terminal")
+        frames = [f for f in shown.split(b"\r\x1b[K") if f.startswith(what)]
+        # The calling thread draws the first line, the display thread the next while the bar is held, then the last.
+        expect(len(frames) >= (3 if "HOLD" in hooks else 2), f"{label}: no bar during the call", shown[-400:])
+        parsed = [frame.fullmatch(f) for f in frames]
+        expect(all(parsed), f"{label}: a line of another form", frames)
+        percents = [int(p["percent"]) for p in parsed]
+        # Complete, with the measured rate rather than an estimated one.
+        expect(percents[-1] == 100 and parsed[-1]["bar"] == b"#" * 24 and parsed[-1]["left"] is None and not (parsed[-1]["rate"] or b"").startswith(b", ~"),
+               f"{label}: the bar does not end complete", frames[-1])
+        expect(all(p <= 99 for p in percents[:-1]) and percents == sorted(percents),
+               f"{label}: 100% before the call returned, or the bar went back", frames)
+        expect(all(coherent(p) for p in parsed[:-1]), f"{label}: the numbers of a line disagree", frames)
+        if hooks.get("ESTIMATE") == "0":
+            expect(percents[0] == 99 and all(p["left"] == b", finishing" for p in parsed[:-1]),
+                   f"{label}: past the estimate, not waiting at 99%", frames)
+        else:
+            expect(parsed[0]["left"] is not None and parsed[0]["left"].endswith(b" s left") and
+                   parsed[0]["rate"].startswith(b", ~"), f"{label}: no estimated rate and time left", frames[0])
+        expect(b"\n" not in shown.rstrip(b"\r\n"), f"{label}: progress spans lines", shown[-400:])
+    # A call that raises an error (the window of one point divides 0 by 0), as does its sample: no estimate, and
+    # the line is cleared, not completed, before the error is told.
+    status, out, shown = run_on_terminal(["fft", "--welch"], b"1\n", "0")
+    frames = shown.split(b"\r\x1b[K")
+    expect(status == 1 and out == b"" and frames[-1] == b"error 6: Overflow\r\n", "an error under the bar", shown)
+    expect(frames[1:-1] and all(re.fullmatch(rb"transforming 1 point: \d+\.\d s", f) for f in frames[1:-1]),
+           "the bar of a call without an estimate", frames)
+    # Below the delay nothing is drawn, however the call is estimated.
+    status, out, shown = run_on_terminal(["sort"], numbers, "100")
+    expect(status == 0 and shown.strip() == b"", "progress before the delay", shown[:400])
 
 
 def bash_completion():
@@ -1114,7 +1216,7 @@ CASES = {f.__name__: f for f in [
     unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
-    bash_completion,
+    progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results,
     root_sign_change_without_zero,
 ]}

@@ -147,7 +147,10 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   app.parse_complete_callback([&digits] { set_significant_digits(digits); });
   app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
              "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
-             "failure or a failed write to the output exits 1. 'orvalisx SUBCOMMAND --help' tells the rest.");
+             "failure or a failed write to the output exits 1. Work that takes over a second (reading, a fit,\n"
+             "a sort or transform) shows progress on standard error when that is a terminal, never in a pipe;\n"
+             "a sort's or transform's rate and time left are estimated (~). ORVALISX_PROGRESS_DELAY=S waits S\n"
+             "seconds instead of one. 'orvalisx SUBCOMMAND --help' tells the rest.");
   add_fft_commands(app, streams);
   add_fft_wisdom_command(app, streams);
   add_sort_command(app, streams);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "call_display.hpp"
 #include "command_line.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/fftx.hpp"
@@ -44,7 +45,6 @@ void run_fft(const FftOptions& options, bool forward, Streams& streams) {
     throw InputError(input.name() + " holds more points than one transform takes");
   }
   if (options.half && table.columns == 2) throw InputError("--half takes a real input: one column, not two");
-  auto count = static_cast<Long>(table.rows);
   // Real parts and imaginary parts apart, as CFFT and ICFFT take them.
   std::vector<Double> real(table.rows);
   std::vector<Double> imaginary(table.rows, 0.0);
@@ -53,28 +53,34 @@ void run_fft(const FftOptions& options, bool forward, Streams& streams) {
     if (table.columns == 2) imaginary[i] = table.at(i, 1);
   }
 
-  progress.stage("transforming " + std::to_string(table.rows) + " points");
   FFTX transform;
   transform.InitNew();
   transform.Window_Welch(options.welch ? True : False);
-  Long status = 0;
-  if (forward) {
-    status = transform.CFFT(std::span(real), std::span(imaginary), count);
-  } else if (options.scale) {
-    status = transform.ICFFT(std::span(real), std::span(imaginary), count);
-  } else {
+  auto transform_parts = [&](std::vector<Double>& re, std::vector<Double>& im) -> Long {
+    auto n = static_cast<Long>(re.size());
+    if (forward) return transform.CFFT(std::span(re), std::span(im), n);
+    if (options.scale) return transform.ICFFT(std::span(re), std::span(im), n);
     // IFFT works on interleaved pairs and leaves the result unscaled.
-    std::vector<Double> pairs(2 * table.rows);
-    for (std::size_t i = 0; i < table.rows; ++i) {
-      pairs[2 * i] = real[i];
-      pairs[2 * i + 1] = imaginary[i];
+    std::vector<Double> pairs(2 * re.size());
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      pairs[2 * i] = re[i];
+      pairs[2 * i + 1] = im[i];
     }
-    status = transform.IFFT(std::span(pairs), count);
-    for (std::size_t i = 0; i < table.rows; ++i) {
-      real[i] = pairs[2 * i];
-      imaginary[i] = pairs[2 * i + 1];
+    Long pairs_status = transform.IFFT(std::span(pairs), n);
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      re[i] = pairs[2 * i];
+      im[i] = pairs[2 * i + 1];
     }
-  }
+    return pairs_status;
+  };
+  Long status = run_with_display(
+      progress, "transforming " + std::to_string(table.rows) + (table.rows == 1 ? " point" : " points"), table.rows, 1,
+      [&](std::size_t sample) {
+        return [&, re = evenly_spaced(real, 1, sample), im = evenly_spaced(imaginary, 1, sample)]() mutable {
+          transform_parts(re, im);
+        };
+      },
+      [&] { return transform_parts(real, imaginary); });
   if (status != 0) {
     throw ComponentFailure(std::string(forward ? "fft" : "ifft") + ": the transform failed (status " +
                                std::to_string(status) + ")",

@@ -15,16 +15,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::duration progress_delay() {
-  double seconds = 1.0;
-  if (const char* text = std::getenv("ORVALISX_PROGRESS_DELAY")) {
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end != text && value >= 0 && value < 1e6) seconds = value;
-  }
+  double seconds = seconds_from_environment("ORVALISX_PROGRESS_DELAY").value_or(1.0);
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
+
+std::optional<double> seconds_from_environment(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || !(value >= 0 && value < 1e6)) return std::nullopt;
+  return value;
+}
 
 Progress::Progress(Streams& streams, std::string what, std::uint64_t total, bool bytes)
     : streams_(streams),
@@ -50,9 +54,17 @@ void Progress::advance(std::uint64_t amount) {
   draw();
 }
 
-void Progress::stage(const std::string& what) {
-  if (!shown_) return;
-  streams_.err << "\r\x1b[K" << what << "..." << std::flush;
+void Progress::show(const std::string& line) {
+  streams_.err << line << std::flush;
+  shown_ = true;
+}
+
+std::string bar_text(int percent) {
+  constexpr int kWidth = 24;
+  int filled = percent * kWidth / 100;
+  std::string text = "[";
+  text.append(static_cast<std::size_t>(filled), '#').append(static_cast<std::size_t>(kWidth - filled), ' ');
+  return text + "] " + std::to_string(percent) + "%";
 }
 
 std::string Progress::amount_text(double amount) const {
@@ -71,12 +83,7 @@ void Progress::draw() {
   std::string line = "\r\x1b[K" + what_ + ": ";
   if (total_ > 0) {
     double fraction = std::min(1.0, static_cast<double>(done_) / static_cast<double>(total_));
-    constexpr int kWidth = 24;
-    int filled = static_cast<int>(fraction * kWidth);
-    line.push_back('[');
-    line.append(static_cast<std::size_t>(filled), '#').append(static_cast<std::size_t>(kWidth - filled), ' ');
-    line.append("] ");
-    line += std::to_string(static_cast<int>(fraction * 100)) + "% ";
+    line += bar_text(static_cast<int>(fraction * 100)) + " ";
     line += amount_text(static_cast<double>(done_)) + " of " + amount_text(static_cast<double>(total_));
   } else {
     line += amount_text(static_cast<double>(done_));
@@ -86,8 +93,7 @@ void Progress::draw() {
     line += ", " + std::to_string(static_cast<long>(std::ceil(static_cast<double>(total_ - done_) / rate))) +
             " s left";
   }
-  streams_.err << line << std::flush;
-  shown_ = true;
+  show(line);
 }
 
 }  // namespace orvalisx::cli

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_line.hpp"
@@ -25,8 +26,15 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   void advance(std::uint64_t amount);
-  /// Names the next step ("sorting 100000000 numbers"); shown only if the bar is already showing.
-  void stage(const std::string& what);
+
+  /// Whether anything is drawn at all: standard error is the program's own terminal.
+  bool enabled() const { return enabled_; }
+  /// When the work has run for the progress delay: nothing shows before.
+  std::chrono::steady_clock::time_point shows_from() const { return start_ + delay_; }
+  /// Where the line is drawn.
+  std::ostream& stream() { return streams_.err; }
+  /// Draws a whole line ("\r\x1b[K..."), cleared like the bar when done.
+  void show(const std::string& line);
 
  private:
   void draw();
@@ -44,6 +52,12 @@ class Progress {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_;
 };
+
+/// "[#########               ] 37%": a bar of percent out of 100.
+std::string bar_text(int percent);
+
+/// The seconds the environment variable name sets (a number from 0 to 10^6), if it does.
+std::optional<double> seconds_from_environment(const char* name);
 
 }  // namespace orvalisx::cli
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "call_display.hpp"
 #include "command_line.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/sortx.hpp"
@@ -60,15 +61,27 @@ void sort_input(const SortOptions& options, Streams& streams) {
   if (table.values.size() > static_cast<std::size_t>(std::numeric_limits<Long>::max())) {
     throw InputError(input.name() + " holds more numbers than one sort takes");
   }
-  progress.stage("sorting " + std::to_string(table.values.size()) + " numbers");
   SortX sorter;
   sorter.InitNew();
   sorter.SortOrder(options.descending ? 1 : 0);
   sorter.is_c_code(True);
   // One column, or one line of numbers without a key column named, is a vector.
   bool vector = table.columns <= 1 || (table.rows == 1 && !options.column_given);
-  Long status = vector ? sort_vector(sorter, table.values)
-                       : sort_rows(sorter, table, static_cast<Long>(options.column - 1));
+  auto key = static_cast<Long>(options.column - 1);
+  auto sort_table = [&](Table<T>& values) {
+    return vector ? sort_vector(sorter, values.values) : sort_rows(sorter, values, key);
+  };
+  // A vector sorts its numbers, a table its rows: the sample for the time estimate is of those.
+  std::size_t width = vector ? 1 : table.columns;
+  std::uint64_t count = table.values.size() / width;
+  Long status = run_with_display(
+      progress, "sorting " + std::to_string(count) + (vector ? " number" : " row") + (count == 1 ? "" : "s"), count, width,
+      [&](std::size_t sample) {
+        return [&, part = Table<T>{evenly_spaced(table.values, width, sample), sample, width, {}}]() mutable {
+          sort_table(part);
+        };
+      },
+      [&] { return sort_table(table); });
   if (status != 1) throw ComponentFailure("sort failed (SortX returned " + std::to_string(status) + ")", status);
 
   // The whole table is formatted before anything is written.
