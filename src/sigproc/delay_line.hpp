@@ -77,7 +77,7 @@ class DelayLine {
     backward_[2 * size - 1 - m] = x;
   }
 
-  Long length_ = 0;     // n; 0 before the first design
+  Long length_ = 0;       // n; 0 before the first design
   bool current_ = false;  // whether the line holds the ring as it is
   std::array<Double, 4 * kLongest> forward_{};
   std::array<Double, 4 * kLongest> backward_{};

@@ -99,16 +99,18 @@ Integer kernel_transform(FirState& fir, Long n) {
   fir.write_position = 0;
   fir.ring_full = False;
   // Every slot, not only the 2n in use: a later step may be given a larger n.
-  fir.bounded = detail::divisor_within_bound(fir.weight_sum) &&
-                std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
-                std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
+  fir.bounded =
+      detail::divisor_within_bound(fir.weight_sum) &&
+      std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
+      std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
 }
 
 /// y over the taps from the oldest sample on: for i ascending,
 /// y := (ring[j] tap + y) + ring[k] tap, with j = oldest + i and
 /// k = oldest - i wrapping within the ring. Every index is checked as it is
 /// reached.
-Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest,
+                       RingExtent ring) {
   Double y = 0.0;
   for (Long i = 0; i < n; ++i) {
     Long j = oldest + i;
@@ -127,9 +129,9 @@ Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, L
 /// and the output pass through the step's arguments; the sample goes into
 /// the ring and the delay line directly, which a second run repeats unchanged.
 template <class Check>
-[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, DelayLine& line, const FirState& fir,
-                                        Long n, Double x, Long& write_position, Boolean& ring_full,
-                                        Double& filter_data) {
+[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, DelayLine& line,
+                                        const FirState& fir, Long n, Double x, Long& write_position,
+                                        Boolean& ring_full, Double& filter_data) {
   const RingExtent ring = ring_extent(n);
   at(ring_slots, write_position) = x;
   const bool on_line = line.follow(ring_slots.data(), n, write_position, x);
@@ -142,7 +144,8 @@ template <class Check>
   // The design's length, as callers pass it, runs over the delay line; any
   // other length over the ring, with each index checked.
   const Long oldest = write_position;
-  const Double y = on_line ? line.tap_sum(fir.kernel.data(), oldest) : tap_sum_checked(fir, ring_slots, n, oldest, ring);
+  const Double y =
+      on_line ? line.tap_sum(fir.kernel.data(), oldest) : tap_sum_checked(fir, ring_slots, n, oldest, ring);
   // y is a local: one test of the sum covers every partial sum.
   filter_data = check(y / fir.weight_sum);
   return 0;
@@ -150,8 +153,8 @@ template <class Check>
 
 }  // namespace
 
-Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
-                             const Double& filter_weights, Double& filter_data) {
+Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights, const Double& filter_weights,
+                             Double& filter_data) {
   filter_data = 0.0;
   FirState& fir = state_->fir;
   if (init != False) {
@@ -165,7 +168,8 @@ Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
     fir.bounded = fir.bounded && detail::within_bound(x);
     detail::run_staged_trapped(
         Long{0}, fir.bounded,
-        [&fir, x, n = num_filter_weights](auto check, Long& write_position, Boolean& ring_full, Double& output) {
+        [&fir, x, n = num_filter_weights](auto check, Long& write_position, Boolean& ring_full,
+                                          Double& output) {
           return step(check, fir.ring, fir.line, fir, n, x, write_position, ring_full, output);
         },
         fir.write_position, fir.ring_full, filter_data);
