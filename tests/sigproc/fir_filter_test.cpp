@@ -196,6 +196,23 @@ TEST(FirFilter, StepsOfOtherLengthsBetweenStepsOfTheDesignsMatchTheRingToTheBit)
   }
 }
 
+TEST(FirFilter, ARedesignOfTheSameLengthStartsAFreshRing) {
+  const std::vector<double> first = random_values(8, 41), second = random_values(8, 42);
+  const std::vector<double> samples = random_values(60, 43);
+  for (int steps_before : {5, 16, 23}) {
+    Host host;
+    NewSigProcX redesigned(host), fresh(host);
+    fir(redesigned, True, 0, 8, first);
+    for (int i = 0; i < steps_before; ++i) fir(redesigned, False, 100.0 + i, 8, first);
+    fir(redesigned, True, 0, 8, second);
+    fir(fresh, True, 0, 8, second);
+    for (double x : samples) {
+      const double got = fir(redesigned, False, x, 8, second), want = fir(fresh, False, x, 8, second);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << steps_before;
+    }
+  }
+}
+
 TEST(FirFilter, ZeroWeightSumGivesZero) {
   Host host;
   NewSigProcX s(host);
