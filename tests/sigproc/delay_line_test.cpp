@@ -10,24 +10,17 @@
 #include <random>
 #include <vector>
 
+#include "sigproc/sigproc_test_support.hpp"
+
 namespace {
 
 using orvalisx::Double;
 using orvalisx::Long;
 using orvalisx::detail::sigproc::DelayLine;
 
-/// The tap sum over a ring of 2n slots as the step defines it: for i
-/// ascending, j = p + i and k = p - i wrapping, y := (ring[j] tap + y) + ring[k] tap.
+/// The definition's sum over the first 2n slots of ring, n the number of taps.
 Double ring_sum(const std::vector<Double>& ring, const std::vector<Double>& taps, Long oldest) {
-  const Long n = static_cast<Long>(taps.size()), size = 2 * n;
-  Double y = 0.0;
-  for (Long i = 0; i < n; ++i) {
-    Long j = oldest + i, k = oldest - i;
-    if (j > size - 1) j -= size;
-    if (k < 0) k += size;
-    y = (ring[std::size_t(j)] * taps[std::size_t(i)] + y) + ring[std::size_t(k)] * taps[std::size_t(i)];
-  }
-  return y;
+  return sigproc_test::ring_tap_sum(ring.data(), taps.data(), static_cast<Long>(taps.size()), oldest);
 }
 
 bool same_bits(Double a, Double b) {
@@ -89,9 +82,7 @@ TEST(DelayLine, CopiesTheRingInAgainAfterStepsOfAnotherLength) {
       EXPECT_EQ(line.follow(ring.data(), other, position, x), other == n);
       position = position + 1 > 2 * other - 1 ? 0 : position + 1;
       if (other == n) {
-        ASSERT_TRUE(
-            same_bits(line.tap_sum(taps.data(), position),
-                      ring_sum(std::vector<Double>(ring.begin(), ring.begin() + 2 * n), taps, position)))
+        ASSERT_TRUE(same_bits(line.tap_sum(taps.data(), position), ring_sum(ring, taps, position)))
             << "round " << round << ", step " << step;
       }
     }

@@ -165,15 +165,7 @@ TEST(FirFilter, StepsOfOtherLengthsBetweenStepsOfTheDesignsMatchTheRingToTheBit)
         position = 0;
       }
       if (!full) return 0.0;
-      double y = 0;
-      for (Long i = 0; i < n; ++i) {
-        Long j = position + i, k = position - i;
-        if (j > 2 * n - 1) j -= 2 * n;
-        if (k < 0) k += 2 * n;
-        y = (ring[std::size_t(j)] * kernel[std::size_t(i)] + y) +
-            ring[std::size_t(k)] * kernel[std::size_t(i)];
-      }
-      return y / weight_sum;
+      return ring_tap_sum(ring.data(), kernel.data(), n, position) / weight_sum;
     }
   } reference;
   reference.kernel[0] = 1;
