@@ -12,8 +12,8 @@ namespace orvalisx::detail::sigproc {
 /// The 2n slots of a ring, each kept four times: twice forwards (slot m at m
 /// and m + 2n) and twice backwards (slot m at 2n - 1 - m and 4n - 1 - m). From
 /// the oldest slot p, the samples p + i and p - i that tap i weighs (both
-/// wrapping within the ring) are then element i of two contiguous runs, so
-/// their products with the taps can be taken in vector registers.
+/// wrapping within the ring) are then element i of two contiguous runs, and
+/// the tap sum is one pass with no wrap to test.
 class DelayLine {
  public:
   /// The longest filter a design accepts.
@@ -47,7 +47,10 @@ class DelayLine {
   /// y over the taps from the oldest slot on: for i ascending,
   /// y := (ring[oldest + i] taps[i] + y) + ring[oldest - i] taps[i], the
   /// indices wrapping within the ring; four taps a round (a design's length
-  /// is a power of two).
+  /// is a power of two). The samples are loaded one by one: a vector load
+  /// over slots that the last few steps wrote cannot take them from the
+  /// pending stores and waits for them to retire, which made the step 2.5
+  /// times slower than these scalar loads.
   [[gnu::always_inline]] Double tap_sum(const Double* taps, Long oldest) const {
     const auto n = static_cast<std::size_t>(length_);
     // Sample oldest + i runs forwards from the oldest slot, sample oldest - i
