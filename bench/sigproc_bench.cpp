@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
+#include "kestrum.h"
 #include "orvalisx/sigprocx.hpp"
 
 namespace {
@@ -96,53 +98,94 @@ void BM_Data_plain(benchmark::State& state) {
   per_sample(state, kBlock);
 }
 
+constexpr double kAlpha = 0.4, kBeta = 0.05;  // the gains of the tracker benchmarks
+
+/// One block of alpha_beta calls on a tracker of those gains.
+void alpha_beta_block(SigProcX& s, const std::vector<double>& in, std::vector<double>& alpha,
+                      std::vector<double>& beta) {
+  for (std::size_t i = 0; i < in.size(); ++i) s.alpha_beta(in[i], alpha[i], beta[i]);
+}
+
 void BM_alpha_beta(benchmark::State& state) {
   Quiet host;
   SigProcX s(host);
   s.InitNew();
-  s.Alpha_Gain(0.4);
-  s.Beta_Gain(0.05);
+  s.Alpha_Gain(kAlpha);
+  s.Beta_Gain(kBeta);
   const std::vector<double> in = signal(kBlock);
   std::vector<double> alpha(kBlock), beta(kBlock);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kBlock; ++i) s.alpha_beta(in[i], alpha[i], beta[i]);
+    alpha_beta_block(s, in, alpha, beta);
     benchmark::DoNotOptimize(alpha.data());
   }
   per_sample(state, kBlock);
 }
 
-void BM_alpha_beta_plain(benchmark::State& state) {
-  const std::vector<double> in = signal(kBlock);
-  std::vector<double> alpha(kBlock), beta(kBlock);
-  const double a = 0.4, b = 0.05;
-  double estimate = 0, rate = 0, previous = 0;
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      const double measured = in[i] - previous;
-      previous = in[i];
-      estimate = (rate + estimate) * (1 - a) + a * in[i];
-      rate = rate * (1 - b) + b * measured;
-      alpha[i] = estimate;
-      beta[i] = rate;
+/// The tracker's state, as the member keeps it.
+struct TrackerInMemory {
+  double estimate = 0, rate = 0, previous = 0, measured = 0;
+};
+
+/// One step of the tracker's arithmetic, in the member's order.
+inline void track(TrackerInMemory& t, double a, double b, double x, double& alpha, double& beta) {
+  t.measured = x - t.previous;
+  t.previous = x;
+  t.estimate = (t.rate + t.estimate) * (1 - a) + a * x;
+  t.rate = t.rate * (1 - b) + b * t.measured;
+  alpha = t.estimate;
+  beta = t.rate;
+}
+
+/// One block of the plain loop. With state_in_memory the tracker's state is
+/// stored and read back at every sample, as a member's must be between two
+/// calls; otherwise the compiler keeps it in registers across the block.
+void plain_alpha_beta_block(TrackerInMemory& t, bool state_in_memory, const std::vector<double>& in,
+                            std::vector<double>& alpha, std::vector<double>& beta) {
+  if (state_in_memory) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      track(t, kAlpha, kBeta, in[i], alpha[i], beta[i]);
+      benchmark::DoNotOptimize(t);
     }
+  } else {
+    TrackerInMemory local = t;
+    for (std::size_t i = 0; i < in.size(); ++i) track(local, kAlpha, kBeta, in[i], alpha[i], beta[i]);
+    t = local;
+  }
+}
+
+/// The plain loop, after a check that one block of it from the zero state
+/// gives the member's results to the bit.
+void BM_alpha_beta_plain(benchmark::State& state) {
+  const bool state_in_memory = state.range(0) != 0;
+  const std::vector<double> in = signal(kBlock);
+  std::vector<double> alpha(kBlock), beta(kBlock), member_alpha(kBlock), member_beta(kBlock);
+  {
+    Quiet host;
+    SigProcX s(host);
+    s.InitNew();
+    s.Alpha_Gain(kAlpha);
+    s.Beta_Gain(kBeta);
+    alpha_beta_block(s, in, member_alpha, member_beta);
+    TrackerInMemory fresh;
+    plain_alpha_beta_block(fresh, state_in_memory, in, alpha, beta);
+    if (alpha != member_alpha || beta != member_beta)
+      state.SkipWithError("the plain loop differs from alpha_beta");
+  }
+  TrackerInMemory t;
+  for (auto _ : state) {
+    plain_alpha_beta_block(t, state_in_memory, in, alpha, beta);
     benchmark::DoNotOptimize(alpha.data());
   }
   per_sample(state, kBlock);
+  state.SetLabel(state_in_memory ? "state in memory, as a member keeps it"
+                                 : "state in registers across the block");
 }
 
 /// The tracker's arithmetic in a call the compiler may not inline, its state
 /// in memory as a member's is: the floor of any member call.
-struct TrackerInMemory {
-  double estimate = 0, rate = 0, previous = 0;
-};
 [[gnu::noinline]] long alpha_beta_out_of_line(TrackerInMemory& t, double a, double b, double x, double& alpha,
                                               double& beta) {
-  const double measured = x - t.previous;
-  t.previous = x;
-  t.estimate = (t.rate + t.estimate) * (1 - a) + a * x;
-  t.rate = t.rate * (1 - b) + b * measured;
-  alpha = t.estimate;
-  beta = t.rate;
+  track(t, a, b, x, alpha, beta);
   return 0;
 }
 
@@ -151,7 +194,8 @@ void BM_alpha_beta_call_floor(benchmark::State& state) {
   std::vector<double> alpha(kBlock), beta(kBlock);
   TrackerInMemory t;
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kBlock; ++i) benchmark::DoNotOptimize(alpha_beta_out_of_line(t, 0.4, 0.05, in[i], alpha[i], beta[i]));
+    for (std::size_t i = 0; i < kBlock; ++i)
+      benchmark::DoNotOptimize(alpha_beta_out_of_line(t, kAlpha, kBeta, in[i], alpha[i], beta[i]));
     benchmark::DoNotOptimize(alpha.data());
   }
   per_sample(state, kBlock);
@@ -181,6 +225,13 @@ void BM_IIR_Filter_off_the_fast_path(benchmark::State& state) {
                                     : "samples near 1e100: judged");
 }
 
+/// One block of FIR_Filter steps of n taps.
+void fir_block(SigProcX& s, Long n, const std::vector<double>& weights, const std::vector<double>& in,
+               std::vector<double>& out) {
+  for (std::size_t i = 0; i < in.size(); ++i)
+    benchmark::DoNotOptimize(s.FIR_Filter(False, in[i], n, weights[0], out[i]));
+}
+
 void BM_FIR_Filter(benchmark::State& state) {
   const auto n = static_cast<Long>(state.range(0));
   Quiet host;
@@ -191,35 +242,69 @@ void BM_FIR_Filter(benchmark::State& state) {
   std::vector<double> out(kBlock);
   s.FIR_Filter(True, 0, n, weights[0], out[0]);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kBlock; ++i) benchmark::DoNotOptimize(s.FIR_Filter(False, in[i], n, weights[0], out[i]));
+    fir_block(s, n, weights, in, out);
     benchmark::DoNotOptimize(out.data());
   }
   per_sample(state, kBlock);
 }
 
+/// The member's taps: the inverse transform of the weights by Kestrum, divided by n.
+std::vector<double> fir_taps(const std::vector<double>& weights) {
+  const std::size_t n = weights.size();
+  std::vector<double> points(2 * n + 1, 0.0);
+  for (std::size_t i = 0; i < n; ++i) points[2 * i] = weights[i];
+  realft(points.data(), static_cast<std::int32_t>(2 * n), -2);
+  std::vector<double> taps(n);
+  for (std::size_t j = 0; j < n; ++j) taps[j] = points[2 * j] / static_cast<double>(n);
+  return taps;
+}
+
+/// One block of the plain loop: the step's arithmetic over a ring of 2n
+/// samples, in the definition's order, with the position kept by the caller.
+[[gnu::noinline]] void plain_fir_block(const std::vector<double>& kernel, double weight_sum,
+                                       const std::vector<double>& in, std::vector<double>& ring,
+                                       long& position, std::vector<double>& out) {
+  const auto n = static_cast<long>(kernel.size());
+  for (std::size_t s = 0; s < in.size(); ++s) {
+    ring[static_cast<std::size_t>(position)] = in[s];
+    if (++position > 2 * n - 1) position = 0;
+    double y = 0;
+    for (long i = 0; i < n; ++i) {
+      long j = position + i;
+      if (j > 2 * n - 1) j -= 2 * n;
+      long k = position - i;
+      if (k < 0) k += 2 * n;
+      y = (ring[static_cast<std::size_t>(j)] * kernel[static_cast<std::size_t>(i)] + y) +
+          ring[static_cast<std::size_t>(k)] * kernel[static_cast<std::size_t>(i)];
+    }
+    out[s] = y / weight_sum;
+  }
+}
+
+/// The plain loop over the member's taps, after a check that it gives the
+/// member's outputs to the bit once the ring is full.
 void BM_FIR_plain(benchmark::State& state) {
-  const auto n = static_cast<long>(state.range(0));
-  const std::vector<double> kernel = signal(static_cast<std::size_t>(n), 5);
+  const auto n = static_cast<Long>(state.range(0));
+  const std::vector<double> weights = signal(static_cast<std::size_t>(n), 5);
+  const std::vector<double> kernel = fir_taps(weights);
   double weight_sum = 0;
   for (double k : kernel) weight_sum += k;
   const std::vector<double> in = signal(kBlock);
   std::vector<double> out(kBlock), ring(static_cast<std::size_t>(2 * n));
   long position = 0;
+  {
+    Quiet host;
+    SigProcX s(host);
+    s.InitNew();
+    std::vector<double> member_out(kBlock);
+    s.FIR_Filter(True, 0, n, weights[0], member_out[0]);
+    fir_block(s, n, weights, in, member_out);
+    plain_fir_block(kernel, weight_sum, in, ring, position, out);
+    if (!std::equal(out.begin() + 2 * n - 1, out.end(), member_out.begin() + 2 * n - 1))
+      state.SkipWithError("the plain loop differs from FIR_Filter");
+  }
   for (auto _ : state) {
-    for (std::size_t s = 0; s < kBlock; ++s) {
-      ring[static_cast<std::size_t>(position)] = in[s];
-      if (++position > 2 * n - 1) position = 0;
-      double y = 0;
-      for (long i = 0; i < n; ++i) {
-        long j = position + i;
-        if (j > 2 * n - 1) j -= 2 * n;
-        long k = position - i;
-        if (k < 0) k += 2 * n;
-        y = (ring[static_cast<std::size_t>(j)] * kernel[static_cast<std::size_t>(i)] + y) +
-            ring[static_cast<std::size_t>(k)] * kernel[static_cast<std::size_t>(i)];
-      }
-      out[s] = y / weight_sum;
-    }
+    plain_fir_block(kernel, weight_sum, in, ring, position, out);
     benchmark::DoNotOptimize(out.data());
   }
   per_sample(state, kBlock);
@@ -288,7 +373,8 @@ BENCHMARK(BM_IIR_plain)->Name("SigProcX/IIR_plain_loop");
 BENCHMARK(BM_Data)->Name("SigProcX/Data");
 BENCHMARK(BM_Data_plain)->Name("SigProcX/Data_plain_loop");
 BENCHMARK(BM_alpha_beta)->Name("SigProcX/alpha_beta");
-BENCHMARK(BM_alpha_beta_plain)->Name("SigProcX/alpha_beta_plain_loop");
+// Arg 1: the state in memory, the member's own constraint (the goal's plain loop); arg 0: in registers.
+BENCHMARK(BM_alpha_beta_plain)->Name("SigProcX/alpha_beta_plain_loop")->Arg(1)->Arg(0);
 BENCHMARK(BM_alpha_beta_call_floor)->Name("SigProcX/alpha_beta_out_of_line_call_no_guard");
 BENCHMARK(BM_IIR_Filter_off_the_fast_path)->Name("SigProcX/IIR_Filter_off_the_fast_path")->Arg(0)->Arg(1);
 BENCHMARK(BM_FIR_Filter)->Name("SigProcX/FIR_Filter")->Arg(16)->Arg(256);

@@ -88,7 +88,8 @@ struct CheckEach {
 inline bool targets_shared() { return false; }
 template <class First, class... Later>
 bool targets_shared(const First& first, const Later&... later) {
-  return ((std::is_same_v<First, Later> && static_cast<const void*>(&first) == static_cast<const void*>(&later)) ||
+  return ((std::is_same_v<First, Later> &&
+           static_cast<const void*>(&first) == static_cast<const void*>(&later)) ||
           ...) ||
          targets_shared(later...);
 }
@@ -150,6 +151,37 @@ inline bool divisor_within_bound(Double divisor) {
   return exponent >= (std::uint64_t{1023 - 250} << 52) && exponent < (std::uint64_t{1023 + 250} << 52);
 }
 
+/// The step over copies of the targets: the results stay in registers, where
+/// the targets themselves would be read back from memory (they might be one
+/// variable). check_for(all_finite) gives the check; the copies are stored in
+/// the order of the targets unless a result was not finite.
+template <class Step, class CheckFor, class... Targets>
+auto step_on_copies(Step& step, CheckFor check_for, Targets&... targets)
+    -> std::optional<decltype(step(CheckEach{}, targets...))> {
+  std::tuple<Targets...> copies(targets...);
+  bool all_finite = true;
+  auto result = std::apply([&](auto&... copy) { return step(check_for(all_finite), copy...); }, copies);
+  if (!all_finite) [[unlikely]]
+    return std::nullopt;
+  store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
+  return result;
+}
+
+/// The judged way of run_staged, out of line so that its closures cost the
+/// unchecked way nothing.
+template <class Step, class... Targets>
+[[gnu::noinline]] auto run_staged_judged(bool shared, Step& step, Targets&... targets) {
+  using Result = decltype(step(CheckEach{}, targets...));
+  return run_judged(
+      [&]() -> std::optional<Result> {
+        if (shared) [[unlikely]]
+          return std::nullopt;
+        return step_on_copies(
+            step, [](bool& all_finite) { return NoteFinite(all_finite); }, targets...);
+      },
+      [&] { return step(CheckEach{}, targets...); });
+}
+
 /// Runs a member whose arithmetic is written once, as step(check, targets...):
 /// it passes each result through check before storing it into one of the
 /// targets (the member's state and the caller's outputs); anything else it
@@ -159,43 +191,27 @@ inline bool divisor_within_bound(Double divisor) {
 /// cannot_fault is the member's word that, for this call's inputs, no result
 /// can overflow, divide by zero or be invalid (most often by within_bound):
 /// then the step runs with no check and no access to the flags at all (on
-/// copies, and again on the targets if it raises an error). Otherwise the fast run of run_judged runs the step on
-/// copies of the targets and, when every result is finite, stores the copies
-/// in the order of the targets (which must be the order in which the step
-/// stores the caller's outputs); two targets that are one variable go the
-/// stepwise way.
+/// copies, and again on the targets if it raises an error). Otherwise the
+/// fast run of run_judged runs the step on copies of the targets and, when
+/// every result is finite, stores the copies in the order of the targets
+/// (which must be the order in which the step stores the caller's outputs);
+/// two targets that are one variable go the stepwise way. A step that takes
+/// its inputs by value keeps them in registers rather than in its closure.
 template <class Step, class... Targets>
 auto run_staged(bool cannot_fault, Step&& step, Targets&... targets) {
-  using Result = decltype(step(CheckEach{}, targets...));
-  // The step over copies: the results stay in registers, where the targets
-  // themselves would be read back from memory (they might be one variable).
-  auto on_copies = [&](auto check) -> std::optional<Result> {
-    std::tuple<Targets...> copies(targets...);
-    bool all_finite = true;
-    Result result = std::apply([&](auto&... copy) { return step(check(all_finite), copy...); }, copies);
-    if (!all_finite) [[unlikely]]
-      return std::nullopt;
-    store_in_order(std::tie(targets...), copies, std::index_sequence_for<Targets...>{});
-    return result;
-  };
   const bool shared = targets_shared(targets...);
   if (cannot_fault) [[likely]] {
     if (!shared) [[likely]] {
       try {
-        return *on_copies([](bool&) { return Unchecked{}; });
+        return *step_on_copies(
+            step, [](bool&) { return Unchecked{}; }, targets...);
       } catch (const RuntimeError&) {
         // Redone on the targets, where the same error comes after the same stores.
       }
     }
     return step(Unchecked{}, targets...);
   }
-  return run_judged(
-      [&]() -> std::optional<Result> {
-        if (shared) [[unlikely]]
-          return std::nullopt;
-        return on_copies([](bool& all_finite) { return NoteFinite(all_finite); });
-      },
-      [&] { return step(CheckEach{}, targets...); });
+  return run_staged_judged(shared, step, targets...);
 }
 
 /// run_staged under an error trap: any run-time error (exhausted memory

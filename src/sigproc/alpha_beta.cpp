@@ -14,7 +14,7 @@ Long SigProcX::alpha_beta(Double x, Double& alpha, Double& beta) {
       detail::within_bound(x, a, b, tracker.estimate, tracker.rate, tracker.previous_measurement);
   return detail::run_staged(
       cannot_fault,
-      [&](auto check, detail::sigproc::TrackerState& tracker, Double& estimate_out, Double& rate_out) {
+      [x, a, b](auto check, detail::sigproc::TrackerState& tracker, Double& estimate_out, Double& rate_out) {
         tracker.measured_rate = check(x - tracker.previous_measurement);
         tracker.previous_measurement = x;
         // The prediction (last estimate plus one step of the last rate), pulled

@@ -16,8 +16,8 @@ Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass
   // The outputs are listed in the order they are stored: low, high, mid.
   return detail::run_staged(
       cannot_fault,
-      [&](auto check, Double& low, Double& high, Boolean& restart, Double& low_out, Double& high_out,
-          Double& mid_out) {
+      [x, low_length, high_length](auto check, Double& low, Double& high, Boolean& restart, Double& low_out,
+                                   Double& high_out, Double& mid_out) {
         if (restart != False) {
           // The slow level restarts from zero, the fast one from the sample.
           low = 0.0;

@@ -16,6 +16,7 @@ namespace orvalisx {
 namespace {
 
 using detail::checked;
+using detail::sigproc::DelayLine;
 using detail::sigproc::FirState;
 
 /// Element i of a FIR array; an index outside 0..512 is the subscript error.
@@ -65,8 +66,9 @@ Integer kernel_transform(FirState& fir, Long n) {
 }
 
 /// Builds the taps from n weights and clears the ring. A length that fails
-/// a test is reported in a message box and changes nothing.
-void design(FirState& fir, Long n, const Double& filter_weights, Container& container) {
+/// a test is reported in a message box and changes nothing. Kept out of the
+/// step's way.
+[[gnu::noinline]] void design(FirState& fir, Long n, const Double& filter_weights, Container& container) {
   switch (detail::sigproc::fir_length_verdict(n)) {
     case detail::sigproc::FirLength::NotPowerOfTwo:
       container.MessageBox(detail::sigproc::kNotPowerOfTwoMessage);
@@ -78,8 +80,9 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
       break;
   }
   // A design that fails from here on (Kestrum missing, say) leaves taps that
-  // nothing has bounded.
+  // nothing has bounded, and a ring that the delay line must copy in again.
   fir.bounded = false;
+  fir.line.serve(n);
   cpointer_double weights;
   weights.setpointer(const_cast<Double&>(filter_weights));
   for (Long i = 0; i < n; ++i) {
@@ -96,16 +99,18 @@ void design(FirState& fir, Long n, const Double& filter_weights, Container& cont
   fir.write_position = 0;
   fir.ring_full = False;
   // Every slot, not only the 2n in use: a later step may be given a larger n.
-  fir.bounded = detail::divisor_within_bound(fir.weight_sum) &&
-                std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
-                std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
+  fir.bounded =
+      detail::divisor_within_bound(fir.weight_sum) &&
+      std::all_of(fir.kernel.begin(), fir.kernel.end(), [](Double v) { return detail::within_bound(v); }) &&
+      std::all_of(fir.ring.begin(), fir.ring.end(), [](Double v) { return detail::within_bound(v); });
 }
 
 /// y over the taps from the oldest sample on: for i ascending,
 /// y := (ring[j] tap + y) + ring[k] tap, with j = oldest + i and
 /// k = oldest - i wrapping within the ring. Every index is checked as it is
 /// reached.
-Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
+Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest,
+                       RingExtent ring) {
   Double y = 0.0;
   for (Long i = 0; i < n; ++i) {
     Long j = oldest + i;
@@ -118,51 +123,29 @@ Double tap_sum_checked(const FirState& fir, const FirState::Array& ring_slots, L
   return y;
 }
 
-/// The same sum, in the same order, for a ring whose indices all lie in the
-/// arrays: in at most three runs of taps within which neither j nor k wraps,
-/// so that each tap is two loads, two products and two sums. Inlined into
-/// each run of the step, where it is the whole cost.
-[[gnu::always_inline]] inline Double tap_sum(const FirState& fir, const FirState::Array& ring_slots, Long n, Long oldest, RingExtent ring) {
-  const Double* ring_start = ring_slots.data();
-  const Long j_wraps_at = ring.size - oldest;  // the first i with oldest + i > last
-  const Long k_wraps_at = oldest + 1;          // the first i with oldest - i < 0
-  Double y = 0.0;
-  for (Long first = 0; first < n;) {
-    const Long j_shift = first >= j_wraps_at ? ring.size : 0;
-    const Long k_shift = first >= k_wraps_at ? ring.size : 0;
-    Long end = n;
-    if (first < j_wraps_at) end = std::min(end, j_wraps_at);
-    if (first < k_wraps_at) end = std::min(end, k_wraps_at);
-    const Double* tap = fir.kernel.data() + first;
-    const Double* newer = ring_start + (oldest + first - j_shift);
-    const Double* older = ring_start + (oldest - first + k_shift);
-    for (Long i = first; i < end; ++i, ++tap, ++newer, --older) y = (*newer * *tap + y) + *older * *tap;
-    first = end;
-  }
-  return y;
-}
-
 /// Puts x into the ring; once the ring is full, the output of the taps over
 /// it, each tap weighing the two samples of the same distance from the
 /// oldest one, divided by the weight sum. The ring position, the full flag
 /// and the output pass through the step's arguments; the sample goes into
-/// the ring directly, which a second run repeats unchanged.
+/// the ring and the delay line directly, which a second run repeats unchanged.
 template <class Check>
-[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, const FirState& fir, Long n, Double x, Long& write_position,
-          Boolean& ring_full, Double& filter_data) {
+[[gnu::always_inline]] inline Long step(Check check, FirState::Array& ring_slots, DelayLine& line,
+                                        const FirState& fir, Long n, Double x, Long& write_position,
+                                        Boolean& ring_full, Double& filter_data) {
   const RingExtent ring = ring_extent(n);
   at(ring_slots, write_position) = x;
+  const bool on_line = line.follow(ring_slots.data(), n, write_position, x);
   write_position += 1;
   if (write_position > ring.last) {
     ring_full = True;
     write_position = 0;
   }
   if (ring_full == False) return 0;
-  // The oldest slot lies in 0..2n-1, so every index of the sum does (i < n,
-  // j and k wrap): with 2n - 1 <= 512 none can be out of range.
+  // The design's length, as callers pass it, runs over the delay line; any
+  // other length over the ring, with each index checked.
   const Long oldest = write_position;
-  const Double y = ring.last <= detail::sigproc::kFirLastIndex ? tap_sum(fir, ring_slots, n, oldest, ring)
-                                                               : tap_sum_checked(fir, ring_slots, n, oldest, ring);
+  const Double y =
+      on_line ? line.tap_sum(fir.kernel.data(), oldest) : tap_sum_checked(fir, ring_slots, n, oldest, ring);
   // y is a local: one test of the sum covers every partial sum.
   filter_data = check(y / fir.weight_sum);
   return 0;
@@ -170,8 +153,8 @@ template <class Check>
 
 }  // namespace
 
-Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
-                             const Double& filter_weights, Double& filter_data) {
+Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights, const Double& filter_weights,
+                             Double& filter_data) {
   filter_data = 0.0;
   FirState& fir = state_->fir;
   if (init != False) {
@@ -185,8 +168,9 @@ Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
     fir.bounded = fir.bounded && detail::within_bound(x);
     detail::run_staged_trapped(
         Long{0}, fir.bounded,
-        [&](auto check, Long& write_position, Boolean& ring_full, Double& output) {
-          return step(check, fir.ring, fir, num_filter_weights, x, write_position, ring_full, output);
+        [&fir, x, n = num_filter_weights](auto check, Long& write_position, Boolean& ring_full,
+                                          Double& output) {
+          return step(check, fir.ring, fir.line, fir, n, x, write_position, ring_full, output);
         },
         fir.write_position, fir.ring_full, filter_data);
   }

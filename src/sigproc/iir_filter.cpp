@@ -13,11 +13,13 @@ Long SigProcX::IIR_Filter(Boolean init, Double x, Double frequency_cutoff, Doubl
   detail::sigproc::IirState& state = state_->iir;
   // A step over bounded values (two products and their sums) cannot fault;
   // a design divides by the caller's sample rate and is always judged.
-  const bool cannot_fault = init != True && detail::within_bound(x, state.pole, state.gain, state.previous_input,
-                                                                 state.previous_lowpass);
+  const bool cannot_fault =
+      init != True &&
+      detail::within_bound(x, state.pole, state.gain, state.previous_input, state.previous_lowpass);
   return detail::run_staged(
       cannot_fault,
-      [&](auto check, detail::sigproc::IirState& iir, Double& low, Double& high) -> Long {
+      [init, x, frequency_cutoff, frequency_sample, angle_factor](auto check, detail::sigproc::IirState& iir,
+                                                                  Double& low, Double& high) -> Long {
         // The trap: a fault returns its number, with nothing stored after it.
         try {
           if (init == True) {

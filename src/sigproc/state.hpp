@@ -5,6 +5,7 @@
 #include <array>
 
 #include "orvalisx/types.hpp"
+#include "sigproc/delay_line.hpp"
 #include "sigproc/second_derivatives.hpp"
 
 namespace orvalisx::detail::sigproc {
@@ -27,6 +28,7 @@ struct FirState {
   Array kernel{};
   Array scratch{};  // imaginary parts of the kernel transform; zero after each design
   Array ring{};     // the first 2n slots hold the last 2n samples
+  DelayLine line;   // the ring again, laid out for the steps of the design's length
   Double weight_sum = 0.0;
   Long write_position = 0;  // the slot the next sample goes to
   Boolean ring_full = False;

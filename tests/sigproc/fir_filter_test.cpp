@@ -1,5 +1,7 @@
 // SigProcX.FIR_Filter: length tests and their messages, the ring, the taps and trapped errors.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -143,6 +145,62 @@ TEST(FirFilter, OutputWeighsSamplesByAgeOverSeveralWraps) {
         y += taps[i] * (older + newer);
       }
       EXPECT_NEAR(out, y / tap_sum, 1e-11 * std::fabs(y / tap_sum) + 1e-13) << n << " step " << m;
+    }
+  }
+}
+
+TEST(FirFilter, StepsOfOtherLengthsBetweenStepsOfTheDesignsMatchTheRingToTheBit) {
+  // Weights (5, 1, -3, 1) transform exactly into the taps (1, 2, 0, 2); the
+  // slots above them keep the zeros of a new instance.
+  const std::vector<double> weights = {5, 1, -3, 1};
+  struct Reference {
+    std::vector<double> kernel = std::vector<double>(513, 0.0), ring = std::vector<double>(513, 0.0);
+    double weight_sum = 5;
+    Long position = 0;
+    bool full = false;
+    double step(double x, Long n) {
+      ring[std::size_t(position)] = x;
+      if (++position > 2 * n - 1) {
+        full = true;
+        position = 0;
+      }
+      if (!full) return 0.0;
+      return ring_tap_sum(ring.data(), kernel.data(), n, position) / weight_sum;
+    }
+  } reference;
+  reference.kernel[0] = 1;
+  reference.kernel[1] = 2;
+  reference.kernel[3] = 2;
+  Host host;
+  NewSigProcX s(host);
+  fir(s, True, 0, 4, weights);
+  std::mt19937 rng(31);
+  std::normal_distribution<double> sample(0, 3);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const Long other_lengths[] = {1, 2, 8, 16};
+  for (int call = 0; call < 600; ++call) {
+    // Mostly the design's length, now and then a run of another one.
+    const Long n = pick(rng) < 7 ? 4 : other_lengths[pick(rng) % 4];
+    const double x = sample(rng);
+    const double got = fir(s, False, x, n, weights), want = reference.step(x, n);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+        << "call " << call << ", n " << n << ": " << got << " against " << want;
+  }
+}
+
+TEST(FirFilter, ARedesignOfTheSameLengthStartsAFreshRing) {
+  const std::vector<double> first = random_values(8, 41), second = random_values(8, 42);
+  const std::vector<double> samples = random_values(60, 43);
+  for (int steps_before : {5, 16, 23}) {
+    Host host;
+    NewSigProcX redesigned(host), fresh(host);
+    fir(redesigned, True, 0, 8, first);
+    for (int i = 0; i < steps_before; ++i) fir(redesigned, False, 100.0 + i, 8, first);
+    fir(redesigned, True, 0, 8, second);
+    fir(fresh, True, 0, 8, second);
+    for (double x : samples) {
+      const double got = fir(redesigned, False, x, 8, second), want = fir(fresh, False, x, 8, second);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << steps_before;
     }
   }
 }

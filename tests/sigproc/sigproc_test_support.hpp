@@ -42,6 +42,20 @@ inline ::testing::AssertionResult near_relative(double expected, double actual, 
                                        << std::fabs(actual - expected) / std::fabs(expected) << ")";
 }
 
+/// The tap sum of a FIR step over a ring of 2n slots as the definition reads
+/// it: for i ascending, j = oldest + i and k = oldest - i wrapping within the
+/// ring, y := (ring[j] taps[i] + y) + ring[k] taps[i].
+inline double ring_tap_sum(const double* ring, const double* taps, orvalisx::Long n, orvalisx::Long oldest) {
+  double y = 0;
+  for (orvalisx::Long i = 0; i < n; ++i) {
+    orvalisx::Long j = oldest + i, k = oldest - i;
+    if (j > 2 * n - 1) j -= 2 * n;
+    if (k < 0) k += 2 * n;
+    y = (ring[j] * taps[i] + y) + ring[k] * taps[i];
+  }
+  return y;
+}
+
 /// The number of the RuntimeError that body raises, or 0 when it raises none.
 template <class F>
 orvalisx::Long error_number(F&& body) {

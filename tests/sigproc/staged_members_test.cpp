@@ -122,14 +122,7 @@ struct FirReference {
         position = 0;
       }
       if (!full) return;
-      double y = 0;
-      for (Long i = 0; i < n; ++i) {
-        Long j = position + i, k = position - i;
-        if (j > size - 1) j -= size;
-        if (k < 0) k += size;
-        y = (ring[std::size_t(j)] * kernel[std::size_t(i)] + y) + ring[std::size_t(k)] * kernel[std::size_t(i)];
-      }
-      out = stored(y / weight_sum);
+      out = stored(ring_tap_sum(ring.data(), kernel.data(), n, position) / weight_sum);
     });
   }
 };
