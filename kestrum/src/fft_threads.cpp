@@ -88,7 +88,8 @@ extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32
     return realft(data, count, direction);
   try {
     auto* points = reinterpret_cast<fftw_complex*>(data);
-    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);
+    fftw_plan plan =
+        kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, {data, data + 1});
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
     fftw_execute_dft(plan, points, points);
     return KESTRUM_OK;

@@ -1,4 +1,4 @@
-// realft_split: realft's transform of points whose real and imaginary parts lie in two arrays.
+// realft_split and realft_split_threads: realft's transform of points kept in two arrays, real and imaginary.
 #include <fftw3.h>
 
 #include <cstdint>
@@ -68,11 +68,31 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
     double* t = working_points(points);
     if (t == nullptr) return KESTRUM_REALFT_NO_PLAN;
     auto* data = reinterpret_cast<fftw_complex*>(t);
-    fftw_plan plan = kestrum::plan_for({points, direction, fftw_alignment_of(t)}, data);
+    fftw_plan plan = kestrum::plan_for({points, direction, fftw_alignment_of(t)}, {t, t + 1});
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
     interleave(real, imaginary, t, points);
     fftw_execute_dft(plan, data, data);
     split(t, real, imaginary, points);
+    return KESTRUM_OK;
+  } catch (...) {  // nothing crosses the C ABI
+    return KESTRUM_REALFT_NO_PLAN;
+  }
+}
+
+extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points,
+                                                    int32_t direction, int32_t threads) {
+  if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
+  // One thread, nothing to do, or arguments realft_split refuses: realft_split itself answers.
+  if (threads == 1 || points <= 0 || (direction != 2 && direction != -2))
+    return realft_split(real, imaginary, points, direction);
+  if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
+  try {
+    const kestrum::PlanKey key{points, direction, fftw_alignment_of(real), threads, kestrum::Layout::split,
+                               fftw_alignment_of(imaginary)};
+    fftw_plan plan = kestrum::plan_for(key, {real, imaginary});
+    if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
+    kestrum::PlanData parts = kestrum::split_parts(direction, {real, imaginary});
+    fftw_execute_split_dft(plan, parts.real, parts.imaginary, parts.real, parts.imaginary);
     return KESTRUM_OK;
   } catch (...) {  // nothing crosses the C ABI
     return KESTRUM_REALFT_NO_PLAN;
