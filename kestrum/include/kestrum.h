@@ -70,14 +70,15 @@ KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t directio
    the alignment of the two arrays. Safe to call from several threads. */
 KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction);
 
-/* realft_split_threads: realft_split's transform by FFTW's split-array plan
-   for threads threads (threads 1: realft_split itself), which works on the
-   two arrays in place with no working array; chosen by the same planner
-   policy and kept in the same cache, keyed by the thread count and both
-   arrays' alignments. FFTW's work items run as for realft_threads. The
+/* realft_split_threads: realft_split's transform by realft_threads' plan
+   for threads threads (threads 1: realft_split itself): the points are
+   interleaved into a working array of the call's own from fftw_malloc, as
+   realft_split does, transformed, and split back, the copies running as
+   oneTBB parallel loops beside FFTW's work items (see realft_threads). The
    arrays must not overlap; on a failure neither array is changed. The
-   results agree with realft_split's to rounding, and are the same bits call
-   after call for one plan. Safe to call from several threads at once. */
+   results are those of realft_threads on 16-byte aligned data, so they
+   agree with realft_split's to rounding and are the same bits call after
+   call for one plan. Safe to call from several threads at once. */
 KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points, int32_t direction,
                                          int32_t threads);
 

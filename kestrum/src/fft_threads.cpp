@@ -70,6 +70,10 @@ bool threads_ready = false;  // guarded by the planner's serialisation
 
 }  // namespace
 
+void run_items(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs) {
+  tbb_loop(work, jobdata, elsize, njobs, nullptr);
+}
+
 void plan_with_threads(int32_t threads) {
   if (threads > 1 && !threads_ready) {
     fftw_init_threads();
@@ -88,8 +92,7 @@ extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32
     return realft(data, count, direction);
   try {
     auto* points = reinterpret_cast<fftw_complex*>(data);
-    fftw_plan plan =
-        kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, {data, data + 1});
+    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
     fftw_execute_dft(plan, points, points);
     return KESTRUM_OK;

@@ -1,4 +1,4 @@
-// The plan cache of the realft family: one plan per problem, from wisdom or estimated, measured on request.
+// The plan cache of realft: one plan per problem, from wisdom or estimated, measured only on request.
 #include "plan_cache.hpp"
 
 #include <array>
@@ -54,7 +54,7 @@ Registry& registry() {
 /// wisdom's, when the policy lets wisdom count and wisdom holds a plan found
 /// by measuring (or more patiently), else an estimated one. Neither reads or
 /// writes data. nullptr when no plan can be made.
-PlanEntry* find_or_make(const PlanKey& key, PlanData data) {
+PlanEntry* find_or_make(const PlanKey& key, fftw_complex* data) {
   Registry& cache = registry();
   if (PlanEntry* entry = cache.find(key)) return entry;
   std::lock_guard planner(cache.planner_mutex);
@@ -87,25 +87,25 @@ PlanEntry* find_or_make(const PlanKey& key, PlanData data) {
   return entry;
 }
 
-/// Scratch memory for measuring: doubles doubles starting at an address of
+/// Scratch memory for measuring: 2 * points doubles starting at an address of
 /// the given FFTW alignment, so the plan runs on the caller's data.
 class AlignedScratch {
  public:
-  AlignedScratch(std::size_t doubles, int alignment) {
-    std::size_t bytes = doubles * sizeof(double);
+  AlignedScratch(int32_t points, int alignment) {
+    std::size_t bytes = std::size_t(points) * sizeof(fftw_complex);
     raw_.reset(static_cast<unsigned char*>(
         ::operator new[](bytes + kSlack, std::align_val_t{kSlack}, std::nothrow)));
     if (raw_ == nullptr) return;
     for (std::size_t shift = 0; shift < kSlack; ++shift) {
       auto* candidate = reinterpret_cast<double*>(raw_.get() + shift);
       if (fftw_alignment_of(candidate) == alignment) {
-        data_ = candidate;
+        data_ = reinterpret_cast<fftw_complex*>(candidate);
         return;
       }
     }
   }
   /// nullptr when no memory was available.
-  double* data() const { return data_; }
+  fftw_complex* data() const { return data_; }
 
  private:
   // The base is aligned for every SIMD width FFTW uses, and the shifts reach every alignment.
@@ -114,35 +114,23 @@ class AlignedScratch {
     void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{kSlack}); }
   };
   std::unique_ptr<unsigned char[], Release> raw_;
-  double* data_ = nullptr;
+  fftw_complex* data_ = nullptr;
 };
 
-/// Makes the measured plan of key on data within FFTW's time limit and lets
-/// it replace the estimated one. When the planner fails, the estimated plan
-/// simply stays.
-void measure_on(PlanEntry& entry, const PlanKey& key, PlanData data) {
+/// Makes the measured plan of key within FFTW's time limit and lets it
+/// replace the estimated one. When memory or the planner fails, the
+/// estimated plan simply stays.
+void measure(PlanEntry& entry, const PlanKey& key) {
+  AlignedScratch scratch(key.points, key.alignment);
+  if (scratch.data() == nullptr) return;
   fftw_plan plan;
   {
     std::lock_guard planner(registry().planner_mutex);
     fftw_set_timelimit(kMeasureSeconds);
-    plan = make_plan(key, data, FFTW_MEASURE);
+    plan = make_plan(key, scratch.data(), FFTW_MEASURE);
     fftw_set_timelimit(FFTW_NO_TIMELIMIT);
   }
   if (plan != nullptr) entry.best.store(plan, std::memory_order_release);
-}
-
-/// measure_on scratch memory laid out and aligned as key's data; without
-/// the memory the estimated plan stays.
-void measure(PlanEntry& entry, const PlanKey& key) {
-  const auto points = static_cast<std::size_t>(key.points);
-  if (key.layout == Layout::split) {
-    AlignedScratch real(points, key.alignment), imaginary(points, key.imaginary_alignment);
-    if (real.data() != nullptr && imaginary.data() != nullptr)
-      measure_on(entry, key, {real.data(), imaginary.data()});
-    return;
-  }
-  AlignedScratch data(2 * points, key.alignment);
-  if (data.data() != nullptr) measure_on(entry, key, {data.data(), data.data() + 1});
 }
 
 /// The last entries this thread used, so that steady use takes no lock.
@@ -152,19 +140,18 @@ struct RecentSlot {
 };
 thread_local std::array<RecentSlot, 8> recent;  // 8: the top three bits of the hash
 
-/// A slot chosen by the length, direction and layout, through the top bits
-/// of a multiplicative hash (powers of two differ there too). Hosts keep
-/// their data at one alignment, so the alignments of a length share the slot.
+/// A slot chosen by the length and direction, through the top bits of a
+/// multiplicative hash (powers of two differ there too). Hosts keep their
+/// data at one alignment, so the two alignments of a length share the slot.
 RecentSlot& recent_slot(const PlanKey& key) {
-  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u) ^
-                   (key.layout == Layout::split ? 0x20000000u : 0u);
+  uint32_t mixed = uint32_t(key.points) ^ (key.direction > 0 ? 0x40000000u : 0u);
   uint32_t hash = mixed * 2654435761u;
   return recent[hash >> 29];
 }
 
 }  // namespace
 
-fftw_plan plan_for(const PlanKey& key, PlanData data) {
+fftw_plan plan_for(const PlanKey& key, fftw_complex* data) {
   RecentSlot& slot = recent_slot(key);
   PlanEntry* entry = slot.entry;
   if (entry == nullptr || slot.key != key) {

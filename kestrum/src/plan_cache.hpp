@@ -17,45 +17,23 @@ enum class PlannerPolicy {
 };
 PlannerPolicy planner_policy();
 
-/// How a plan's points lie in memory.
-enum class Layout {
-  interleaved,  // one array, point i at [2i] (real part) and [2i+1] (imaginary part)
-  split,        // two arrays, point i at real[i] and imaginary[i]
-};
-
-/// What a plan is made for: a plan runs only on data of the alignments it was made for.
+/// What a plan is made for: a plan runs only on data of the alignment it was made for.
 struct PlanKey {
-  int32_t points;       // complex points, at least 1
-  int32_t direction;    // 2 forward, -2 inverse
-  int alignment;        // fftw_alignment_of the data (split: of the real parts)
+  int32_t points;     // complex points, at least 1
+  int32_t direction;  // 2 forward, -2 inverse
+  int alignment;      // fftw_alignment_of the data
   int32_t threads = 1;  // FFTW's thread count for the plan (fft_threads.hpp)
-  Layout layout = Layout::interleaved;
-  int imaginary_alignment = 0;  // split: fftw_alignment_of the imaginary parts
   auto operator<=>(const PlanKey&) const = default;
 };
 
-/// The memory a plan is made on and executed on. Interleaved data: real is
-/// the first element and imaginary the second; split: the two arrays.
-struct PlanData {
-  double* real;
-  double* imaginary;
-};
-
-/// The arrays that FFTW's split plan for direction takes as real and
-/// imaginary parts: FFTW's split plans transform forward only, and the
-/// inverse transform is the forward one with the two parts exchanged.
-inline PlanData split_parts(int32_t direction, PlanData data) {
-  return direction == 2 ? data : PlanData{data.imaginary, data.real};
-}
-
-/// The in-place plan to execute for key on data of key's alignments; nullptr
+/// The in-place plan to execute for key on data of key's alignment; nullptr
 /// when FFTW cannot plan it (or no memory). The first call of a key makes
 /// its plan, from wisdom or estimated, neither of which reads or writes
 /// data; every later call gets the same plan, except under the measure
 /// policy, where one FFTW_MEASURE plan, made on scratch memory, replaces an
 /// estimated one at the kMeasureAfterUses-th call. No plan is made twice;
 /// planning is serialised, the plans returned may be executed concurrently.
-fftw_plan plan_for(const PlanKey& key, PlanData data);
+fftw_plan plan_for(const PlanKey& key, fftw_complex* data);
 
 inline constexpr uint32_t kMeasureAfterUses = 16;
 /// FFTW's time limit for one measured plan, in seconds (FFTW keeps to it approximately).

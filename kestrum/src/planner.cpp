@@ -34,16 +34,9 @@ void import_wisdom() {
   if (file != nullptr && *file != '\0') fftw_import_wisdom_from_filename(file);
 }
 
-fftw_plan make_plan(const PlanKey& key, PlanData data, unsigned flags) {
+fftw_plan make_plan(const PlanKey& key, fftw_complex* data, unsigned flags) {
   plan_with_threads(key.threads);
-  if (key.layout == Layout::interleaved) {
-    auto* points = reinterpret_cast<fftw_complex*>(data.real);
-    return fftw_plan_dft_1d(key.points, points, points, fftw_sign(key.direction), flags);
-  }
-  PlanData parts = split_parts(key.direction, data);
-  fftw_iodim dimension{key.points, 1, 1};
-  return fftw_plan_guru_split_dft(1, &dimension, 0, nullptr, parts.real, parts.imaginary, parts.real,
-                                  parts.imaginary, flags);
+  return fftw_plan_dft_1d(key.points, data, data, fftw_sign(key.direction), flags);
 }
 
 }  // namespace kestrum

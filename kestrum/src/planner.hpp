@@ -15,9 +15,9 @@ namespace kestrum {
 void import_wisdom();
 
 /// A new in-place plan for key on data, made with the given FFTW planner
-/// flags (split arrays: FFTW's split plan of split_parts(key.direction, data)); nullptr when FFTW cannot make it (for FFTW_WISDOM_ONLY: when wisdom
+/// flags; nullptr when FFTW cannot make it (for FFTW_WISDOM_ONLY: when wisdom
 /// holds no plan of that rigour for the problem). Call with FFTW's planner serialised.
-fftw_plan make_plan(const PlanKey& key, PlanData data, unsigned flags);
+fftw_plan make_plan(const PlanKey& key, fftw_complex* data, unsigned flags);
 
 }  // namespace kestrum
 

@@ -11,7 +11,7 @@ extern "C" KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direc
   if (count == 0) return KESTRUM_OK;
   try {
     auto* points = reinterpret_cast<fftw_complex*>(data);
-    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data)}, {data, data + 1});
+    fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data)}, points);
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
     fftw_execute_dft(plan, points, points);
     return KESTRUM_OK;

@@ -2,21 +2,25 @@
 #include <fftw3.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "kestrum.h"
+#include "fft_threads.hpp"
 #include "plan_cache.hpp"
 
 namespace {
+
+struct Release {
+  void operator()(double* p) const { fftw_free(p); }
+};
 
 /// The thread's interleaved working array, kept at the largest size the
 /// thread has used; nullptr when memory for points cannot be had. It comes
 /// from fftw_malloc, so every transform of a length runs one plan whatever
 /// the alignment of the caller's arrays.
 double* working_points(int32_t points) {
-  struct Release {
-    void operator()(double* p) const { fftw_free(p); }
-  };
   thread_local std::unique_ptr<double, Release> data;
   thread_local int32_t capacity = 0;
   if (points > capacity) {
@@ -57,6 +61,45 @@ KESTRUM_COPY_CLONES void split(const double* __restrict t, double* __restrict re
   }
 }
 
+/// One stretch of the points for the copies of realft_split_threads.
+struct Stretch {
+  double* real;
+  double* imaginary;
+  double* t;  // the stretch's first point in the working array
+  int32_t points;
+};
+
+void* interleave_stretch(char* job) {
+  auto* s = reinterpret_cast<Stretch*>(job);
+  interleave(s->real, s->imaginary, s->t, s->points);
+  return nullptr;
+}
+
+void* split_stretch(char* job) {
+  auto* s = reinterpret_cast<Stretch*>(job);
+  split(s->t, s->real, s->imaginary, s->points);
+  return nullptr;
+}
+
+/// The points cut into kStretchesPerThread stretches per thread, for copies
+/// that run as parallel loops beside FFTW's own.
+constexpr int32_t kStretchesPerThread = 4;
+std::vector<Stretch> stretches_of(double* real, double* imaginary, double* t, int32_t points, int32_t threads) {
+  const int64_t count = std::min<int64_t>(int64_t{threads} * kStretchesPerThread, points);
+  std::vector<Stretch> stretches;
+  stretches.reserve(static_cast<std::size_t>(count));
+  for (int64_t k = 0; k < count; ++k) {
+    const auto first = static_cast<int32_t>(points * k / count), last = static_cast<int32_t>(points * (k + 1) / count);
+    stretches.push_back({real + first, imaginary + first, t + 2 * std::size_t(first), last - first});
+  }
+  return stretches;
+}
+
+/// The copies of every stretch, in parallel.
+void copy_stretches(std::vector<Stretch>& stretches, void* (*copy)(char*)) {
+  kestrum::run_items(copy, reinterpret_cast<char*>(stretches.data()), sizeof(Stretch), static_cast<int>(stretches.size()));
+}
+
 }  // namespace
 
 extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction) {
@@ -68,7 +111,7 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
     double* t = working_points(points);
     if (t == nullptr) return KESTRUM_REALFT_NO_PLAN;
     auto* data = reinterpret_cast<fftw_complex*>(t);
-    fftw_plan plan = kestrum::plan_for({points, direction, fftw_alignment_of(t)}, {t, t + 1});
+    fftw_plan plan = kestrum::plan_for({points, direction, fftw_alignment_of(t)}, data);
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
     interleave(real, imaginary, t, points);
     fftw_execute_dft(plan, data, data);
@@ -79,20 +122,29 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
   }
 }
 
-extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points,
-                                                    int32_t direction, int32_t threads) {
+
+extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points, int32_t direction,
+                                                    int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
   // One thread, nothing to do, or arguments realft_split refuses: realft_split itself answers.
   if (threads == 1 || points <= 0 || (direction != 2 && direction != -2))
     return realft_split(real, imaginary, points, direction);
   if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
   try {
-    const kestrum::PlanKey key{points, direction, fftw_alignment_of(real), threads, kestrum::Layout::split,
-                               fftw_alignment_of(imaginary)};
-    fftw_plan plan = kestrum::plan_for(key, {real, imaginary});
+    // A working array of this call's own: FFTW's split plans hold only for
+    // the distance between the two arrays they were made for, and a
+    // thread's kept array could be in use by a call it is helping.
+    std::unique_ptr<double, Release> working(
+        static_cast<double*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(points))));
+    double* t = working.get();
+    if (t == nullptr) return KESTRUM_REALFT_NO_PLAN;
+    auto* data = reinterpret_cast<fftw_complex*>(t);
+    std::vector<Stretch> stretches = stretches_of(real, imaginary, t, points, threads);
+    fftw_plan plan = kestrum::plan_for({points, direction, fftw_alignment_of(t), threads}, data);
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
-    kestrum::PlanData parts = kestrum::split_parts(direction, {real, imaginary});
-    fftw_execute_split_dft(plan, parts.real, parts.imaginary, parts.real, parts.imaginary);
+    copy_stretches(stretches, interleave_stretch);
+    fftw_execute_dft(plan, data, data);
+    copy_stretches(stretches, split_stretch);
     return KESTRUM_OK;
   } catch (...) {  // nothing crosses the C ABI
     return KESTRUM_REALFT_NO_PLAN;

@@ -176,9 +176,9 @@ TEST(RealftSplitThreads, StatusesLeaveBothArraysUnchanged) {
   }
 }
 
-// FFTW's split plans for several threads transform each pair of arrays they
-// are given, forward and inverse, on every combination of the two arrays'
-// alignments (each its own plan), call after call.
+// The threaded transform of two arrays matches the definition for every
+// pair of arrays it is given, forward and inverse, whatever the alignments
+// of the two arrays and the distance between them, call after call.
 TEST(RealftSplitThreads, EveryCallMatchesTheDefinitionOnEveryAlignment) {
   for (int32_t n : {1, 2, 97, 1024}) {
     for (int direction : {2, -2}) {
