@@ -147,6 +147,27 @@ TEST(ParallelFft, PooledCfftAndIcfftMatchTheDefinition) {
   }
 }
 
+// The pooled CFFT and ICFFT run the FFT's threaded plans on a working array
+// from fftw_malloc, so they give the bits of FFT and IFFT on 16-byte aligned
+// data (as malloc's vectors are) at the same thread count (ICFFT's divided by n).
+TEST(ParallelFft, PooledSplitTransformsGiveTheBitsOfThePooledInterleavedOnes) {
+  const Long n = kSplitAbove + 2;
+  const Values input = random_points(n, 6);
+  Values interleaved(input.size());
+  for (Long i = 0; i < n; ++i) interleaved[2 * i] = input[i], interleaved[2 * i + 1] = input[n + i];
+  for (bool inverse : {false, true}) {
+    SCOPED_TRACE(inverse ? "inverse" : "forward");
+    const Values split = transformed(input, n, inverse ? Transform::SplitInverse : Transform::Split, 4);
+    const Values whole = transformed(interleaved, n, inverse ? Transform::Inverse : Transform::Forward, 4);
+    Values want(input.size());
+    for (Long i = 0; i < n; ++i) {
+      want[i] = inverse ? whole[2 * i] / double(n) : whole[2 * i];
+      want[n + i] = inverse ? whole[2 * i + 1] / double(n) : whole[2 * i + 1];
+    }
+    EXPECT_TRUE(testing::same_bits(split, want));
+  }
+}
+
 /// The threads of this process, from /proc.
 int process_threads() {
   std::ifstream status("/proc/self/status");
@@ -156,7 +177,7 @@ int process_threads() {
 }
 
 /// In a fresh process: transforms below and above the thresholds on the
-/// given setting, the large one an FFT or a CFFT; exits 1 when the small ones
+/// given setting, the large one an FFT or a CFFT of exactly its threshold; exits 1 when the small ones
 /// started threads, 2 when the large one did, 0 when neither did. Writes the
 /// large result's bits to file.
 void exit_with_thread_changes(Long threads, const std::string& file, Transform large_transform) {
@@ -170,8 +191,7 @@ void exit_with_thread_changes(Long threads, const std::string& file, Transform l
   fft.CFFT(std::span(small).first(below), std::span(small).last(below), below);
   if (process_threads() != before) std::exit(1);
   if (large_transform == Transform::Split) {
-    const Long n = static_cast<Long>(large.size() / 2);
-    fft.CFFT(std::span(large).first(n), std::span(large).last(n), n);
+    fft.CFFT(std::span(large).first(kSplitAbove), std::span(large).last(kSplitAbove), kSplitAbove);
   } else {
     fft.FFT(std::span(large), 4 * kAbove);
   }
