@@ -14,9 +14,11 @@
 
 #include "fft/pooled_transform.hpp"
 #include "kestrum.h"
+#include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
 namespace {
@@ -165,6 +167,49 @@ TEST(ParallelFft, PooledSplitTransformsGiveTheBitsOfThePooledInterleavedOnes) {
       want[n + i] = inverse ? whole[2 * i + 1] / double(n) : whole[2 * i + 1];
     }
     EXPECT_TRUE(testing::same_bits(split, want));
+  }
+}
+
+// Each allocation a pooled CFFT or ICFFT makes on the calling thread fails in
+// turn: the call raises 7 with both arrays as they were, or, where only
+// Kestrum's own memory failed and the call took its working array instead
+// (the same threaded plan), gives the bits of the call that had all its memory.
+TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
+  const Long n = kSplitAbove;
+  const Values input = random_points(n, 7);
+  for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
+    SCOPED_TRACE(int(transform));
+    const Values expected = transformed(input, n, transform, 4);
+    set_max_threads(4);
+    FFTX fft;
+    fft.InitNew();
+    long failures = 0;
+    for (long k = 0;; ++k) {
+      SCOPED_TRACE(::testing::Message() << "allocation " << k);
+      Values real(input.begin(), input.begin() + n), imaginary(input.begin() + n, input.end());
+      long outcome = 0;
+      testing::allocations_before_failure = k;
+      try {
+        outcome = transform == Transform::Split ? fft.CFFT(std::span(real), std::span(imaginary), n)
+                                                : fft.ICFFT(std::span(real), std::span(imaginary), n);
+      } catch (const RuntimeError& error) {
+        outcome = 1000 + error.number();
+      }
+      const bool reached_k = testing::allocations_before_failure < 0;
+      testing::allocations_before_failure = -1;
+      Values got = real;
+      got.insert(got.end(), imaginary.begin(), imaginary.end());
+      if (outcome == 0) {
+        ASSERT_TRUE(testing::same_bits(got, expected));
+        if (!reached_k) break;
+        continue;
+      }
+      ++failures;
+      ASSERT_EQ(outcome, 1000 + err::out_of_memory);
+      ASSERT_TRUE(testing::same_bits(got, input)) << "the caller's arrays changed before the call failed";
+    }
+    set_max_threads(1);
+    EXPECT_GT(failures, 0) << "no allocation of the call failed";
   }
 }
 
