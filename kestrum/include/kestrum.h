@@ -74,7 +74,8 @@ KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points
    for threads threads (threads 1: realft_split itself): the points are
    interleaved into a working array of the call's own from fftw_malloc, as
    realft_split does, transformed, and split back, the copies running as
-   oneTBB parallel loops beside FFTW's work items (see realft_threads). The
+   oneTBB parallel loops beside FFTW's work items (see realft_threads). One
+   such array, the largest given back, is kept for later calls. The
    arrays must not overlap; on a failure neither array is changed. The
    results are those of realft_threads on 16-byte aligned data, so they
    agree with realft_split's to rounding and are the same bits call after

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kestrum.h"
@@ -100,6 +101,45 @@ void copy_stretches(std::vector<Stretch>& stretches, void* (*copy)(char*)) {
   kestrum::run_items(copy, reinterpret_cast<char*>(stretches.data()), sizeof(Stretch), static_cast<int>(stretches.size()));
 }
 
+using Owned = std::unique_ptr<double, Release>;
+
+/// A working array from fftw_malloc and its capacity in points.
+struct WorkingArray {
+  Owned data;
+  int32_t points = 0;
+};
+
+/// One working array kept between calls of realft_split_threads, the
+/// largest given back, so that steady use does not fault in fresh pages at
+/// every call (16 bytes a point); a call that finds it taken or too small
+/// makes its own.
+class SpareWorkingArray {
+ public:
+  /// The spare array when it holds points points, else none.
+  WorkingArray take(int32_t points) {
+    std::lock_guard lock(mutex_);
+    if (spare_.data == nullptr || spare_.points < points) return {};
+    WorkingArray taken = std::move(spare_);
+    spare_.points = 0;
+    return taken;
+  }
+  /// Keeps array as the spare when it is at least as large as the one kept.
+  void give_back(WorkingArray array) {
+    std::lock_guard lock(mutex_);
+    if (array.points >= spare_.points) spare_ = std::move(array);
+  }
+
+ private:
+  std::mutex mutex_;
+  WorkingArray spare_;  // guarded by mutex_
+};
+
+/// Never destroyed: a call may still give its array back while the process exits.
+SpareWorkingArray& spare_working_array() {
+  static SpareWorkingArray* instance = new SpareWorkingArray;
+  return *instance;
+}
+
 }  // namespace
 
 extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction) {
@@ -122,7 +162,6 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
   }
 }
 
-
 extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points, int32_t direction,
                                                     int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
@@ -131,12 +170,14 @@ extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imagin
     return realft_split(real, imaginary, points, direction);
   if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
   try {
-    // A working array of this call's own: FFTW's split plans hold only for
-    // the distance between the two arrays they were made for, and a
-    // thread's kept array could be in use by a call it is helping.
-    std::unique_ptr<double, Release> working(
-        static_cast<double*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(points))));
-    double* t = working.get();
+    // A working array of this call's own (FFTW's split plans hold only for
+    // the distance between the two arrays they were made for, and a thread's
+    // kept array could be in use by a call it is helping), the spare one when
+    // it is free and large enough.
+    WorkingArray working = spare_working_array().take(points);
+    if (working.data == nullptr)
+      working = {Owned(static_cast<double*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(points)))), points};
+    double* t = working.data.get();
     if (t == nullptr) return KESTRUM_REALFT_NO_PLAN;
     auto* data = reinterpret_cast<fftw_complex*>(t);
     std::vector<Stretch> stretches = stretches_of(real, imaginary, t, points, threads);
@@ -145,6 +186,7 @@ extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imagin
     copy_stretches(stretches, interleave_stretch);
     fftw_execute_dft(plan, data, data);
     copy_stretches(stretches, split_stretch);
+    spare_working_array().give_back(std::move(working));
     return KESTRUM_OK;
   } catch (...) {  // nothing crosses the C ABI
     return KESTRUM_REALFT_NO_PLAN;

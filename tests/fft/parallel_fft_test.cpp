@@ -171,15 +171,16 @@ TEST(ParallelFft, PooledSplitTransformsGiveTheBitsOfThePooledInterleavedOnes) {
 }
 
 // Each allocation a pooled CFFT or ICFFT makes on the calling thread fails in
-// turn: the call raises 7 with both arrays as they were, or, where only
-// Kestrum's own memory failed and the call took its working array instead
-// (the same threaded plan), gives the bits of the call that had all its memory.
+// turn: the call raises 7 with both arrays as they were, or gives the bits of
+// the call that had all its memory, or, where only Kestrum's own memory
+// failed and the call took its own working array through realft (below the
+// FFT's threshold: on one thread), the bits of one thread.
 TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
   const Long n = kSplitAbove;
   const Values input = random_points(n, 7);
   for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
     SCOPED_TRACE(int(transform));
-    const Values expected = transformed(input, n, transform, 4);
+    const Values expected = transformed(input, n, transform, 4), one_thread = transformed(input, n, transform, 1);
     set_max_threads(4);
     FFTX fft;
     fft.InitNew();
@@ -200,7 +201,7 @@ TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
       Values got = real;
       got.insert(got.end(), imaginary.begin(), imaginary.end());
       if (outcome == 0) {
-        ASSERT_TRUE(testing::same_bits(got, expected));
+        ASSERT_TRUE(testing::same_bits(got, expected) || (reached_k && testing::same_bits(got, one_thread)));
         if (!reached_k) break;
         continue;
       }
