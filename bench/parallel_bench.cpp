@@ -228,6 +228,10 @@ void ours_fft_args(benchmark::internal::Benchmark* b) {
   for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
   for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
+void ours_cfft_args(benchmark::internal::Benchmark* b) {
+  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+  for (int log_n = 17; log_n <= 20; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
 void cfft_threshold_args(benchmark::internal::Benchmark* b) {
   for (int log_n = 17; log_n <= 22; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
@@ -243,7 +247,7 @@ BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_peer_args)->Unit(benchmark:
 BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_ours)
     ->Args({100'000'000, 8})->Args({100'000'000, 1})->Apply(sort_threshold_args)
