@@ -207,6 +207,22 @@ TEST(RealftSplitThreads, EveryCallMatchesTheDefinitionOnEveryAlignment) {
   }
 }
 
+// One working array is kept between calls: lengths that grow by less than
+// twice each time must each get an array that holds them (the address
+// sanitizer build sees any store beyond it).
+TEST(RealftSplitThreads, GrowingLengthsEachMatchTheDefinition) {
+  for (int32_t n : {64, 100, 127, 250, 251, 64}) {
+    Values interleaved = random_values(2 * n, 500 + n), real(n), imaginary(n);
+    for (int32_t i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+    Values want = reference_dft(interleaved, 2);
+    ASSERT_EQ(realft_split_threads(real.data(), imaginary.data(), n, 2, 3), KESTRUM_OK);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(real[i], want[2 * i], 1e-13) << "n=" << n << " point " << i;
+      ASSERT_NEAR(imaginary[i], want[2 * i + 1], 1e-13) << "n=" << n << " point " << i;
+    }
+  }
+}
+
 TEST(Realft, ForwardThenInverseGivesTheCountTimesTheInput) {
   for (int32_t n : {3, 1 << 12, 65521}) {
     Values input = random_values(2 * n, 11), data = input;
