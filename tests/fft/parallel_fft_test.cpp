@@ -189,15 +189,15 @@ TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
       SCOPED_TRACE(::testing::Message() << "allocation " << k);
       Values real(input.begin(), input.begin() + n), imaginary(input.begin() + n, input.end());
       long outcome = 0;
-      testing::allocations_before_failure = k;
+      testing::set_allocations_before_failure(k);
       try {
         outcome = transform == Transform::Split ? fft.CFFT(std::span(real), std::span(imaginary), n)
                                                 : fft.ICFFT(std::span(real), std::span(imaginary), n);
       } catch (const RuntimeError& error) {
         outcome = 1000 + error.number();
       }
-      const bool reached_k = testing::allocations_before_failure < 0;
-      testing::allocations_before_failure = -1;
+      const bool reached_k = testing::allocations_before_failure() < 0;
+      testing::set_allocations_before_failure(-1);
       Values got = real;
       got.insert(got.end(), imaginary.begin(), imaginary.end());
       if (outcome == 0) {

@@ -15,6 +15,7 @@ namespace orvalisx {
 namespace {
 
 using testing::allocations_before_failure;
+using testing::set_allocations_before_failure;
 
 using testing::same_bits;
 
@@ -37,11 +38,11 @@ void fail_each_allocation_in_turn(const std::vector<T>& input, const std::vector
                                   long& failures) {
   for (long k = 0;; ++k) {
     std::vector<T> data = input;
-    allocations_before_failure = k;
+    set_allocations_before_failure(k);
     const long outcome = outcome_of([&] { return call(data); });
-    const bool failed_one = allocations_before_failure < 0 && outcome != 1;
-    const bool reached_k = allocations_before_failure < 0;
-    allocations_before_failure = -1;
+    const bool failed_one = allocations_before_failure() < 0 && outcome != 1;
+    const bool reached_k = allocations_before_failure() < 0;
+    set_allocations_before_failure(-1);
     SCOPED_TRACE(::testing::Message() << "allocation " << k);
     if (!reached_k) {
       ASSERT_EQ(outcome, 1);
@@ -178,10 +179,10 @@ TEST(SortAllocationFailure, PoolSortsLeaveTheDataAsItWas) {
 template <class Call>
 long allocations_of(Call call) {
   constexpr long kMany = 1 << 30;
-  allocations_before_failure = kMany;
+  set_allocations_before_failure(kMany);
   call();
-  const long made = kMany - allocations_before_failure;
-  allocations_before_failure = -1;
+  const long made = kMany - allocations_before_failure();
+  set_allocations_before_failure(-1);
   return made;
 }
 

@@ -6,17 +6,21 @@
 
 namespace orvalisx::testing {
 
-thread_local long allocations_before_failure = -1;
-
 namespace {
 
+thread_local long allocations_left = -1;
+
 void* allocate(std::size_t size) {
-  if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) throw std::bad_alloc();
+  if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 
 }  // namespace
+
+void set_allocations_before_failure(long count) { allocations_left = count; }
+long allocations_before_failure() { return allocations_left; }
+
 }  // namespace orvalisx::testing
 
 // Visible, so that liborvalisx's calls resolve to them too.

@@ -8,8 +8,13 @@
 
 namespace orvalisx::testing {
 
-/// Allocations of this thread still to pass before one fails; -1: none fails.
-extern thread_local long allocations_before_failure;
+/// Arms this thread's next allocations: count of them pass and the one after
+/// fails (std::bad_alloc, or nullptr from the nothrow forms); -1 disarms.
+void set_allocations_before_failure(long count);
+
+/// This thread's allocations still to pass before one fails: -1 once one has
+/// failed, or when disarmed.
+long allocations_before_failure();
 
 }  // namespace orvalisx::testing
 
