@@ -22,9 +22,11 @@ std::int32_t realft_pooled(double* data, std::int32_t count, std::int32_t direct
 
 /// From this many points CFFT and ICFFT use the worker pool (when the host
 /// allows more than one thread). Measured with bench/parallel_bench.cpp
-/// (realft_split_threads on 8 threads against realft_split): 2^17 points
-/// 485 us against 579, 2^18 710 against 1459, 2^20 9.5 ms against 13.3.
-inline constexpr std::int32_t kParallelCfftFrom = std::int32_t{1} << 18;
+/// (realft_split_threads on 8 threads against realft_split) on a shared
+/// machine: at 2^18 and 2^19 points the pool won or lost by up to 2x with the
+/// machine's load (2^18: 0.7 to 2.5 ms against 1.4 to 1.7); from 2^20 it
+/// won in every run (8.8 to 9.5 ms against 12.9 to 13.3).
+inline constexpr std::int32_t kParallelCfftFrom = std::int32_t{1} << 20;
 
 /// realft_split(real, imaginary, points, direction), by Kestrum's
 /// realft_split_threads inside the worker pool from kParallelCfftFrom points
