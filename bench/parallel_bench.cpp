@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "orvalisx/fftx.hpp"
+#include "kestrum.h"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/threads.hpp"
 
@@ -127,6 +128,42 @@ void run_fftw(benchmark::State& state, unsigned flags) {
 void BM_Parallel_FFT_fftw_measure(benchmark::State& state) { run_fftw(state, FFTW_MEASURE); }
 void BM_Parallel_FFT_fftw_estimate(benchmark::State& state) { run_fftw(state, FFTW_ESTIMATE); }
 
+/// FFTW's in-place split-array plan of n points on two arrays from fftw_malloc, as CFFT takes them.
+struct FftwSplitPeer {
+  FftwSplitPeer(int n, unsigned flags, int threads)
+      : real(fftw_alloc_real(static_cast<std::size_t>(n))), imaginary(fftw_alloc_real(static_cast<std::size_t>(n))) {
+    fftw_init_threads();
+    fftw_plan_with_nthreads(threads);
+    fftw_set_timelimit(20.0);
+    fftw_iodim dimension{n, 1, 1};
+    plan = fftw_plan_guru_split_dft(1, &dimension, 0, nullptr, real, imaginary, real, imaginary, flags);
+    fftw_set_timelimit(FFTW_NO_TIMELIMIT);
+    fftw_plan_with_nthreads(1);
+    std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+    std::copy(input.begin(), input.begin() + n, real);
+    std::copy(input.begin() + n, input.end(), imaginary);
+  }
+  ~FftwSplitPeer() {
+    fftw_destroy_plan(plan);
+    fftw_free(real);
+    fftw_free(imaginary);
+  }
+  double* real;
+  double* imaginary;
+  fftw_plan plan;
+};
+
+void run_fftw_split(benchmark::State& state, unsigned flags) {
+  FftwSplitPeer peer(static_cast<int>(state.range(0)), flags, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    fftw_execute(peer.plan);
+    benchmark::DoNotOptimize(peer.real);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void BM_Parallel_CFFT_fftw_split_measure(benchmark::State& state) { run_fftw_split(state, FFTW_MEASURE); }
+void BM_Parallel_CFFT_fftw_split_estimate(benchmark::State& state) { run_fftw_split(state, FFTW_ESTIMATE); }
+
 void BM_Parallel_FFT_ours(benchmark::State& state) {
   const auto n = static_cast<Long>(state.range(0));
   set_max_threads(static_cast<Long>(state.range(1)));
@@ -145,6 +182,43 @@ void BM_Parallel_FFT_ours(benchmark::State& state) {
   set_max_threads(1);
 }
 
+/// FFTX's CFFT of n points on two arrays from fftw_malloc, with set_max_threads(threads).
+void BM_Parallel_CFFT_ours(benchmark::State& state) {
+  const auto n = static_cast<Long>(state.range(0));
+  set_max_threads(static_cast<Long>(state.range(1)));
+  FFTX fft;
+  fft.InitNew();
+  auto* real = fftw_alloc_real(static_cast<std::size_t>(n));
+  auto* imaginary = fftw_alloc_real(static_cast<std::size_t>(n));
+  std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+  std::copy(input.begin(), input.begin() + n, real);
+  std::copy(input.begin() + n, input.end(), imaginary);
+  fft.CFFT(*real, *imaginary, n);  // the plan is made at the first call
+  for (auto _ : state) {
+    fft.CFFT(*real, *imaginary, n);
+    benchmark::DoNotOptimize(real);
+  }
+  fftw_free(real);
+  fftw_free(imaginary);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  set_max_threads(1);
+}
+
+/// Kestrum's realft_split_threads called directly in an arena of that many
+/// threads, at any length (threads 1: realft_split): where the pool starts to pay.
+void BM_Parallel_CFFT_kestrum_split_threads(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const auto threads = static_cast<int32_t>(state.range(1));
+  oneapi::tbb::task_arena arena(threads);
+  std::vector<Double> real = random_doubles(static_cast<std::size_t>(n)), imaginary = real;
+  for (auto _ : state) {
+    int32_t status = 0;
+    arena.execute([&] { status = realft_split_threads(real.data(), imaginary.data(), n, 2, threads); });
+    benchmark::DoNotOptimize(status);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 constexpr int kLargeFft[] = {1 << 22, 1 << 24};
 
 void fftw_peer_args(benchmark::internal::Benchmark* b) {
@@ -153,6 +227,13 @@ void fftw_peer_args(benchmark::internal::Benchmark* b) {
 void ours_fft_args(benchmark::internal::Benchmark* b) {
   for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
   for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
+void ours_cfft_args(benchmark::internal::Benchmark* b) {
+  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+  for (int log_n = 17; log_n <= 20; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
+void cfft_threshold_args(benchmark::internal::Benchmark* b) {
+  for (int log_n = 17; log_n <= 22; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
 void sort_threshold_args(benchmark::internal::Benchmark* b) {
   for (int log_n = 14; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
@@ -163,7 +244,11 @@ void sort_threshold_args(benchmark::internal::Benchmark* b) {
 // FFTW's own threads first (see above).
 BENCHMARK(BM_Parallel_FFT_fftw_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_ours)
     ->Args({100'000'000, 8})->Args({100'000'000, 1})->Apply(sort_threshold_args)
     ->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -48,7 +48,7 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_BAD_DIRECTION (-3)  /* direction other than 2 or -2 */
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made (or no memory) */
 #define KESTRUM_REALFT_OVERLAPPING (-5)    /* realft_split: the two arrays overlap */
-#define KESTRUM_REALFT_BAD_THREADS (-6)    /* realft_threads: threads < 1 */
+#define KESTRUM_REALFT_BAD_THREADS (-6)    /* realft_threads, realft_split_threads: threads < 1 */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
 /* realft_threads: realft's transform by an FFTW plan for threads threads
@@ -69,6 +69,19 @@ KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t directio
    it, so the results are those of realft on 16-byte aligned data, whatever
    the alignment of the two arrays. Safe to call from several threads. */
 KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction);
+
+/* realft_split_threads: realft_split's transform by realft_threads' plan
+   for threads threads (threads 1: realft_split itself): the points are
+   interleaved into a working array of the call's own from fftw_malloc, as
+   realft_split does, transformed, and split back, the copies running as
+   oneTBB parallel loops beside FFTW's work items (see realft_threads). One
+   such array, the largest given back, is kept for later calls. The
+   arrays must not overlap; on a failure neither array is changed. The
+   results are those of realft_threads on 16-byte aligned data, so they
+   agree with realft_split's to rounding and are the same bits call after
+   call for one plan. Safe to call from several threads at once. */
+KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points, int32_t direction,
+                                         int32_t threads);
 
 /* c_rootfind: a root of f between x1 and x2 (either order), found to
    xacc + 4 eps |x| in x by a bracketing search: inverse cubic interpolation,

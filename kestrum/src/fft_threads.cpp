@@ -70,6 +70,10 @@ bool threads_ready = false;  // guarded by the planner's serialisation
 
 }  // namespace
 
+void run_items(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs) {
+  tbb_loop(work, jobdata, elsize, njobs, nullptr);
+}
+
 void plan_with_threads(int32_t threads) {
   if (threads > 1 && !threads_ready) {
     fftw_init_threads();

@@ -59,8 +59,9 @@ int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, b
   return status;
 }
 
-/// The same transform by realft_split on the caller's arrays, then the
-/// division by n in place when scaled; nullopt, with nothing touched, when
+/// The same transform by realft_split (on the worker pool for large n) on
+/// the caller's arrays, then the division by n in place when scaled;
+/// nullopt, with nothing touched, when
 /// the arrays overlap, realft_split has no memory or plan (the working array
 /// then gives the member's own out-of-memory error or realft's status), or
 /// the library has no realft_split.
@@ -71,7 +72,7 @@ std::optional<int32_t> transform_caller_arrays(Double& Datareal, Double& Dataima
   imaginary_view.setpointer(Dataimaginary);
   Double* real = real_view.range(0, n);
   Double* imaginary = imaginary_view.range(0, n);
-  std::optional<int32_t> status = detail::kestrum::realft_split(real, imaginary, n, direction);
+  std::optional<int32_t> status = detail::fft::realft_split_pooled(real, imaginary, n, direction);
   if (!status || *status == KESTRUM_REALFT_OVERLAPPING || *status == KESTRUM_REALFT_NO_PLAN) return std::nullopt;
   if (scaled) detail::fft::store_scaled(real, imaginary, 1, real, imaginary, n);
   return status;

@@ -9,13 +9,16 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fft/pooled_transform.hpp"
 #include "kestrum.h"
+#include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
 namespace {
@@ -23,6 +26,7 @@ namespace {
 using Values = std::vector<Double>;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr Long kAbove = detail::fft::kParallelFftFrom;
+constexpr Long kSplitAbove = detail::fft::kParallelCfftFrom;
 
 Values random_points(Long n, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -72,7 +76,8 @@ TEST(ParallelFft, AgreesWithOneThreadToRoundingAndRepeatsItsBits) {
       {kAbove, Transform::Forward, false},        {kAbove, Transform::Inverse, false},
       {4 * kAbove, Transform::Forward, true},     {3 * kAbove + 7, Transform::Forward, false},
       {2 * kAbove, Transform::Split, true},       {2 * kAbove, Transform::SplitInverse, false},
-      {kAbove + 1, Transform::Inverse, false},
+      {kAbove + 1, Transform::Inverse, false},    {kSplitAbove, Transform::Split, false},
+      {kSplitAbove + 5, Transform::SplitInverse, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "n " << c.n << " transform " << int(c.transform));
@@ -124,6 +129,104 @@ TEST(ParallelFft, ForwardThenInverseGivesNTimesTheInput) {
     ASSERT_NEAR(back[i] / double(n), input[i], 64 * kEps) << "element " << i;
 }
 
+TEST(ParallelFft, CfftThenIcfftRestoresTheInput) {
+  const Long n = kSplitAbove + 3;
+  const Values input = random_points(n, 4);
+  const Values back = transformed(transformed(input, n, Transform::Split, 3), n, Transform::SplitInverse, 3);
+  for (std::size_t i = 0; i < input.size(); ++i) ASSERT_NEAR(back[i], input[i], 64 * kEps) << "element " << i;
+}
+
+// Above the threshold the caller's arrays go to FFTW's split plans on the
+// pool: a few bins of each direction against the definition, summed in long double.
+TEST(ParallelFft, PooledCfftAndIcfftMatchTheDefinition) {
+  const Long n = kSplitAbove;
+  const Values input = random_points(n, 5);
+  Values real(input.begin(), input.begin() + n), imaginary(input.begin() + n, input.end());
+  for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
+    SCOPED_TRACE(int(transform));
+    const Values got = transformed(input, n, transform, 4);
+    const int direction = transform == Transform::Split ? 2 : -2;
+    const double scale = transform == Transform::Split ? 1.0 : 1.0 / double(n);
+    for (std::size_t k : {std::size_t{1}, std::size_t(n / 2 - 1), std::size_t(n - 1)}) {
+      long double re = 0, im = 0;
+      const long double pi = std::acos(-1.0L);
+      for (std::size_t j = 0; j < std::size_t(n); ++j) {
+        long double angle = (direction == 2 ? -2 : 2) * pi * static_cast<long double>((j * k) % n) / n;
+        re += real[j] * std::cos(angle) - imaginary[j] * std::sin(angle);
+        im += real[j] * std::sin(angle) + imaginary[j] * std::cos(angle);
+      }
+      const double tolerance = 1e-12 * std::sqrt(double(n));
+      EXPECT_NEAR(got[k], double(re) * scale, tolerance * scale) << "bin " << k;
+      EXPECT_NEAR(got[n + k], double(im) * scale, tolerance * scale) << "bin " << k;
+    }
+  }
+}
+
+// The pooled CFFT and ICFFT run the FFT's threaded plans on a working array
+// from fftw_malloc, so they give the bits of FFT and IFFT on 16-byte aligned
+// data (as malloc's vectors are) at the same thread count (ICFFT's divided by n).
+TEST(ParallelFft, PooledSplitTransformsGiveTheBitsOfThePooledInterleavedOnes) {
+  const Long n = kSplitAbove + 2;
+  const Values input = random_points(n, 6);
+  Values interleaved(input.size());
+  for (Long i = 0; i < n; ++i) interleaved[2 * i] = input[i], interleaved[2 * i + 1] = input[n + i];
+  for (bool inverse : {false, true}) {
+    SCOPED_TRACE(inverse ? "inverse" : "forward");
+    const Values split = transformed(input, n, inverse ? Transform::SplitInverse : Transform::Split, 4);
+    const Values whole = transformed(interleaved, n, inverse ? Transform::Inverse : Transform::Forward, 4);
+    Values want(input.size());
+    for (Long i = 0; i < n; ++i) {
+      want[i] = inverse ? whole[2 * i] / double(n) : whole[2 * i];
+      want[n + i] = inverse ? whole[2 * i + 1] / double(n) : whole[2 * i + 1];
+    }
+    EXPECT_TRUE(testing::same_bits(split, want));
+  }
+}
+
+// Each allocation a pooled CFFT or ICFFT makes on the calling thread fails in
+// turn: the call raises 7 with both arrays as they were, or gives the bits of
+// the call that had all its memory, or, where only Kestrum's own memory
+// failed and the call took its own working array through realft (below the
+// FFT's threshold: on one thread), the bits of one thread.
+TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
+  const Long n = kSplitAbove;
+  const Values input = random_points(n, 7);
+  for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
+    SCOPED_TRACE(int(transform));
+    const Values expected = transformed(input, n, transform, 4), one_thread = transformed(input, n, transform, 1);
+    set_max_threads(4);
+    FFTX fft;
+    fft.InitNew();
+    long failures = 0;
+    for (long k = 0;; ++k) {
+      SCOPED_TRACE(::testing::Message() << "allocation " << k);
+      Values real(input.begin(), input.begin() + n), imaginary(input.begin() + n, input.end());
+      long outcome = 0;
+      testing::set_allocations_before_failure(k);
+      try {
+        outcome = transform == Transform::Split ? fft.CFFT(std::span(real), std::span(imaginary), n)
+                                                : fft.ICFFT(std::span(real), std::span(imaginary), n);
+      } catch (const RuntimeError& error) {
+        outcome = 1000 + error.number();
+      }
+      const bool reached_k = testing::allocations_before_failure() < 0;
+      testing::set_allocations_before_failure(-1);
+      Values got = real;
+      got.insert(got.end(), imaginary.begin(), imaginary.end());
+      if (outcome == 0) {
+        ASSERT_TRUE(testing::same_bits(got, expected) || (reached_k && testing::same_bits(got, one_thread)));
+        if (!reached_k) break;
+        continue;
+      }
+      ++failures;
+      ASSERT_EQ(outcome, 1000 + err::out_of_memory);
+      ASSERT_TRUE(testing::same_bits(got, input)) << "the caller's arrays changed before the call failed";
+    }
+    set_max_threads(1);
+    EXPECT_GT(failures, 0) << "no allocation of the call failed";
+  }
+}
+
 /// The threads of this process, from /proc.
 int process_threads() {
   std::ifstream status("/proc/self/status");
@@ -132,19 +235,25 @@ int process_threads() {
   return -1;
 }
 
-/// In a fresh process: transforms below and above the threshold on the
-/// given setting; exits 1 when the small one started threads, 2 when the
-/// large one did, 0 when neither did. Writes the large result's bits to file.
-void exit_with_thread_changes(Long threads, const std::string& file) {
+/// In a fresh process: transforms below and above the thresholds on the
+/// given setting, the large one an FFT or a CFFT of exactly its threshold; exits 1 when the small ones
+/// started threads, 2 when the large one did, 0 when neither did. Writes the
+/// large result's bits to file.
+void exit_with_thread_changes(Long threads, const std::string& file, Transform large_transform) {
   const int before = process_threads();
   set_max_threads(threads);
   FFTX fft;
   fft.InitNew();
-  Values small = random_points(kAbove - 1, 1), large = random_points(4 * kAbove, 2);
-  fft.FFT(std::span(small), kAbove - 1);
-  fft.CFFT(std::span(small).first(kAbove - 1), std::span(small).last(kAbove - 1), kAbove - 1);
+  const Long below = std::min(kAbove, kSplitAbove) - 1;
+  Values small = random_points(below, 1), large = random_points(4 * kAbove, 2);
+  fft.FFT(std::span(small), below);
+  fft.CFFT(std::span(small).first(below), std::span(small).last(below), below);
   if (process_threads() != before) std::exit(1);
-  fft.FFT(std::span(large), 4 * kAbove);
+  if (large_transform == Transform::Split) {
+    fft.CFFT(std::span(large).first(kSplitAbove), std::span(large).last(kSplitAbove), kSplitAbove);
+  } else {
+    fft.FFT(std::span(large), 4 * kAbove);
+  }
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(large.data()),
                                                static_cast<std::streamsize>(large.size() * sizeof(Double)));
   std::exit(process_threads() != before ? 2 : 0);
@@ -161,13 +270,20 @@ TEST(ParallelFftPool, NoThreadUnlessAskedAndTheSameBitsProcessAfterProcessUnderE
   // The children run this test again from the start: they find the files by the parent's id.
   ::setenv("PARALLEL_FFT_TEST_PARENT", std::to_string(::getpid()).c_str(), 0);
   const std::string base = ::testing::TempDir() + "parallel_fft_" + std::getenv("PARALLEL_FFT_TEST_PARENT");
-  EXPECT_EXIT(exit_with_thread_changes(1, base + ".one"), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(exit_with_thread_changes(4, base + ".a"), ::testing::ExitedWithCode(2), "");
-  EXPECT_EXIT(exit_with_thread_changes(4, base + ".b"), ::testing::ExitedWithCode(2), "");
-  const std::string a = read_file(base + ".a");
-  EXPECT_EQ(a.size(), 8 * sizeof(Double) * std::size_t(kAbove));
-  EXPECT_TRUE(a == read_file(base + ".b"));
-  for (const char* suffix : {".one", ".a", ".b"}) std::remove((base + suffix).c_str());
+  // Each transform's files by a name of its own, removed at the end: the
+  // children run the loop from its start and must not remove a sibling's file.
+  const std::string one = base + ".one", a = base + ".a", b = base + ".b", ca = base + ".ca", cb = base + ".cb";
+  EXPECT_EXIT(exit_with_thread_changes(1, one, Transform::Forward), ::testing::ExitedWithCode(0), "");
+  for (auto [large, first, second] : {std::tuple{Transform::Forward, a, b}, std::tuple{Transform::Split, ca, cb}}) {
+    SCOPED_TRACE(large == Transform::Split ? "CFFT" : "FFT");
+    EXPECT_EXIT(exit_with_thread_changes(4, first, large), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(exit_with_thread_changes(4, second, large), ::testing::ExitedWithCode(2), "");
+    const std::string bits = read_file(first);
+    EXPECT_EQ(bits.size(), 8 * sizeof(Double) * std::size_t(kAbove));
+    EXPECT_TRUE(bits == read_file(second));
+  }
+  EXPECT_FALSE(read_file(a) == read_file(ca)) << "the CFFT and the FFT of the same data are different transforms";
+  for (const std::string& file : {one, a, b, ca, cb}) std::remove(file.c_str());
   ::unsetenv("ORVALISX_FFT_PLANNER");
 }
 

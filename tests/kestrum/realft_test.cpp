@@ -1,4 +1,4 @@
-// Kestrum's realft and realft_split called directly: statuses, accuracy on every call, alignment, threads.
+// Kestrum's realft, realft_split and realft_split_threads called directly: statuses, accuracy on every call, alignment, threads.
 #include <gtest/gtest.h>
 #include <kestrum.h>
 
@@ -152,6 +152,73 @@ TEST(RealftSplit, AdjacentArraysInEitherOrderGiveRealftsTransform) {
           EXPECT_NEAR(imaginary[i], want[2 * i + 1], 1e-13) << n << " " << direction << " " << imaginary_first;
         }
       }
+    }
+  }
+}
+
+TEST(RealftSplitThreads, StatusesLeaveBothArraysUnchanged) {
+  struct Case {
+    std::size_t real_at, imaginary_at;  // offsets into one buffer
+    int32_t points, direction, threads, status;
+  };
+  for (Case c : {Case{0, 4, 2, 2, 0, KESTRUM_REALFT_BAD_THREADS}, Case{0, 4, 2, -2, -3, KESTRUM_REALFT_BAD_THREADS},
+                 Case{0, 4, -1, 2, 0, KESTRUM_REALFT_BAD_THREADS}, Case{0, 4, -1, 2, 3, KESTRUM_REALFT_NEGATIVE_COUNT},
+                 Case{0, 4, 2, 0, 3, KESTRUM_REALFT_BAD_DIRECTION}, Case{0, 4, 2, 1, 3, KESTRUM_REALFT_BAD_DIRECTION},
+                 Case{0, 4, 0, 2, 3, KESTRUM_OK}, Case{0, 1, 2, 2, 3, KESTRUM_REALFT_OVERLAPPING},
+                 Case{3, 0, 4, -2, 3, KESTRUM_REALFT_OVERLAPPING}, Case{2, 2, 1, 2, 2, KESTRUM_REALFT_OVERLAPPING},
+                 Case{0, 3, 4, 2, 1, KESTRUM_REALFT_OVERLAPPING}}) {
+    Values buffer{1, 2, 3, 4, 5, 6, 7, 8}, before = buffer;
+    EXPECT_EQ(realft_split_threads(buffer.data() + c.real_at, buffer.data() + c.imaginary_at, c.points, c.direction,
+                                   c.threads),
+              c.status)
+        << c.real_at << " " << c.imaginary_at << " " << c.points << " " << c.direction << " " << c.threads;
+    EXPECT_EQ(buffer, before);
+  }
+}
+
+// The threaded transform of two arrays matches the definition for every
+// pair of arrays it is given, forward and inverse, whatever the alignments
+// of the two arrays and the distance between them, call after call.
+TEST(RealftSplitThreads, EveryCallMatchesTheDefinitionOnEveryAlignment) {
+  for (int32_t n : {1, 2, 97, 1024}) {
+    for (int direction : {2, -2}) {
+      Values interleaved = random_values(2 * n, 300 + n);
+      Values want = reference_dft(interleaved, direction);
+      double tol = 1e-14 * std::sqrt(double(n)) * (1 + std::log2(double(n)));
+      for (int32_t threads : {2, 3}) {
+        for (std::size_t real_shift : {0, 1}) {
+          for (std::size_t imaginary_shift : {0, 1}) {
+            Values buffer(2 * n + 4);
+            double* real = buffer.data() + real_shift;
+            double* imaginary = buffer.data() + n + 2 + imaginary_shift;
+            for (int call = 0; call < 3; ++call) {
+              for (int32_t i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+              ASSERT_EQ(realft_split_threads(real, imaginary, n, direction, threads), KESTRUM_OK);
+              Values got(2 * n);
+              for (int32_t i = 0; i < n; ++i) got[2 * i] = real[i], got[2 * i + 1] = imaginary[i];
+              ASSERT_LE(largest_difference(got.data(), want), tol)
+                  << "n=" << n << " direction " << direction << " threads " << threads << " shifts " << real_shift
+                  << imaginary_shift << " call " << call;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// One working array is kept between calls: lengths that grow by less than
+// twice each time must each get an array that holds them (the address
+// sanitizer build sees any store beyond it).
+TEST(RealftSplitThreads, GrowingLengthsEachMatchTheDefinition) {
+  for (int32_t n : {64, 100, 127, 250, 251, 64}) {
+    Values interleaved = random_values(2 * n, 500 + n), real(n), imaginary(n);
+    for (int32_t i = 0; i < n; ++i) real[i] = interleaved[2 * i], imaginary[i] = interleaved[2 * i + 1];
+    Values want = reference_dft(interleaved, 2);
+    ASSERT_EQ(realft_split_threads(real.data(), imaginary.data(), n, 2, 3), KESTRUM_OK);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(real[i], want[2 * i], 1e-13) << "n=" << n << " point " << i;
+      ASSERT_NEAR(imaginary[i], want[2 * i + 1], 1e-13) << "n=" << n << " point " << i;
     }
   }
 }

@@ -296,7 +296,8 @@ TEST(ThreadStress, EveryComponentOnEightThreadsMatchesOneThread) {
 }
 
 /// Large inputs on the worker pool: a vector sort and a column sort above
-/// the sorts' threshold, and a transform above the FFT's, each item's own.
+/// the sorts' threshold, an FFT above the FFT's and a CFFT and an ICFFT above
+/// the split transforms', each item's own.
 struct PooledRecords {
   Record sorts, transform;
 };
@@ -322,6 +323,14 @@ PooledRecords pooled_work(int item) {
   for (std::size_t i = 0; i < data.size; ++i) data.data[i] = std::sin(0.001 * double(i) * (item + 1));
   records.transform.add(fft.FFT(data.span(), points));
   for (std::size_t i = 0; i < data.size; ++i) records.transform.add(data.data[i]);
+  // The split transforms, on the caller's two arrays, above their own threshold.
+  const Long split_points = detail::fft::kParallelCfftFrom + item;
+  AlignedDoubles re(static_cast<std::size_t>(split_points)), im(re.size);
+  for (std::size_t i = 0; i < re.size; ++i) re.data[i] = std::cos(0.002 * double(i) * (item + 1)), im.data[i] = data.data[i];
+  records.transform.add(fft.CFFT(re.span(), im.span(), split_points));
+  for (std::size_t i = 0; i < re.size; ++i) records.transform.add(re.data[i]), records.transform.add(im.data[i]);
+  records.transform.add(fft.ICFFT(re.span(), im.span(), split_points));
+  for (std::size_t i = 0; i < re.size; ++i) records.transform.add(re.data[i]), records.transform.add(im.data[i]);
   return records;
 }
 

@@ -1,8 +1,4 @@
 // SortX when an allocation fails at any point of a call: -1 (or error 7) with the caller's data as it was.
-//
-// This file replaces the global operator new of the test program; it behaves
-// as the default one until a test arms it to fail one chosen allocation of
-// the arming thread.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,41 +9,13 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
-
-namespace {
-
-/// Allocations of this thread still to pass before one fails; -1: none fails.
-thread_local long allocations_before_failure = -1;
-
-void* allocate(std::size_t size) {
-  if (allocations_before_failure >= 0 && allocations_before_failure-- == 0) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Visible, so that liborvalisx's calls resolve to them too.
-#define ORVALISX_REPLACEMENT __attribute__((visibility("default")))
-ORVALISX_REPLACEMENT void* operator new(std::size_t size) { return allocate(size); }
-ORVALISX_REPLACEMENT void* operator new[](std::size_t size) { return allocate(size); }
-ORVALISX_REPLACEMENT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-ORVALISX_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-ORVALISX_REPLACEMENT void operator delete(void* p) noexcept { std::free(p); }
-ORVALISX_REPLACEMENT void operator delete[](void* p) noexcept { std::free(p); }
-ORVALISX_REPLACEMENT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-ORVALISX_REPLACEMENT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
 namespace {
+
+using testing::allocations_before_failure;
+using testing::set_allocations_before_failure;
 
 using testing::same_bits;
 
@@ -70,11 +38,11 @@ void fail_each_allocation_in_turn(const std::vector<T>& input, const std::vector
                                   long& failures) {
   for (long k = 0;; ++k) {
     std::vector<T> data = input;
-    allocations_before_failure = k;
+    set_allocations_before_failure(k);
     const long outcome = outcome_of([&] { return call(data); });
-    const bool failed_one = allocations_before_failure < 0 && outcome != 1;
-    const bool reached_k = allocations_before_failure < 0;
-    allocations_before_failure = -1;
+    const bool failed_one = allocations_before_failure() < 0 && outcome != 1;
+    const bool reached_k = allocations_before_failure() < 0;
+    set_allocations_before_failure(-1);
     SCOPED_TRACE(::testing::Message() << "allocation " << k);
     if (!reached_k) {
       ASSERT_EQ(outcome, 1);
@@ -211,10 +179,10 @@ TEST(SortAllocationFailure, PoolSortsLeaveTheDataAsItWas) {
 template <class Call>
 long allocations_of(Call call) {
   constexpr long kMany = 1 << 30;
-  allocations_before_failure = kMany;
+  set_allocations_before_failure(kMany);
   call();
-  const long made = kMany - allocations_before_failure;
-  allocations_before_failure = -1;
+  const long made = kMany - allocations_before_failure();
+  set_allocations_before_failure(-1);
   return made;
 }
 

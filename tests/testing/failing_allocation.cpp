@@ -1,0 +1,43 @@
+// The test program's global operator new: the default one until a test arms it to fail an allocation.
+#include "testing/failing_allocation.hpp"
+
+#include <cstdlib>
+#include <new>
+
+namespace orvalisx::testing {
+
+namespace {
+
+thread_local long allocations_left = -1;
+
+void* allocate(std::size_t size) {
+  if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void set_allocations_before_failure(long count) { allocations_left = count; }
+long allocations_before_failure() { return allocations_left; }
+
+}  // namespace orvalisx::testing
+
+// Visible, so that liborvalisx's calls resolve to them too.
+#define ORVALISX_REPLACEMENT __attribute__((visibility("default")))
+ORVALISX_REPLACEMENT void* operator new(std::size_t size) { return orvalisx::testing::allocate(size); }
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size) { return orvalisx::testing::allocate(size); }
+ORVALISX_REPLACEMENT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return orvalisx::testing::allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+ORVALISX_REPLACEMENT void operator delete(void* p) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
