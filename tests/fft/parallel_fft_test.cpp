@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fft/pooled_transform.hpp"
@@ -157,6 +160,24 @@ TEST(ParallelFft, ThreadsRaiseTheFlagsOfOneThreadAndMembersStillLeaveNone) {
       for (Long threads : {1, 4})
         EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }), 0) << threads;
       std::fesetround(FE_TONEAREST);
+    }
+  }
+  // The threads that ran the work items have their own modes back: a plain
+  // loop of the same arena, from a caller rounding to nearest, sees no other.
+  constexpr int kItems = 64;
+  std::vector<int> modes(kItems);
+  std::vector<char> on_caller(kItems);
+  const std::thread::id caller = std::this_thread::get_id();
+  oneapi::tbb::parallel_for(0, kItems, [&](int i) {
+    modes[i] = std::fegetround();
+    on_caller[i] = std::this_thread::get_id() == caller;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  });
+  for (int i = 0; i < kItems; ++i) {
+    if (!on_caller[i]) {
+      EXPECT_EQ(modes[i], FE_TONEAREST) << "item " << i;
     }
   }
 }

@@ -17,7 +17,7 @@
 namespace orvalisx {
 namespace {
 
-constexpr unsigned kFlags = 0x3F, kInvalid = 0x01, kDivideByZero = 0x04, kOverflow = 0x08, kUnderflow = 0x10;
+constexpr unsigned kFlags = 0x3F, kInvalid = 0x01, kDivideByZero = 0x04, kOverflow = 0x08, kUnderflow = 0x10, kInexact = 0x20;
 constexpr unsigned kDefault = 0x1F80;  // every exception masked, to nearest, no flush
 constexpr unsigned kDenormalsAreZero = 0x40, kFlushToZero = 0x8000;
 constexpr unsigned kUpward = 0x4000, kDownward = 0x2000, kTowardZero = 0x6000;
@@ -81,6 +81,7 @@ TEST(PoolFpEnvironment, ChunksRunUnderTheCallersModesAndTheirFlagsReachTheCaller
     }
     EXPECT_EQ(run.after & ~kFlags, state & ~kFlags);
     EXPECT_EQ(run.after & (kInvalid | kDivideByZero | kOverflow), kDivideByZero | kOverflow);
+    EXPECT_NE(run.after & kInexact, 0u);
     EXPECT_EQ(run.after & kUnderflow, state & kUnderflow) << "the caller's pending flag";
   }
   // The arena's threads have their own state back: a plain loop there sees
