@@ -114,10 +114,12 @@ TEST(ParallelFft, RealftThreadsRefusesWhatRealftRefusesAndAZeroThreadCount) {
 }
 
 /// The checked flags (invalid, divide-by-zero, overflow) that call leaves
-/// raised on this thread, from a clear start.
+/// raised on this thread, from a start where only divide-by-zero (which no
+/// transform raises) is pending: a call must leave the host's own flags.
 template <class Call>
 int checked_flags_left_by(const Call& call) {
   std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_DIVBYZERO);
   call();
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -154,16 +156,23 @@ TEST(ParallelFft, ThreadsRaiseTheFlagsOfOneThreadAndMembersStillLeaveNone) {
       const int four =
           checked_flags_left_by([&] { EXPECT_EQ(realft_threads(data.data(), int32_t(2 * n), 2, 4), KESTRUM_OK); });
       EXPECT_EQ(four, one);
+      EXPECT_NE(one & FE_DIVBYZERO, 0) << "the host's pending flag";
       // Flags raised inside the companion library do not count against a
       // member, on any thread: both settings report success and leave the
       // host's flags as they were.
-      for (Long threads : {1, 4})
-        EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }), 0) << threads;
+      for (Long threads : {1, 4}) {
+        EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }), FE_DIVBYZERO)
+            << threads;
+      }
       std::fesetround(FE_TONEAREST);
     }
   }
   // The threads that ran the work items have their own modes back: a plain
-  // loop of the same arena, from a caller rounding to nearest, sees no other.
+  // loop of the same arena right after, from a caller rounding to nearest,
+  // sees no other.
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  realft_threads(warm_up.data(), int32_t(2 * n), 2, 4);
+  std::fesetround(FE_TONEAREST);
   constexpr int kItems = 64;
   std::vector<int> modes(kItems);
   std::vector<char> on_caller(kItems);

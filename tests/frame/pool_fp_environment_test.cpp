@@ -71,7 +71,8 @@ TEST(PoolFpEnvironment, ChunksRunUnderTheCallersModesAndTheirFlagsReachTheCaller
                             kDefault | kFlushToZero | kUpward,
                             kDefault | kUnderflow,  // a flag the caller already had pending
                             kDefault | kFlushToZero | kUnderflow,
-                            kDefault};
+                            kDefault,
+                            kDefault | kUpward | kFlushToZero};  // last: modes the threads must not keep
   for (unsigned state : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << "caller state 0x" << state);
     const LoopSeen run = run_under(arena, state);
@@ -84,11 +85,11 @@ TEST(PoolFpEnvironment, ChunksRunUnderTheCallersModesAndTheirFlagsReachTheCaller
     EXPECT_NE(run.after & kInexact, 0u);
     EXPECT_EQ(run.after & kUnderflow, state & kUnderflow) << "the caller's pending flag";
   }
-  // The arena's threads have their own state back: a plain loop there sees
-  // neither the last caller's modes nor the flags its chunks raised.
-  _mm_setcsr(kDefault | kUpward | kFlushToZero);
+  // The arena's threads have their own state back: a plain loop there, from
+  // a caller in the default state, sees neither the last caller's modes nor
+  // the flags its chunks raised.
   std::vector<unsigned> plain(kChunks);
-  std::vector<bool> on_caller(kChunks);
+  std::vector<char> on_caller(kChunks);
   const std::thread::id caller = std::this_thread::get_id();
   arena.execute([&] {
     oneapi::tbb::parallel_for(std::size_t{0}, kChunks, [&](std::size_t c) {
@@ -97,11 +98,11 @@ TEST(PoolFpEnvironment, ChunksRunUnderTheCallersModesAndTheirFlagsReachTheCaller
       linger();
     });
   });
-  _mm_setcsr(kDefault);
   for (std::size_t c = 0; c < kChunks; ++c) {
-    if (on_caller[c]) continue;
-    EXPECT_EQ(plain[c] & (kInvalid | kDivideByZero | kOverflow), 0u) << "chunk " << c;
-    EXPECT_EQ(plain[c] & kUpward, 0u) << "chunk " << c;
+    if (!on_caller[c]) {
+      EXPECT_EQ(plain[c] & ~kFlags, kDefault) << "chunk " << c;
+      EXPECT_EQ(plain[c] & (kInvalid | kDivideByZero | kOverflow), 0u) << "chunk " << c;
+    }
   }
 }
 
