@@ -55,7 +55,9 @@ KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
    (threads 1: realft itself), chosen by the same planner policy and kept in
    the same cache, keyed by the thread count too. FFTW starts no thread of
    its own: its work items run as a oneTBB parallel loop in the calling
-   thread's task arena (a host that limits the arena limits the transform).
+   thread's task arena (a host that limits the arena limits the transform),
+   each under the calling thread's floating-point modes; the exception flags
+   they raise are left raised on the calling thread, as realft's are.
    The results agree with realft's to rounding, and are the same bits call
    after call for one plan. Safe to call from several threads at once. */
 KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads);

@@ -10,6 +10,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+#include "fp_hand_over.hpp"
 #include "kestrum.h"
 #include "plan_cache.hpp"
 
@@ -52,12 +53,15 @@ template <class Item>
 
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
 /// on return. The items are independent, so a oneTBB loop in the caller's
-/// arena may run them in any order and on any of its threads. FFTW cannot
-/// take a failure here: should oneTBB throw, the process ends (noexcept).
+/// arena may run them in any order and on any of its threads, each under
+/// the caller's floating-point modes, their flags set on the caller after.
+/// FFTW cannot take a failure here: should oneTBB throw, the process ends
+/// (noexcept).
 void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs, void*) noexcept {
+  FpHandOver fp_hand_over;
   auto item = [&](int i) {
     take_up();
-    work(jobdata + elsize * static_cast<std::size_t>(i));
+    fp_hand_over.run([&] { work(jobdata + elsize * static_cast<std::size_t>(i)); });
     give_back();
   };
   give();

@@ -60,6 +60,34 @@ inline void hide_checked(Saved saved) {
 inline void resume(Saved saved) { write(saved & ~kChecked); }
 /// True when the saved state rounds to nearest (the rounding-control bits).
 inline bool rounds_to_nearest(Saved saved) { return (saved & 0x6000u) == 0; }
+
+// Work handed to another thread: the modes travel (rounding, flush-to-zero,
+// denormals-are-zero, masks), the flags come back. Nothing the pool runs
+// uses x87 arithmetic, so MXCSR is the whole of it.
+inline constexpr unsigned kAllFlags = 0x3F;
+using Modes = unsigned;
+using Flags = unsigned;
+/// This thread's modes and masks, without its flags.
+inline Modes modes() { return read() & ~kAllFlags; }
+/// This thread's pending flags, all six.
+inline Flags pending() { return read() & kAllFlags; }
+/// Puts this thread under modes with every flag clear; returns its own state.
+inline Saved enter(Modes modes) {
+  const Saved own = read();
+  if (own != modes) write(modes);
+  return own;
+}
+/// The flags raised since enter, and the thread's own state back.
+inline Flags leave(Saved own) {
+  const unsigned now = read();
+  if (now != own) write(own);
+  return now & kAllFlags;
+}
+/// Sets flags on this thread, as if the operations that raised them had run here.
+inline void raise(Flags flags) {
+  const unsigned now = read();
+  if ((flags & ~now) != 0) write(now | flags);
+}
 }  // namespace fp_flags
 #else
 namespace fp_flags {
@@ -86,6 +114,29 @@ inline void resume(const Saved& saved) {
   clear_checked();
 }
 inline bool rounds_to_nearest(const Saved&) { return std::fegetround() == FE_TONEAREST; }
+
+using Modes = std::fenv_t;
+using Flags = int;
+inline Modes modes() {
+  Modes current;
+  std::fegetenv(&current);
+  return current;
+}
+inline Flags pending() { return std::fetestexcept(FE_ALL_EXCEPT); }
+inline Modes enter(const Modes& modes) {
+  Modes own = fp_flags::modes();
+  std::fesetenv(&modes);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  return own;
+}
+inline Flags leave(const Modes& own) {
+  const Flags raised = pending();
+  std::fesetenv(&own);
+  return raised;
+}
+inline void raise(Flags flags) {
+  if ((flags & ~pending()) != 0) std::feraiseexcept(flags);
+}
 }  // namespace fp_flags
 #endif
 

@@ -92,9 +92,10 @@ int pool_threads() {
 void run_on_pool(int threads, const std::function<void()>& work) {
   oneapi::tbb::task_arena& arena = arena_for(threads);
   // With every slot taken, the arena hands work to one of its own threads.
+  FpHandOver fp_hand_over;
   auto run = [&] {
     hand_over::take_up();
-    work();
+    fp_hand_over.run(work);
     hand_over::give_back();
   };
   hand_over::give();

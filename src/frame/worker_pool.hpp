@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "frame/fp_hand_over.hpp"
 #include "orvalisx/types.hpp"
 
 #if defined(__SANITIZE_THREAD__)
@@ -38,7 +39,9 @@ int allowed_cores();
 /// starts, and returns when all of that work is done. Inside, every thread's
 /// arena slot (tbb::this_task_arena::current_thread_index) is below threads.
 /// An exception thrown by work, on any thread, is rethrown here on the
-/// caller's thread. The pool's threads start at the first call.
+/// caller's thread. work runs under the caller's floating-point modes and
+/// the flags it raises end up on the caller's thread. The pool's threads
+/// start at the first call.
 void run_on_pool(int threads, const std::function<void()>& work);
 
 inline constexpr int kMaxPoolThreads = 256;
@@ -92,12 +95,15 @@ void run_apart(const Call& call) {
 }  // namespace hand_over
 
 /// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
-/// threads (call from inside run_on_pool); returns when every chunk is done.
+/// threads (call from inside run_on_pool) under the caller's floating-point
+/// modes; returns when every chunk is done, with the flags they raised set
+/// on the caller's thread.
 template <class Body>
 void pool_for(std::size_t count, std::size_t grain, const Body& body) {
+  FpHandOver fp_hand_over;
   auto run_chunk = [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
     hand_over::take_up();
-    body(chunk.begin(), chunk.end());
+    fp_hand_over.run([&] { body(chunk.begin(), chunk.end()); });
     hand_over::give_back();
   };
   hand_over::give();

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
+#include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -19,6 +25,10 @@
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
 #include "testing/failing_allocation.hpp"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace orvalisx {
 namespace {
@@ -119,6 +129,149 @@ TEST(ParallelFft, RealftThreadsRefusesWhatRealftRefusesAndAZeroThreadCount) {
         << c.count << " " << c.direction << " " << c.threads;
     EXPECT_EQ(data, Values(8, 1.5));
   }
+}
+
+/// The checked flags (invalid, divide-by-zero, overflow) that call leaves
+/// raised on this thread, from a start where only divide-by-zero (which no
+/// transform raises) is pending: a call must leave the host's own flags.
+template <class Call>
+int checked_flags_left_by(const Call& call) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_DIVBYZERO);
+  call();
+  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  return raised;
+}
+
+TEST(ParallelFft, ThreadsRaiseTheFlagsOfOneThreadAndMembersStillLeaveNone) {
+  const Long n = kAbove;
+  // A tone whose one bin is 4 times the largest double while every partial
+  // sum before the last stage stays finite: the overflow happens in the one
+  // work item that completes that bin, on whichever thread runs it.
+  auto tone = [&](Long frequency) {
+    Values v(2 * static_cast<std::size_t>(n));
+    const double amplitude = 4 * (std::numeric_limits<double>::max() / double(n));
+    for (Long k = 0; k < n; ++k) {
+      const double phase = 2 * M_PI * double(std::int64_t{k} * frequency % n) / double(n);
+      v[2 * k] = amplitude * std::cos(phase);
+      v[2 * k + 1] = amplitude * std::sin(phase);
+    }
+    return v;
+  };
+  const Values inputs[] = {random_points(n, 4), tone(1), tone(n / 3), tone(n - 9)};
+  Values warm_up = inputs[0];
+  realft_threads(warm_up.data(), int32_t(2 * n), 2, 4);  // oneTBB's arena made under the default modes
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO}) {
+    for (const Values& input : inputs) {
+      const bool overflows = &input != inputs;
+      SCOPED_TRACE(::testing::Message() << "rounding " << mode << " input " << (&input - inputs));
+      ASSERT_EQ(std::fesetround(mode), 0);
+      Values data = input;
+      const int one = checked_flags_left_by([&] { EXPECT_EQ(realft(data.data(), int32_t(2 * n), 2), KESTRUM_OK); });
+      EXPECT_EQ((one & FE_OVERFLOW) != 0, overflows);
+      data = input;
+      const int four =
+          checked_flags_left_by([&] { EXPECT_EQ(realft_threads(data.data(), int32_t(2 * n), 2, 4), KESTRUM_OK); });
+      EXPECT_EQ(four, one);
+      EXPECT_NE(one & FE_DIVBYZERO, 0) << "the host's pending flag";
+      // Flags raised inside the companion library do not count against a
+      // member, on any thread: both settings report success and leave the
+      // host's flags as they were.
+      for (Long threads : {1, 4}) {
+        EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }), FE_DIVBYZERO)
+            << threads;
+      }
+      std::fesetround(FE_TONEAREST);
+    }
+  }
+  // The threads that ran the work items have their own modes back: a plain
+  // loop of the same arena right after, from a caller rounding to nearest,
+  // sees no other.
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+  realft_threads(warm_up.data(), int32_t(2 * n), 2, 4);
+  std::fesetround(FE_TONEAREST);
+  constexpr int kItems = 64;
+  std::vector<int> modes(kItems);
+  std::vector<char> on_caller(kItems);
+  const std::thread::id caller = std::this_thread::get_id();
+  oneapi::tbb::parallel_for(0, kItems, [&](int i) {
+    modes[i] = std::fegetround();
+    on_caller[i] = std::this_thread::get_id() == caller;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  });
+  for (int i = 0; i < kItems; ++i) {
+    if (!on_caller[i]) {
+      EXPECT_EQ(modes[i], FE_TONEAREST) << "item " << i;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+
+std::size_t subnormals(const Values& v) {
+  return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](double x) {
+    return std::fpclassify(x) == FP_SUBNORMAL;
+  }));
+}
+
+TEST(ParallelFft, TheHostsFlushToZeroHoldsOnEveryThread) {
+  const Long n = kAbove;
+  // A tone of tiny amplitude: every bin but one is a rounding residue far
+  // below the smallest normal. Subnormal noise: zero as input under DAZ.
+  Values tone(2 * n), noise = random_points(n, 8);
+  for (Long k = 0; k < n; ++k) {
+    const double phase = 2 * M_PI * double(k * 5 % n) / double(n);
+    tone[2 * k] = 1e-300 * std::cos(phase);
+    tone[2 * k + 1] = 1e-300 * std::sin(phase);
+  }
+  for (double& x : noise) x *= 1e-313;
+  for (const Values* input : {&tone, &noise}) {
+    SCOPED_TRACE(input == &tone ? "tone" : "noise");
+    ASSERT_GT(subnormals(transformed(*input, n, Transform::Forward, 1)), 1000u) << "no subnormal to flush";
+    const unsigned host = _mm_getcsr();
+    _mm_setcsr(host | kFlushToZero | kDenormalsAreZero);
+    const Values one = transformed(*input, n, Transform::Forward, 1);
+    const Values four = transformed(*input, n, Transform::Forward, 4);
+    _mm_setcsr(host);
+    EXPECT_EQ(subnormals(one), 0u);
+    EXPECT_EQ(subnormals(four), 0u);
+  }
+}
+#endif
+
+TEST(ParallelFft, TheHostsRoundingModeHoldsOnEveryThread) {
+  ::setenv("ORVALISX_FFT_PLANNER", "estimate", 1);
+  const Long n = kAbove;
+  const Values input = random_points(n, 6);
+  Values data(input.size());
+  // realft_threads on 4 threads' plan with every job on this thread: the
+  // same plan and jobs, so the same bits wherever the jobs run.
+  auto on_this_thread = [&] {
+    data = input;
+    oneapi::tbb::task_arena(1).execute([&] { realft_threads(data.data(), int32_t(2 * n), 2, 4); });
+    return data;
+  };
+  const Values nearest = on_this_thread();
+  for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    SCOPED_TRACE(::testing::Message() << "rounding " << mode);
+    ASSERT_EQ(std::fesetround(mode), 0);
+    const Values expected = on_this_thread();
+    set_max_threads(4);
+    FFTX fft;
+    fft.InitNew();
+    data = input;
+    const Long status = fft.FFT(std::span(data), n);
+    set_max_threads(1);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(testing::same_bits(expected, nearest)) << "the mode changes nothing";
+    EXPECT_TRUE(testing::same_bits(data, expected));
+  }
+  ::unsetenv("ORVALISX_FFT_PLANNER");
 }
 
 TEST(ParallelFft, ForwardThenInverseGivesNTimesTheInput) {

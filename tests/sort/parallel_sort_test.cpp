@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <bit>
+#include <cfenv>
 #include <cstdlib>
 #include <cstdint>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
+
 
 namespace orvalisx {
 namespace {
@@ -218,6 +221,68 @@ TEST_F(ParallelSort, SameBitsAsOneThreadAtEveryThreadCount) {
     ASSERT_EQ(vector_sort(s, many).to_integer(), 1);
     EXPECT_TRUE(same_bits(many, one)) << threads << " threads";
   }
+}
+
+/// Random keys with signalling NaNs of both signs and several payloads
+/// among them, subnormals and zeros of both signs.
+template <class T>
+std::vector<T> with_signalling_nans_and_subnormals(std::size_t n, std::uint64_t seed) {
+  using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+  constexpr Bits kExponent = sizeof(T) == 8 ? Bits(0x7FF0000000000000) : Bits(0x7F800000);
+  constexpr Bits kSign = Bits{1} << (8 * sizeof(T) - 1);
+  std::vector<T> v = make_input<T>(Pattern::Random, n, seed);
+  std::mt19937_64 rng(seed);
+  for (std::size_t k = 0; k < n / 512; ++k) {
+    const Bits payload = Bits(1 + rng() % 1000) | ((rng() & 1) ? kSign : 0);
+    v[rng() % n] = std::bit_cast<T>(kExponent | payload);  // quiet bit clear: signalling
+    v[rng() % n] = std::numeric_limits<T>::denorm_min() * T(1 + rng() % 1000) * T((rng() & 1) ? -1 : 1);
+    v[rng() % n] = T((rng() & 1) ? -0.0 : 0.0);
+  }
+  return v;
+}
+
+/// The bits of a vector sort and a column sort (keys beside their row
+/// numbers) of keys on the given setting, with the flags the host finds
+/// pending after each (it had underflow pending before).
+template <class T>
+std::vector<T> sorted_with_flags(const std::vector<T>& keys, Long threads, std::vector<int>& flags) {
+  set_max_threads(threads);
+  SortX s;
+  s.InitNew();
+  s.is_c_code(True);
+  std::vector<T> vector = keys, table;
+  for (std::size_t r = 0; r < keys.size(); ++r) {
+    table.push_back(keys[r]);
+    table.push_back(T(static_cast<int>(r % 30000)));
+  }
+  auto with_host_flags = [&](auto call) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_UNDERFLOW);
+    call();
+    flags.push_back(std::fetestexcept(FE_ALL_EXCEPT));
+    std::feclearexcept(FE_ALL_EXCEPT);
+  };
+  with_host_flags([&] { EXPECT_EQ(vector_sort(s, vector).to_integer(), 1); });
+  with_host_flags([&] { EXPECT_EQ(column_sort(s, table, static_cast<Long>(keys.size()), 2, 0), 1); });
+  vector.insert(vector.end(), table.begin(), table.end());
+  return vector;
+}
+
+template <class T>
+void check_as_on_one_thread() {
+  SCOPED_TRACE(::testing::Message() << sizeof(T) << "-byte keys");
+  const std::vector<T> keys = with_signalling_nans_and_subnormals<T>(kLarge, sizeof(T));
+  std::vector<int> one_flags, pool_flags;
+  const std::vector<T> one = sorted_with_flags(keys, 1, one_flags);
+  const std::vector<T> pool = sorted_with_flags(keys, 4, pool_flags);
+  EXPECT_TRUE(same_bits(pool, one));
+  EXPECT_EQ(pool_flags, one_flags);
+  EXPECT_EQ(one_flags, std::vector<int>(2, FE_UNDERFLOW)) << "the host's own flags, exactly";
+}
+
+TEST_F(ParallelSort, SignallingNansAndSubnormalsAsOnOneThread) {
+  check_as_on_one_thread<Double>();
+  check_as_on_one_thread<Single>();
 }
 
 /// The threads of this process, from /proc.
