@@ -3,8 +3,13 @@
 
 #include <fftw3.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -32,23 +37,42 @@ void give_back() { give(); }
 void take_back() { take_up(); }
 
 #if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, unsigned long size);
-// oneTBB's loop keeps its wait node in the frame of the waiting call, where
-// other threads update it through atomics; the wait itself is inside libtbb,
-// unseen. Once that frame is gone, its stack is declared new memory, so that
-// the next frames there are not reported as racing with those updates.
-[[gnu::noinline]] void forget_dead_frames() {
-  constexpr unsigned long kDepth = 1ul << 16;
+// oneTBB's loop keeps its wait node in the frame of the waiting call, and the
+// threads finishing its items update it through atomics after their last
+// give_back; the wait itself is inside libtbb, unseen. Acquiring every word
+// of that stack once the loop has returned orders those updates before the
+// frames that next use it, which would otherwise be reported as races.
+[[gnu::noinline]] void take_back_frames() {
+  constexpr std::size_t kDepth = std::size_t{1} << 13;
   auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
-  AnnotateNewMemory(__FILE__, __LINE__, top - kDepth, kDepth);
+  for (char* word = top - kDepth; word < top; word += sizeof(std::int32_t)) __tsan_acquire(word);
 }
 #else
-void forget_dead_frames() {}
+void take_back_frames() {}
 #endif
 
 template <class Item>
 [[gnu::noinline]] void loop_apart(int njobs, const Item& item) {
+#if defined(__SANITIZE_THREAD__)
+  // One task per slot of the arena, each taking items from a shared counter:
+  // an item's number then comes from memory the hand-over marks cover, not
+  // from oneTBB's split ranges, which libtbb recycles and hands between
+  // threads unseen (the sanitizer would report the items reading them).
+  std::atomic<int> next{0};
+  auto take_items = [&] {
+    take_up();
+    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < njobs;) item(i);
+    give_back();
+  };
+  oneapi::tbb::task_group group;
+  for (int task = oneapi::tbb::this_task_arena::max_concurrency(); task > 0; --task) {
+    give();  // before the task is spawned: it may start at once
+    group.run(std::ref(take_items));
+  }
+  group.wait();
+#else
   oneapi::tbb::parallel_for(0, njobs, item);
+#endif
 }
 
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
@@ -66,7 +90,7 @@ void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs
   };
   give();
   loop_apart(njobs, item);
-  forget_dead_frames();
+  take_back_frames();
   take_back();
 }
 

@@ -12,8 +12,13 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "frame/fp_hand_over.hpp"
@@ -66,23 +71,24 @@ inline void give_back() { give(); }
 inline void take_back() { take_up(); }
 
 #if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* memory, unsigned long size);
-/// Declares the stack below the caller's new memory. oneTBB keeps objects
-/// in the frames of a call that waits (a loop's wait node, an arena's
-/// delegate) which other threads update through atomics; the wait that
-/// makes those updates safe happens inside libtbb, unseen, so without this
-/// the next frames to use that stack would be reported as racing with them.
-[[gnu::noinline]] inline void forget_dead_frames() {
-  constexpr unsigned long kDepth = 1ul << 16;
+/// Acquires every word of the stack below the caller. A oneTBB loop keeps
+/// its wait node in the frames of the call that waits, and the threads that
+/// finish its chunks update that node through atomics after the last
+/// hand-over marked here; the wait that makes this safe happens inside
+/// libtbb, unseen. Acquiring those atomics' addresses once the loop has
+/// returned orders the updates before the frames that next use that stack,
+/// which would otherwise be reported as racing with them.
+[[gnu::noinline]] inline void take_back_frames() {
+  constexpr std::size_t kDepth = std::size_t{1} << 13;
   auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
-  AnnotateNewMemory(__FILE__, __LINE__, top - kDepth, kDepth);
+  for (char* word = top - kDepth; word < top; word += sizeof(std::int32_t)) __tsan_acquire(word);
 }
 #else
-inline void forget_dead_frames() {}
+inline void take_back_frames() {}
 #endif
 
-/// Runs call() in a frame of its own (where oneTBB's waiting objects live)
-/// and tells ThreadSanitizer that frame is gone once it returns.
+/// Runs call() in a frame of its own (where oneTBB's waiting objects live),
+/// then, under ThreadSanitizer, takes back what other threads did there.
 template <class Call>
 [[gnu::noinline]] void apart(const Call& call) {
   call();
@@ -90,7 +96,7 @@ template <class Call>
 template <class Call>
 void run_apart(const Call& call) {
   apart(call);
-  forget_dead_frames();
+  take_back_frames();
 }
 }  // namespace hand_over
 
@@ -101,17 +107,38 @@ void run_apart(const Call& call) {
 template <class Body>
 void pool_for(std::size_t count, std::size_t grain, const Body& body) {
   FpHandOver fp_hand_over;
-  auto run_chunk = [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
+  auto run_chunk = [&](std::size_t begin, std::size_t end) {
+    fp_hand_over.run([&] { body(begin, end); });
+  };
+#if defined(__SANITIZE_THREAD__)
+  // One task per slot of the arena, each taking chunks from a shared
+  // counter: a chunk's bounds then come from memory the hand-over marks
+  // cover. oneTBB's loop splits its ranges into task objects that libtbb
+  // recycles and hands between threads unseen, which the sanitizer reports
+  // as races of the chunks reading them.
+  const std::size_t chunks = (count + grain - 1) / grain;
+  std::atomic<std::size_t> next{0};
+  auto take_chunks = [&] {
     hand_over::take_up();
-    fp_hand_over.run([&] { body(chunk.begin(), chunk.end()); });
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+      run_chunk(k * grain, std::min(count, (k + 1) * grain));
     hand_over::give_back();
   };
-  hand_over::give();
   hand_over::run_apart([&] {
-    oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, count, grain), run_chunk,
-                              oneapi::tbb::simple_partitioner{});
+    oneapi::tbb::task_group group;
+    for (int task = oneapi::tbb::this_task_arena::max_concurrency(); task > 0; --task) {
+      hand_over::give();  // before the task is spawned: it may start at once
+      group.run(std::ref(take_chunks));
+    }
+    group.wait();
   });
   hand_over::take_back();
+#else
+  oneapi::tbb::parallel_for(
+      oneapi::tbb::blocked_range<std::size_t>(0, count, grain),
+      [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) { run_chunk(chunk.begin(), chunk.end()); },
+      oneapi::tbb::simple_partitioner{});
+#endif
 }
 
 }  // namespace orvalisx::detail

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,13 +21,20 @@ using namespace orvalisx;
 
 constexpr int kThreads = 8;
 
-/// The bits of every result a work item produced, in order.
+/// The bits of every result a work item produced, in order, as a running
+/// 64-bit hash and a byte count: the pooled items' results run to tens of
+/// megabytes each, which kept whole (and shadowed by ThreadSanitizer) came
+/// to more memory than a small machine has.
 class Record {
  public:
   template <class T>
   void add(const T& value) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    bytes_.insert(bytes_.end(), bytes, bytes + sizeof(T));
+    static_assert(sizeof(T) <= sizeof(std::uint64_t));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    hash_ = (hash_ ^ bits) * 0x100000001b3u;
+    hash_ ^= hash_ >> 29;
+    size_ += sizeof(T);
   }
   template <class T>
   void add_all(const std::vector<T>& values) {
@@ -36,10 +44,11 @@ class Record {
     for (char16_t c : text) add(c);
   }
   bool operator==(const Record&) const = default;
-  std::size_t size() const { return bytes_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
-  std::vector<unsigned char> bytes_;
+  std::uint64_t hash_ = 0xcbf29ce484222325u;
+  std::size_t size_ = 0;
 };
 
 std::vector<Double> random_values(std::mt19937_64& random, std::size_t n) {
