@@ -88,6 +88,27 @@ inline void raise(Flags flags) {
   const unsigned now = read();
   if ((flags & ~now) != 0) write(now | flags);
 }
+
+/// Lifts the host's flush-to-zero and denormals-are-zero modes for its
+/// lifetime: under them comparisons see subnormals as zeros and vector
+/// min/max return zeros for them, so a sort would misorder or lose keys.
+class KeepSubnormals {
+ public:
+  KeepSubnormals() : lifted_(read() & kFlushModes) {
+    if (lifted_ != 0) [[unlikely]]
+      write(read() & ~kFlushModes);
+  }
+  ~KeepSubnormals() {
+    if (lifted_ != 0) [[unlikely]]
+      write(read() | lifted_);
+  }
+  KeepSubnormals(const KeepSubnormals&) = delete;
+  KeepSubnormals& operator=(const KeepSubnormals&) = delete;
+
+ private:
+  static constexpr unsigned kFlushModes = 0x8040;  // flush-to-zero, denormals-are-zero
+  unsigned lifted_;
+};
 }  // namespace fp_flags
 #else
 namespace fp_flags {
@@ -137,6 +158,8 @@ inline Flags leave(const Modes& own) {
 inline void raise(Flags flags) {
   if ((flags & ~pending()) != 0) std::feraiseexcept(flags);
 }
+/// Elsewhere no flush modes are known to lift.
+struct KeepSubnormals {};
 }  // namespace fp_flags
 #endif
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "frame/float_check.hpp"
 #include "frame/worker_pool.hpp"
 #include "orvalisx/types.hpp"
 #include "sort/parallel_sample_sort.hpp"
@@ -33,13 +34,22 @@ class VectorEngine {
 
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
   void run(T* data, bool descending) {
+    if constexpr (kReal) {
+      [[maybe_unused]] fp_flags::KeepSubnormals exact;  // keys compared as they are, whatever the host's flush modes
+      sort(data, descending);
+    } else {
+      sort(data, descending);
+    }
+  }
+
+ private:
+  void sort(T* data, bool descending) {
     const std::size_t n = n_;
     if (!pool_ || find_run(data, n).order != Order::Neither) return single_.run(data, descending);
     if (any_nan(data, n, pool_->threads())) sort_on_pool<Stretched>(data, n, descending);
     else sort_on_pool<Plain>(data, n, descending);
   }
 
- private:
   template <class Layout>
   struct Source {
     const T* data;
