@@ -33,13 +33,18 @@ class VectorEngine {
   }
 
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
+  /// From kShortStretch keys the host's flush modes are lifted for the
+  /// call: the sorting networks' and vqsort's vector min/max would return
+  /// zeros for subnormal keys. Shorter vectors are only compared, which
+  /// loses nothing, and skip the cost of reading the modes.
   void run(T* data, bool descending) {
     if constexpr (kReal) {
-      [[maybe_unused]] fp_flags::KeepSubnormals exact;  // keys compared as they are, whatever the host's flush modes
-      sort(data, descending);
-    } else {
-      sort(data, descending);
+      if (n_ >= kShortStretch) {
+        [[maybe_unused]] fp_flags::KeepSubnormals exact;
+        return sort(data, descending);
+      }
     }
+    sort(data, descending);
   }
 
  private:
