@@ -178,7 +178,10 @@ OX_API int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_c
  * on stderr. */
 OX_API int32_t ox_container_create_standalone(ox_container** out);
 /** The thread's own standalone container, used by controls created with a
- * NULL container. It lives as long as the thread; destroying it does nothing. */
+ * NULL container. It lives as long as the thread and every control made in
+ * it, so such a control may be used and destroyed after its thread ended;
+ * this handle, though, is refused (5) once its thread has ended. Destroying
+ * it does nothing. NULL only when memory is exhausted. */
 OX_API ox_container* ox_thread_container(void);
 /** Ends the host's use of a container (NULL and the thread's own are ignored);
  * controls created in it keep it alive until they are destroyed. */

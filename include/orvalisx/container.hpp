@@ -69,7 +69,10 @@ class ORVALISX_API StandaloneContainer : public Container {
   StandaloneContainer();
   ~StandaloneContainer() override;
 
-  /// The container every control of this thread uses when given none.
+  /// The container every control of this thread uses when given none. It
+  /// lives as long as the thread and every control made in it, whichever
+  /// ends last, so a control may be used and destroyed after its thread ended.
+  /// Raises 7 when there is no memory for it at the thread's first use.
   static StandaloneContainer& for_thread();
 
   Variant ReadProperty(std::string_view name, const Variant& default_value) override;

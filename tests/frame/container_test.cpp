@@ -1,9 +1,11 @@
 // The standalone container, the control life cycle and the roster.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "orvalisx/control.hpp"
 #include "orvalisx/error.hpp"
@@ -40,6 +42,40 @@ TEST(StandaloneContainer, EachThreadHasItsOwn) {
   std::thread([&] { there = &StandaloneContainer::for_thread(); }).join();
   EXPECT_NE(here, there);
   EXPECT_EQ(here, &StandaloneContainer::for_thread());
+}
+
+// A control made in its thread's own container (the default) keeps that
+// container after the thread has ended: its notices and saves still reach
+// the store it was made with, not the container of a later thread (which
+// may well take the ended thread's memory).
+TEST(StandaloneContainer, AControlKeepsTheContainerOfTheThreadThatMadeIt) {
+  std::unique_ptr<SortX> sorter;
+  std::thread([&] {
+    sorter = std::make_unique<SortX>();
+    sorter->InitNew();
+    sorter->SortOrder(1);
+    sorter->WriteProperties();
+  }).join();
+  std::thread([] {
+    SortX other;
+    other.SortOrder(7);
+    other.WriteProperties();
+  }).join();
+
+  sorter->SortOrder(2);
+  EXPECT_EQ(dynamic_cast<StandaloneContainer&>(sorter->container()).changed_properties(),
+            std::vector<std::string>{"SortOrder"});
+  sorter->ReadProperties();
+  EXPECT_EQ(sorter->SortOrder(), 1);
+  sorter->SortOrder(3);
+  sorter->WriteProperties();
+  sorter->SortOrder(0);
+  sorter->ReadProperties();
+  EXPECT_EQ(sorter->SortOrder(), 3);
+  EXPECT_NE(&sorter->container(), &StandaloneContainer::for_thread());
+  // The last control goes, and the container with it (AddressSanitizer's
+  // leak check sees it freed).
+  sorter.reset();
 }
 
 TEST(Roster, ProgIdsAndFixedDistinctIdentifiers) {
