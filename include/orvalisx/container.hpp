@@ -43,7 +43,8 @@ class ORVALISX_API PropertyBag {
   /// The value stored under name, or default_value when there is none.
   Variant read(std::string_view name, const Variant& default_value) const;
   /// Stores value under name. A value equal to default_value is stored too,
-  /// so that a saved document lists every property its controls wrote.
+  /// so that a saved document lists every property its controls wrote. An
+  /// empty name raises error 5 (a saved bag could not be loaded back).
   void write(std::string_view name, const Variant& value, const Variant& default_value);
   /// True when a value is stored under name.
   bool contains(std::string_view name) const;

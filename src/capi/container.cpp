@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "capi/container_handle.hpp"
 #include "capi/host_call.hpp"
 #include "capi/variant_conversion.hpp"
+#include "frame/read_file.hpp"
 #include "frame/replace_file.hpp"
 #include "frame/thread_container.hpp"
 
@@ -183,9 +183,8 @@ int32_t ox_container_save_file(ox_container* container, const char* path) {
 int32_t ox_container_load_file(ox_container* container, const char* path) {
   return c_call([&] {
     StandaloneContainer& standalone = standalone_of(container);
-    std::ifstream file(text_arg(path), std::ios::binary);
-    if (!file) raise_error(err::file_not_found, path);
-    standalone.properties().load(file);
+    std::istringstream text(detail::read_regular_file(text_arg(path)));
+    standalone.properties().load(text);
   });
 }
 

@@ -204,6 +204,8 @@ Variant PropertyBag::read(std::string_view name, const Variant& default_value) c
 }
 
 void PropertyBag::write(std::string_view name, const Variant& value, const Variant&) {
+  // load refuses a line without a name, so such a bag could not be loaded back.
+  if (name.empty()) raise_error(err::invalid_call, "a property name is empty");
   auto it = find(entries_, name);
   if (it == entries_.end()) entries_.emplace_back(std::string(name), value);
   else entries_[static_cast<std::size_t>(it - entries_.begin())].second = value;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "frame/read_file.hpp"
 #include "orvalisx/error.hpp"
 
 namespace orvalisx::detail {
@@ -59,20 +60,6 @@ int write_all(int fd, std::string_view text) {
   return 0;
 }
 
-/// Reads the rest of fd into text; the errno of a failure, 0 at its end.
-int read_all(int fd, std::string& text) {
-  char block[16384];
-  for (;;) {
-    ssize_t got = ::read(fd, block, sizeof block);
-    if (got == 0) return 0;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.append(block, static_cast<std::size_t>(got));
-  }
-}
-
 /// Whether a regular file of size bytes is beyond the process's file-size
 /// limit: the kernel would cut such a write short and send SIGXFSZ, which
 /// ends a host that keeps the signal's default.
@@ -110,7 +97,7 @@ void rewrite_in_place(const std::string& path, const std::string& target, std::s
   if (fd < 0) fail(path, errno);
   Descriptor file(fd);
   std::string old_text;
-  if (int error = read_all(fd, old_text); error != 0) fail(path, error);
+  if (int error = read_to_end(fd, old_text); error != 0) fail(path, error);
   int error = 0;
   if (text.size() > old_text.size()) error = ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
   if (error == 0) error = overwrite(fd, text);

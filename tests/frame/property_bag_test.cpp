@@ -77,6 +77,21 @@ TEST(PropertyBag, MissingKeyGivesTheDefault) {
   EXPECT_FALSE(bag.contains("numpoints"));
 }
 
+// What load would refuse is refused at write: an empty name.
+TEST(PropertyBag, AnEmptyNameIsRefusedAndNothingStored) {
+  PropertyBag bag;
+  bag.write("keep", Variant::from_double(1.5), Variant());
+  try {
+    bag.write("", Variant::from_long(1), Variant());
+    ADD_FAILURE() << "an empty name was stored";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), err::invalid_call);
+    EXPECT_NE(std::string(e.what()).find("a property name is empty"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(bag.size(), 1u);
+  EXPECT_EQ(round_trip(bag).read("keep", Variant()).to_double(), 1.5);
+}
+
 TEST(PropertyBag, MalformedFilesNameTheLineAndLoadNothing) {
   const struct {
     const char* text;
