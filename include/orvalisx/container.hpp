@@ -53,7 +53,9 @@ class ORVALISX_API PropertyBag {
   /// The number of properties stored.
   std::size_t size() const { return entries_.size(); }
 
-  /// Writes every property, in the order they were first written.
+  /// Writes every property, in the order they were first written. A stream
+  /// that fails (or had failed) raises error 75; memory exhausted while the
+  /// text is made is std::bad_alloc, with nothing written.
   void save(std::ostream& out) const;
   /// Replaces the contents with what the stream holds. A malformed line raises
   /// error 321 naming the line, and leaves the bag as it was.

@@ -84,6 +84,7 @@ Variant to_variant(py::handle value) {
 /// The text form of a bag, as PropertyBag::save writes it.
 std::string saved_text(const PropertyBag& bag) {
   std::ostringstream out;
+  out.exceptions(std::ios::badbit);  // its memory running out is MemoryError, not a text cut short
   bag.save(out);
   return out.str();
 }

@@ -80,6 +80,7 @@ StandaloneContainer& standalone_of(ox_container* handle) {
 
 std::string bag_text(ox_container* handle) {
   std::ostringstream text;
+  text.exceptions(std::ios::badbit);  // its memory running out is error 7, not a text cut short
   standalone_of(handle).properties().save(text);
   return std::move(text).str();
 }

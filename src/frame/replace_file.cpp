@@ -71,10 +71,13 @@ bool beyond_file_size_limit(std::size_t size) {
 /// A device, pipe or other special file, or the missing target of a link:
 /// written in place, as there is nothing to keep.
 void write_in_place(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // O_NONBLOCK: a pipe that no one reads is refused (ENXIO) instead of
+  // waiting for a reader; the writes themselves then block as usual.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) fail(path, errno);
   Descriptor file(fd);
-  int error = write_all(fd, text);
+  int error = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? 0 : errno;
+  if (error == 0) error = write_all(fd, text);
   const int closed = file.close();
   if (error == 0) error = closed;
   if (error != 0) fail(path, error);

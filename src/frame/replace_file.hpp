@@ -16,8 +16,9 @@ namespace orvalisx::detail {
 /// place, whole or not at all: its room is reserved first and its old
 /// contents put back if a write fails. A text beyond the process's file-size
 /// limit is refused before anything is written (no SIGXFSZ). A device, pipe
-/// or other special file is written in place. Raises the path/file access
-/// error (75) naming the path and the system's reason on failure.
+/// or other special file is written in place; a pipe that no one reads is
+/// refused rather than waited for. Raises the path/file access error (75)
+/// naming the path and the system's reason on failure.
 void replace_file(const std::string& path, std::string_view text);
 
 }  // namespace orvalisx::detail
