@@ -44,6 +44,26 @@ void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+ox_container* bag_of_saved_length(std::size_t length) {
+  const std::string prefix = "note\tString\t";
+  if (length <= prefix.size()) return nullptr;
+  ox_container* bag = nullptr;
+  if (ox_container_create_standalone(&bag) != 0) return nullptr;
+  const std::string text(length - prefix.size() - 1, 'n');
+  const ox_variant none = {OX_VARIANT_EMPTY, 0.0, nullptr}, note = {OX_VARIANT_STRING, 0.0, text.c_str()};
+  if (ox_container_write_property(bag, "note", &note, &none) != 0) ADD_FAILURE() << "no note";
+  return bag;
+}
+
+std::string saved_text(ox_container* container) {
+  size_t length = 0;
+  if (ox_container_save_buffer(container, nullptr, 0, &length) != 0) return {};
+  std::string text(length + 1, '\0');
+  if (ox_container_save_buffer(container, text.data(), text.size(), &length) != 0) return {};
+  text.resize(length);
+  return text;
+}
+
 std::string saved_file(const ScratchDirectory& directory, const std::string& name,
                        const std::string& old_text, bool directory_writable) {
   const std::string path = directory / name;

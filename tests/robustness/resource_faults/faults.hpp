@@ -4,6 +4,7 @@
 #define ORVALISX_TESTS_ROBUSTNESS_RESOURCE_FAULTS_FAULTS_HPP_
 
 #include <gtest/gtest.h>
+#include <orvalisx.h>
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,12 @@ class ScratchDirectory {
 /// Returns the file's path.
 std::string saved_file(const ScratchDirectory& directory, const std::string& name,
                        const std::string& old_text, bool directory_writable);
+
+/// A new standalone container whose bag saves as length bytes (one String
+/// property), or nullptr; the caller destroys it.
+ox_container* bag_of_saved_length(std::size_t length);
+/// The text the bag of container saves as.
+std::string saved_text(ox_container* container);
 
 /// The bytes of a file ("" when it cannot be read).
 std::string contents(const std::filesystem::path& path);

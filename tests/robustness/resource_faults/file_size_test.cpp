@@ -10,35 +10,12 @@
 
 namespace {
 
-using orvalisx::testing::ChildEnd;
-using orvalisx::testing::contents;
-using orvalisx::testing::run_in_child;
-using orvalisx::testing::saved_file;
-using orvalisx::testing::ScratchDirectory;
-
-/// A bag whose saved text is long: a note of length characters.
-ox_container* bag_with_note(std::size_t length) {
-  ox_container* bag = nullptr;
-  if (ox_container_create_standalone(&bag) != 0) return nullptr;
-  const std::string text(length, 'n');
-  const ox_variant none = {OX_VARIANT_EMPTY, 0.0, nullptr}, note = {OX_VARIANT_STRING, 0.0, text.c_str()};
-  ox_container_write_property(bag, "note", &note, &none);
-  return bag;
-}
-
-/// The saved text of bag.
-std::string text_of(ox_container* bag) {
-  std::string text(1 << 16, '\0');
-  size_t length = 0;
-  ox_container_save_buffer(bag, text.data(), text.size(), &length);
-  text.resize(length);
-  return text;
-}
+using namespace orvalisx::testing;  // the resource-fault helpers
 
 TEST(FileSizeLimit, ASaveIsWholeOrRefusedWithTheOldFileWholeAtEveryLimit) {
-  ox_container* bag = bag_with_note(9000);
+  ox_container* bag = bag_of_saved_length(9000);
   ASSERT_NE(bag, nullptr);
-  const std::string new_text = text_of(bag), old_text(3000, '#');
+  const std::string new_text = saved_text(bag), old_text(3000, '#');
   const rlim_t n = new_text.size();
   // A directory the saving user may write (the save goes through a new file
   // beside the old one) and one it may not (the file is rewritten in place).

@@ -13,25 +13,7 @@
 
 namespace {
 
-using orvalisx::testing::ChildEnd;
-using orvalisx::testing::contents;
-using orvalisx::testing::fail_reservations;
-using orvalisx::testing::fail_writes_after;
-using orvalisx::testing::failed_writes;
-using orvalisx::testing::run_in_child;
-using orvalisx::testing::saved_file;
-using orvalisx::testing::ScratchDirectory;
-
-/// A bag whose saved text is length bytes.
-ox_container* bag_of_length(std::size_t length) {
-  ox_container* bag = nullptr;
-  if (ox_container_create_standalone(&bag) != 0) return nullptr;
-  const std::string prefix = "note\tString\t";
-  const std::string text(length - prefix.size() - 1, 'n');
-  const ox_variant none = {OX_VARIANT_EMPTY, 0.0, nullptr}, note = {OX_VARIANT_STRING, 0.0, text.c_str()};
-  ox_container_write_property(bag, "note", &note, &none);
-  return bag;
-}
+using namespace orvalisx::testing;  // the resource-fault helpers
 
 /// One failure of the disk during a save.
 struct DiskFault {
@@ -70,12 +52,9 @@ void save_under(ox_container* bag, const std::string& old_text, const std::strin
 
 TEST(DiskFailure, AWriteFailingPartWayLeavesTheOldFileWhole) {
   const std::size_t n = 20000;
-  ox_container* bag = bag_of_length(n);
+  ox_container* bag = bag_of_saved_length(n);
   ASSERT_NE(bag, nullptr);
-  std::string new_text(n + 1, '\0');
-  size_t length = 0;
-  ASSERT_EQ(ox_container_save_buffer(bag, new_text.data(), new_text.size(), &length), 0);
-  new_text.resize(length);
+  const std::string new_text = saved_text(bag);
   ASSERT_EQ(new_text.size(), n);
   // Older texts shorter and longer than the new one (in place, a longer old
   // text must come back past the new one's end).
