@@ -18,13 +18,12 @@ namespace {
   raise_error(err::path_file_access, path + ": " + why);
 }
 
-/// What a file that is not a regular one is, for the message.
+/// What a file that opens but is no regular one is, for the message (a
+/// socket cannot be opened at all).
 const char* kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "a device";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace orvalisx::detail {
 
 /// The bytes of the regular file at path, as they are (no newline
 /// translation). A path that names nothing raises error 53 with the path; a
-/// directory, pipe, device or socket is refused with 75 before anything is
+/// directory, pipe or device is refused with 75 before anything is
 /// read (a pipe would wait for a writer, /dev/zero never end), as is any
 /// other failure, with the path and the reason.
 std::string read_regular_file(const std::string& path);

@@ -135,8 +135,11 @@ TEST_F(ReadOnlyDirectory, AWritableFileInItIsStillSaved) {
   const child::ChildEnd end = run_saves(std::nullopt, [&](std::string& note) {
     if (ox_container_save_file(document_, path_.c_str()) != 0) return note = ox_last_error_description(), 1;
     if (contents(path_).find("xxx") == std::string::npos) return note = contents(path_), 2;
-    return ox_container_save_file(document_, (directory_ / "new.properties").c_str()) ==
-                   OX_ERR_PATH_FILE_ACCESS
+    // A file still to be made is refused with the directory's own reason.
+    const std::string fresh = directory_ / "new.properties";
+    const int refused = ox_container_save_file(document_, fresh.c_str());
+    note = ox_last_error_description();
+    return refused == OX_ERR_PATH_FILE_ACCESS && note.find(fresh + ": Permission denied") != std::string::npos
                ? 0
                : 3;
   });
@@ -190,6 +193,11 @@ TEST_F(ContainerFile, AFileThatCannotBeReplacedNamesItsDirectory) {
                 .find("/proc/self/mem: no new file can be made in its directory"),
             std::string::npos)
       << ox_last_error_description();
+  // A file that is not there yet: the reason alone.
+  const std::string missing = directory_ / "no-such-directory" / "x.properties";
+  EXPECT_EQ(ox_container_save_file(document_, missing.c_str()), OX_ERR_PATH_FILE_ACCESS);
+  EXPECT_EQ(std::string(ox_last_error_description()),
+            "Path/File access error: " + missing + ": No such file or directory");
 }
 
 // A text beyond the file-size limit is refused before anything is written,

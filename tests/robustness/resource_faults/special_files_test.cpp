@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resource_faults/faults.hpp"
@@ -85,6 +87,52 @@ TEST(SpecialFiles, SavingToOneWritesItOrIsRefusedAtOnce) {
     EXPECT_TRUE(end.passed()) << end.describe();
   }
   EXPECT_EQ(directory.names(), std::set<std::string>{"fifo"});
+}
+
+// A pipe with a reader takes the whole text, also one far beyond what the
+// pipe holds at once (the writes wait for the reader as usual).
+TEST(SpecialFiles, APipeWithAReaderTakesTheWholeText) {
+  ScratchDirectory directory;
+  const std::string fifo = directory / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const ChildEnd end = within_seconds([&](std::string& note) {
+    ox_container* bag = orvalisx::testing::bag_of_saved_length(1 << 20);
+    const std::string text = orvalisx::testing::saved_text(bag);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (bag == nullptr || reader < 0) return 1;
+    std::string got;
+    std::thread drain([&] {
+      char block[4096];
+      for (;;) {
+        const ssize_t n = ::read(reader, block, sizeof block);
+        if (n > 0) got.append(block, static_cast<std::size_t>(n));
+        if (n == 0 && got.size() >= text.size()) return;
+        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    const int32_t result = ox_container_save_file(bag, fifo.c_str());
+    note = ox_last_error_description();
+    if (result != 0) {
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader see the end
+      got.assign(text.size(), '\0');
+    }
+    drain.join();
+    return result == 0 && got == text ? 0 : 2;
+  });
+  EXPECT_TRUE(end.passed()) << end.describe();
+}
+
+// A path through a file, as if it were a directory, names nothing: 53.
+TEST(SpecialFiles, APathThroughAFileIsNotFound) {
+  ScratchDirectory directory;
+  const std::string file = directory / "file";
+  orvalisx::testing::write_file(file, "x\tLong\t1\n");
+  ox_container* bag = nullptr;
+  ASSERT_EQ(ox_container_create_standalone(&bag), 0);
+  EXPECT_EQ(ox_container_load_file(bag, (file + "/inside").c_str()), OX_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(ox_container_load_file(bag, (directory / "missing").c_str()), OX_ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(ox_container_load_file(bag, file.c_str()), 0);
+  ox_container_destroy(bag);
 }
 
 #ifdef ORVALISX_PROGRAM
