@@ -10,6 +10,7 @@
 #include "bindings.hpp"
 #include "frame/read_file.hpp"
 #include "frame/replace_file.hpp"
+#include "frame/saved_text.hpp"
 #include "orvalisx/threads.hpp"
 
 namespace orvalisx::python {
@@ -79,14 +80,6 @@ Variant to_variant(py::handle value) {
   if (PyFloat_Check(value.ptr())) return Variant::from_double(value.cast<double>());
   if (PyUnicode_Check(value.ptr())) return Variant::from_string(value.cast<std::u16string>());
   throw py::type_error("a property value must be None, bool, int, float or str");
-}
-
-/// The text form of a bag, as PropertyBag::save writes it.
-std::string saved_text(const PropertyBag& bag) {
-  std::ostringstream out;
-  out.exceptions(std::ios::badbit);  // its memory running out is MemoryError, not a text cut short
-  bag.save(out);
-  return out.str();
 }
 
 /// A str, bytes or os.PathLike path as the file system's bytes.
@@ -210,11 +203,11 @@ void bind_frame(py::module_& m) {
       .def("contains", &PropertyBag::contains, py::arg("name"), "Whether name is stored.")
       .def("clear", &PropertyBag::clear, "Removes every property.")
       .def("__len__", &PropertyBag::size)
-      .def("save_text", &saved_text, "The text form of every property, in the order first written.")
+      .def("save_text", &orvalisx::detail::saved_text, "The text form of every property, in the order first written.")
       .def(
           "save",
           [](const PropertyBag& bag, py::object file) {
-            py::str text(saved_text(bag));
+            py::str text(orvalisx::detail::saved_text(bag));
             if (py::hasattr(file, "write"))
               file.attr("write")(text);
             else

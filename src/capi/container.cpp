@@ -15,6 +15,7 @@
 #include "capi/variant_conversion.hpp"
 #include "frame/read_file.hpp"
 #include "frame/replace_file.hpp"
+#include "frame/saved_text.hpp"
 #include "frame/thread_container.hpp"
 
 namespace orvalisx::detail::capi {
@@ -78,12 +79,7 @@ StandaloneContainer& standalone_of(ox_container* handle) {
   return *standalone;
 }
 
-std::string bag_text(ox_container* handle) {
-  std::ostringstream text;
-  text.exceptions(std::ios::badbit);  // its memory running out is error 7, not a text cut short
-  standalone_of(handle).properties().save(text);
-  return std::move(text).str();
-}
+std::string bag_text(ox_container* handle) { return detail::saved_text(standalone_of(handle).properties()); }
 
 }  // namespace
 

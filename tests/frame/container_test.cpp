@@ -1,5 +1,6 @@
 // The standalone container, the control life cycle and the roster.
 #include <gtest/gtest.h>
+#include <orvalisx.h>
 
 #include <memory>
 #include <set>
@@ -78,9 +79,43 @@ TEST(StandaloneContainer, AControlKeepsTheContainerOfTheThreadThatMadeIt) {
   sorter.reset();
 }
 
+/// Makes the calling thread's container hold a token (in its message sink)
+/// and returns a weak reference to it: expired once the container is gone.
+std::weak_ptr<int> token_in_thread_container() {
+  auto token = std::make_shared<int>(0);
+  StandaloneContainer::for_thread().set_message_sink([token](std::string_view) {});
+  return token;
+}
+
+// The thread's container goes with the last of its thread and the controls
+// made in it, C or C++; the C handle of an ended thread holds no share.
+TEST(StandaloneContainer, TheThreadsContainerGoesWithTheLastOfItsThreadAndControls) {
+  std::weak_ptr<int> container;
+  std::unique_ptr<SortX> sorter;
+  ox_sortx* c_sorter = nullptr;
+  std::thread([&] {
+    container = token_in_thread_container();
+    ASSERT_NE(ox_thread_container(), nullptr);
+    sorter = std::make_unique<SortX>();
+    ASSERT_EQ(ox_sortx_create(nullptr, &c_sorter), 0);
+  }).join();
+  EXPECT_FALSE(container.expired());
+  sorter.reset();
+  EXPECT_FALSE(container.expired()) << "the C control holds it too";
+  ox_sortx_destroy(c_sorter);
+  EXPECT_TRUE(container.expired());
+
+  std::thread([&] {
+    container = token_in_thread_container();
+    ASSERT_NE(ox_thread_container(), nullptr);
+  }).join();
+  EXPECT_TRUE(container.expired()) << "no control: it goes with its thread";
+}
+
 TEST(Roster, ProgIdsAndFixedDistinctIdentifiers) {
-  const char* names[] = {"FFTX", "KalmanFtX", "LeastSqX", "SigProcX", "SortX", "EncryptX", "RootX",
-                         "cpointer_double", "cpointer_integer", "cpointer_long", "cpointer_single"};
+  const char* names[] = {
+      "FFTX",  "KalmanFtX",       "LeastSqX",         "SigProcX",      "SortX",          "EncryptX",
+      "RootX", "cpointer_double", "cpointer_integer", "cpointer_long", "cpointer_single"};
   std::set<std::string_view> ids;
   for (const char* name : names) {
     const ClassInfo* info = find_class(name);

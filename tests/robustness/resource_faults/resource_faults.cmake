@@ -3,7 +3,7 @@
 # need an ordinary user or a limit run in a child (tests/testing/child_process.hpp).
 file(GLOB resource_fault_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(orvalisx_resource_fault_tests ${resource_fault_sources}
-               ${CMAKE_CURRENT_LIST_DIR}/faults.cpp ${CMAKE_CURRENT_LIST_DIR}/failing_writes.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/faults.cpp ${CMAKE_CURRENT_LIST_DIR}/failing_disk.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/testing/failing_allocation.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/testing/child_process.cpp)
 target_include_directories(orvalisx_resource_fault_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR}/..

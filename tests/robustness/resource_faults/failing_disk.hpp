@@ -20,9 +20,13 @@ void fail_writes_after(long bytes, int error);
 /// Arms this thread's posix_fallocate calls to fail with error (0 disarms).
 void fail_reservations(int error);
 
-/// How many writes or reservations failed on this thread since the last arming.
+/// Arms this thread's next read of a regular file to fail with error (0
+/// disarms); the reads after it pass.
+void fail_reads(int error);
+
+/// How many writes, reservations or reads failed on this thread since the last arming.
 int failed_writes();
 
 }  // namespace orvalisx::testing
 
-#endif  // ORVALISX_TESTS_ROBUSTNESS_RESOURCE_FAULTS_FAILING_WRITES_HPP_
+#endif  // ORVALISX_TESTS_ROBUSTNESS_RESOURCE_FAULTS_FAILING_DISK_HPP_

@@ -1,5 +1,6 @@
-// The resource-fault program's write() and posix_fallocate(): the C library's until a test arms them to fail.
-#include "resource_faults/failing_writes.hpp"
+// The resource-fault program's write(), read() and posix_fallocate(): the C library's until a test arms them
+// to fail.
+#include "resource_faults/failing_disk.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@ namespace {
 thread_local long bytes_left = -1;
 thread_local int write_error = 0;
 thread_local int reservation_error = 0;
+thread_local int read_error = 0;
 thread_local int failures = 0;
 
 template <class Function>
@@ -39,6 +41,11 @@ void fail_writes_after(long bytes, int error) {
 
 void fail_reservations(int error) {
   reservation_error = error;
+  failures = 0;
+}
+
+void fail_reads(int error) {
+  read_error = error;
   failures = 0;
 }
 
@@ -71,4 +78,14 @@ extern "C" __attribute__((visibility("default"))) int posix_fallocate(int fd, of
     return std::exchange(reservation_error, 0);
   }
   return real(fd, offset, length);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* data, size_t size) {
+  static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  if (read_error != 0 && regular_file(fd)) {
+    ++failures;
+    errno = std::exchange(read_error, 0);
+    return -1;
+  }
+  return real(fd, data, size);
 }
