@@ -39,7 +39,7 @@ void save_under(ox_container* bag, const std::string& old_text, const std::strin
                                                             : fault.write_error;
   const ChildEnd end = run_in_child({.ordinary_user = true}, [&](std::string& note) {
     fail_writes_after(fault.bytes_before, fault.write_error);
-    fail_reservations(fault.reservation_error);
+    fail_reservations(fault.reservation_error, static_cast<long>(old_text.size()));  // room for the old file
     fail_reads(fault.read_error);
     const int32_t result = ox_container_save_file(bag, path.c_str());
     const int failures = failed_writes();
@@ -78,7 +78,8 @@ TEST(DiskFailure, AWriteFailingPartWayLeavesTheOldFileWhole) {
     }
   }
   // Rewritten in place over a shorter file, the new text's room is reserved
-  // before a byte changes: no room, and the old file stays as it was.
+  // before a byte changes: a disk with room for the old file only refuses
+  // it, and the old file stays as it was.
   save_under(bag, std::string(3000, '#'), new_text, false, {-1, 0, ENOSPC});
   save_under(bag, std::string(3000, '#'), new_text, false, {-1, 0, EDQUOT});
   // In place, the old contents are read back first: a read that fails leaves them untouched.

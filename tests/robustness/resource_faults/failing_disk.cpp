@@ -18,6 +18,7 @@ namespace {
 thread_local long bytes_left = -1;
 thread_local int write_error = 0;
 thread_local int reservation_error = 0;
+thread_local long reservation_room = 0;
 thread_local int read_error = 0;
 thread_local int failures = 0;
 
@@ -39,8 +40,9 @@ void fail_writes_after(long bytes, int error) {
   failures = 0;
 }
 
-void fail_reservations(int error) {
+void fail_reservations(int error, long room) {
   reservation_error = error;
+  reservation_room = room;
   failures = 0;
 }
 
@@ -73,7 +75,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
 
 extern "C" __attribute__((visibility("default"))) int posix_fallocate(int fd, off_t offset, off_t length) {
   static const auto real = next<int (*)(int, off_t, off_t)>("posix_fallocate");
-  if (reservation_error != 0) {
+  if (reservation_error != 0 && offset + length > reservation_room) {
     ++failures;
     return std::exchange(reservation_error, 0);
   }

@@ -17,8 +17,10 @@ namespace orvalisx::testing {
 /// had room for what it held. bytes -1 disarms.
 void fail_writes_after(long bytes, int error);
 
-/// Arms this thread's posix_fallocate calls to fail with error (0 disarms).
-void fail_reservations(int error);
+/// Arms this thread's next posix_fallocate that reaches beyond byte room of
+/// its file to fail with error, as a disk with that much room does (error 0
+/// disarms).
+void fail_reservations(int error, long room = 0);
 
 /// Arms this thread's next read of a regular file to fail with error (0
 /// disarms); the reads after it pass.
