@@ -203,7 +203,8 @@ void bind_frame(py::module_& m) {
       .def("contains", &PropertyBag::contains, py::arg("name"), "Whether name is stored.")
       .def("clear", &PropertyBag::clear, "Removes every property.")
       .def("__len__", &PropertyBag::size)
-      .def("save_text", &orvalisx::detail::saved_text, "The text form of every property, in the order first written.")
+      .def("save_text", &orvalisx::detail::saved_text,
+           "The text form of every property, in the order first written.")
       .def(
           "save",
           [](const PropertyBag& bag, py::object file) {
