@@ -178,7 +178,10 @@ OX_API int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_c
  * on stderr. */
 OX_API int32_t ox_container_create_standalone(ox_container** out);
 /** The thread's own standalone container, used by controls created with a
- * NULL container. It lives as long as the thread; destroying it does nothing. */
+ * NULL container. It lives as long as the thread and every control made in
+ * it, so such a control may be used and destroyed after its thread ended;
+ * this handle, though, is refused (5) once its thread has ended. Destroying
+ * it does nothing. NULL only when memory is exhausted. */
 OX_API ox_container* ox_thread_container(void);
 /** Ends the host's use of a container (NULL and the thread's own are ignored);
  * controls created in it keep it alive until they are destroyed. */
@@ -207,8 +210,10 @@ OX_API int32_t ox_container_clear_properties(ox_container* container);
 /** The property bag as a file: save replaces the file whole or not at all (error
  * 75 naming the path and the system's reason when it cannot be written, the old
  * file then left as it was; a link keeps pointing at the file it replaces, which
- * keeps its permissions), load replaces the bag's contents (error 53 when the file cannot
- * be opened, 321 naming the line when it is malformed, the bag unchanged). */
+ * keeps its permissions), load replaces the bag's contents (error 53 when there is no
+ * such file; 75 with the reason when it cannot be read or is no regular file, such as a
+ * directory, a pipe or a device; 321 naming the line when it is malformed; the bag then
+ * unchanged). */
 OX_API int32_t ox_container_save_file(ox_container* container, const char* path);
 /** See ox_container_save_file. */
 OX_API int32_t ox_container_load_file(ox_container* container, const char* path);

@@ -43,7 +43,8 @@ class ORVALISX_API PropertyBag {
   /// The value stored under name, or default_value when there is none.
   Variant read(std::string_view name, const Variant& default_value) const;
   /// Stores value under name. A value equal to default_value is stored too,
-  /// so that a saved document lists every property its controls wrote.
+  /// so that a saved document lists every property its controls wrote. An
+  /// empty name raises error 5 (a saved bag could not be loaded back).
   void write(std::string_view name, const Variant& value, const Variant& default_value);
   /// True when a value is stored under name.
   bool contains(std::string_view name) const;
@@ -52,7 +53,9 @@ class ORVALISX_API PropertyBag {
   /// The number of properties stored.
   std::size_t size() const { return entries_.size(); }
 
-  /// Writes every property, in the order they were first written.
+  /// Writes every property, in the order they were first written. A stream
+  /// that fails (or had failed) raises error 75; memory exhausted while the
+  /// text is made is std::bad_alloc, with nothing written.
   void save(std::ostream& out) const;
   /// Replaces the contents with what the stream holds. A malformed line raises
   /// error 321 naming the line, and leaves the bag as it was.
@@ -69,7 +72,10 @@ class ORVALISX_API StandaloneContainer : public Container {
   StandaloneContainer();
   ~StandaloneContainer() override;
 
-  /// The container every control of this thread uses when given none.
+  /// The container every control of this thread uses when given none. It
+  /// lives as long as the thread and every control made in it, whichever
+  /// ends last, so a control may be used and destroyed after its thread ended.
+  /// Raises 7 when there is no memory for it at the thread's first use.
   static StandaloneContainer& for_thread();
 
   Variant ReadProperty(std::string_view name, const Variant& default_value) override;

@@ -29,6 +29,8 @@ ORVALISX_API const ClassInfo* find_class(std::string_view name_or_prog_id);
 class ORVALISX_API Control {
  public:
   /// The "created" event of the class named class_name (a roster name), held by container.
+  /// A thread's own container (StandaloneContainer::for_thread(), the default)
+  /// is kept alive by the control, so that the control may outlive its thread.
   Control(std::string_view class_name, Container& container);
   /// The "destroyed" event.
   virtual ~Control();
@@ -71,6 +73,7 @@ class ORVALISX_API Control {
  private:
   const ClassInfo* info_;
   Container* container_;
+  std::shared_ptr<Container> thread_container_;  // set when container_ is a thread's own
 };
 
 /// Makes a control from its ProgID ("OrvalisX.SortX") and runs its new-instance

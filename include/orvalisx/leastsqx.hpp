@@ -68,7 +68,10 @@ class ORVALISX_API LeastSqX : public Control {
   void is_c_code(Boolean value);
 
  private:
-  Long setcoefficient(Long i, Double value);
+  /// Stores value in the thread's coefficient slot i (it touches no
+  /// instance, so FitData calls it also once a change notice has destroyed
+  /// this control); returns 1, raises 9 for i outside 0..100.
+  static Long setcoefficient(Long i, Double value);
   void set_numcoeff(Long value);
 
   Double xx_ = 0.0;

@@ -49,6 +49,7 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_NO_PLAN (-4)        /* no transform plan could be made (or no memory) */
 #define KESTRUM_REALFT_OVERLAPPING (-5)    /* realft_split: the two arrays overlap */
 #define KESTRUM_REALFT_BAD_THREADS (-6)    /* realft_threads, realft_split_threads: threads < 1 */
+#define KESTRUM_REALFT_NULL_DATA (-7)      /* a NULL array with points to transform (none: 0) */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
 
 /* realft_threads: realft's transform by an FFTW plan for threads threads
@@ -154,6 +155,7 @@ KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2
                                                 an infinity, or an inverse that would
                                                 overflow; a badly scaled block with a
                                                 tiny condition estimate is inverted */
+#define KESTRUM_MATRIX_INVERT_NULL_MATRIX (-3) /* a NULL array with order 1..20 (order 0: 0) */
 KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
 /* LS_FUNC3: a weighted least-squares fit of a model with ncoef coefficients
    to npts points. The arrays are 1-based: x, y and sig hold the points in

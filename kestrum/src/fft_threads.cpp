@@ -116,7 +116,7 @@ void plan_with_threads(int32_t threads) {
 extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
   // One thread, nothing to do, or arguments realft refuses: realft itself answers.
-  if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2))
+  if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2) || data == nullptr)
     return realft(data, count, direction);
   try {
     auto* points = reinterpret_cast<fftw_complex*>(data);

@@ -17,6 +17,7 @@ using BlockMap = Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic
 extern "C" KESTRUM_API int32_t matrix_invert(double* a, int32_t order) {
   if (order < 0 || order > kStride) return KESTRUM_MATRIX_INVERT_BAD_ORDER;
   if (order == 0) return KESTRUM_OK;
+  if (a == nullptr) return KESTRUM_MATRIX_INVERT_NULL_MATRIX;
   BlockMap block(a, order, order);
   // A NaN or an infinity leaves the condition of the block undefined.
   if (!block.allFinite()) return KESTRUM_MATRIX_INVERT_SINGULAR;

@@ -146,6 +146,7 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
   if (points < 0) return KESTRUM_REALFT_NEGATIVE_COUNT;
   if (direction != 2 && direction != -2) return KESTRUM_REALFT_BAD_DIRECTION;
   if (points == 0) return KESTRUM_OK;
+  if (real == nullptr || imaginary == nullptr) return KESTRUM_REALFT_NULL_DATA;
   if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
   try {
     double* t = working_points(points);
@@ -166,7 +167,8 @@ extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imagin
                                                     int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
   // One thread, nothing to do, or arguments realft_split refuses: realft_split itself answers.
-  if (threads == 1 || points <= 0 || (direction != 2 && direction != -2))
+  if (threads == 1 || points <= 0 || (direction != 2 && direction != -2) || real == nullptr ||
+      imaginary == nullptr)
     return realft_split(real, imaginary, points, direction);
   if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
   try {

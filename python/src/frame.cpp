@@ -8,7 +8,9 @@
 
 #include "arrays.hpp"
 #include "bindings.hpp"
+#include "frame/read_file.hpp"
 #include "frame/replace_file.hpp"
+#include "frame/saved_text.hpp"
 #include "orvalisx/threads.hpp"
 
 namespace orvalisx::python {
@@ -80,23 +82,20 @@ Variant to_variant(py::handle value) {
   throw py::type_error("a property value must be None, bool, int, float or str");
 }
 
-/// The text form of a bag, as PropertyBag::save writes it.
-std::string saved_text(const PropertyBag& bag) {
-  std::ostringstream out;
-  bag.save(out);
-  return out.str();
+/// A str, bytes or os.PathLike path as the file system's bytes.
+std::string path_text(py::handle file) {
+  return py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
 }
 
-/// A str or os.PathLike as a pathlib.Path.
-py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(file); }
-
-/// Replaces the file at path with text, the old file left as it was on any
-/// failure (a full disk too), which raises OSError with the system's reason.
-void save_to_path(const std::string& path, const std::string& text) {
+/// Runs a file operation of the frame; its failure raises OSError with the
+/// path and the system's reason (FileNotFoundError when there is no file).
+template <class Operation>
+auto file_operation(Operation&& operation) {
   try {
-    orvalisx::detail::replace_file(path, text);
+    return operation();
   } catch (const RuntimeError& error) {
-    PyErr_SetString(PyExc_OSError, error.what());
+    PyErr_SetString(error.number() == err::file_not_found ? PyExc_FileNotFoundError : PyExc_OSError,
+                    error.what());
     throw py::error_already_set();
   }
 }
@@ -204,16 +203,17 @@ void bind_frame(py::module_& m) {
       .def("contains", &PropertyBag::contains, py::arg("name"), "Whether name is stored.")
       .def("clear", &PropertyBag::clear, "Removes every property.")
       .def("__len__", &PropertyBag::size)
-      .def("save_text", &saved_text, "The text form of every property, in the order first written.")
+      .def("save_text", &orvalisx::detail::saved_text,
+           "The text form of every property, in the order first written.")
       .def(
           "save",
           [](const PropertyBag& bag, py::object file) {
-            py::str text(saved_text(bag));
+            py::str text(orvalisx::detail::saved_text(bag));
             if (py::hasattr(file, "write"))
               file.attr("write")(text);
             else
-              save_to_path(py::module_::import("os").attr("fsdecode")(file).cast<std::string>(),
-                           text.cast<std::string>());
+              file_operation(
+                  [&] { orvalisx::detail::replace_file(path_text(file), text.cast<std::string>()); });
           },
           py::arg("file"), "Writes the text form to a path or a text file object.")
       .def(
@@ -228,13 +228,17 @@ void bind_frame(py::module_& m) {
       .def(
           "load",
           [](PropertyBag& bag, py::object file) {
-            py::object text = py::hasattr(file, "read")
-                                  ? file.attr("read")()
-                                  : path_of(file).attr("read_text")(py::arg("encoding") = "utf-8");
-            std::istringstream in(text.cast<std::string>());
+            // A path is read as the C and C++ loaders read it: its bytes, untranslated.
+            std::istringstream in(
+                py::hasattr(file, "read") ? file.attr("read")().cast<std::string>() : file_operation([&] {
+                  return orvalisx::detail::read_regular_file(path_text(file));
+                }));
             bag.load(in);
           },
-          py::arg("file"), "Replaces the contents with those of a path or a text file object, as load_text.");
+          py::arg("file"),
+          "Replaces the contents with those of a path (its bytes as they are, as the C and C++ loaders "
+          "read them: a lone carriage return is malformed) or a text file object, as load_text. A path "
+          "that is no regular file (a directory, a pipe, a device) raises OSError.");
 
   py::class_<StandaloneContainer>(m, "StandaloneContainer",
                                   "A container for Python hosts: a property bag, a run/design mode, a "

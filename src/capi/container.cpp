@@ -1,25 +1,67 @@
 // The C entry points of the frame: errors, raises and containers with their property bag.
 #include <orvalisx.h>
 
+#include <atomic>
 #include <cstring>
-#include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "capi/call.hpp"
 #include "capi/callback_container.hpp"
 #include "capi/container_handle.hpp"
 #include "capi/host_call.hpp"
 #include "capi/variant_conversion.hpp"
+#include "frame/read_file.hpp"
 #include "frame/replace_file.hpp"
+#include "frame/saved_text.hpp"
+#include "frame/thread_container.hpp"
 
 namespace orvalisx::detail::capi {
 
 std::shared_ptr<Container> container_of(ox_container* handle) {
-  return body_of(handle != nullptr ? handle : ox_thread_container()).services;
+  if (handle == nullptr) return detail::thread_container();
+  return body_of(handle).services;
 }
 
 namespace {
+
+/// The handle of a thread's own container, made at the thread's first
+/// ox_thread_container(). When the thread ends its share of the container
+/// goes (controls made in it keep theirs) and the handle reads as ended; its
+/// shell is never freed, so a host that kept the handle gets error 5 rather
+/// than freed memory. That is one small shell per thread that asked.
+class ThreadHandle {
+ public:
+  ThreadHandle() {
+    auto shell = std::make_unique<Shell>();
+    const std::shared_ptr<StandaloneContainer>& own = detail::thread_container();
+    shell->handle.body = new ContainerBody{own, own.get(), true};
+    shell->handle.tag = live_tag<ox_container>();
+    shell_ = shell.release();
+  }
+  ThreadHandle(const ThreadHandle&) = delete;
+  ThreadHandle& operator=(const ThreadHandle&) = delete;
+  ~ThreadHandle() {
+    shell_->handle.tag = thread_ended_tag();
+    delete std::exchange(shell_->handle.body, nullptr);
+    // Kept reachable from a global, so that leak checkers do not count it.
+    shell_->next = ended_shells.load(std::memory_order_relaxed);
+    while (!ended_shells.compare_exchange_weak(shell_->next, shell_, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
+  }
+  ox_container* handle() const { return &shell_->handle; }
+
+ private:
+  struct Shell {
+    ox_container handle{};
+    Shell* next = nullptr;
+  };
+  static inline std::atomic<Shell*> ended_shells{nullptr};
+  Shell* shell_ = nullptr;
+};
 
 /// A new container handle for services.
 ox_container* new_container(std::unique_ptr<Container> services, StandaloneContainer* standalone) {
@@ -37,11 +79,7 @@ StandaloneContainer& standalone_of(ox_container* handle) {
   return *standalone;
 }
 
-std::string bag_text(ox_container* handle) {
-  std::ostringstream text;
-  standalone_of(handle).properties().save(text);
-  return std::move(text).str();
-}
+std::string bag_text(ox_container* handle) { return detail::saved_text(standalone_of(handle).properties()); }
 
 }  // namespace
 
@@ -73,18 +111,17 @@ int32_t ox_container_create_standalone(ox_container** out) {
 }
 
 ox_container* ox_thread_container(void) {
-  // The thread's standalone container lives as long as the thread: the body
-  // shares it without owning it.
-  thread_local ContainerBody body{
-      std::shared_ptr<Container>(std::shared_ptr<void>(), &StandaloneContainer::for_thread()),
-      &StandaloneContainer::for_thread()};
-  thread_local ox_container handle{{live_tag<ox_container>(), &body}};
-  return &handle;
+  try {
+    thread_local const ThreadHandle own;
+    return own.handle();
+  } catch (const std::exception&) {
+    return nullptr;  // no memory: tried again at the next call
+  }
 }
 
 void ox_container_destroy(ox_container* container) {
   (void)c_call([&] {
-    if (container != nullptr && container != ox_thread_container()) delete_handle(container);
+    if (container != nullptr && !body_of(container).thread_own) delete_handle(container);
   });
 }
 
@@ -143,9 +180,8 @@ int32_t ox_container_save_file(ox_container* container, const char* path) {
 int32_t ox_container_load_file(ox_container* container, const char* path) {
   return c_call([&] {
     StandaloneContainer& standalone = standalone_of(container);
-    std::ifstream file(text_arg(path), std::ios::binary);
-    if (!file) raise_error(err::file_not_found, path);
-    standalone.properties().load(file);
+    std::istringstream text(detail::read_regular_file(text_arg(path)));
+    standalone.properties().load(text);
   });
 }
 

@@ -18,6 +18,7 @@ namespace orvalisx::detail::capi {
 struct ContainerBody {
   std::shared_ptr<Container> services;
   StandaloneContainer* standalone;  // null for a container of callbacks
+  bool thread_own = false;          // ox_thread_container()'s, which no host destroys
 };
 
 }  // namespace orvalisx::detail::capi

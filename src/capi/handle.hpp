@@ -25,12 +25,15 @@ struct HandleShell {
 template <class Handle>
 inline constexpr char kTagAnchor = 0;
 inline constexpr char kDestroyedAnchor = 0;
+inline constexpr char kThreadEndedAnchor = 0;
 
 template <class Handle>
 const void* live_tag() {
   return &kTagAnchor<Handle>;
 }
 inline const void* destroyed_tag() { return &kDestroyedAnchor; }
+/// The tag of a handle that belonged to a thread which has ended.
+inline const void* thread_ended_tag() { return &kThreadEndedAnchor; }
 
 /// The shells of destroyed handles of one type on this thread. A shell is
 /// never given back to the allocator while the thread lives, so a destroyed
@@ -79,8 +82,8 @@ class ShellPool {
   std::deque<Handle*> free_;
 };
 
-/// Raises the invalid-call error (5) for a handle that is NULL, destroyed
-/// (tag) or of another type than the one named.
+/// Raises the invalid-call error (5) for a handle that is NULL, destroyed,
+/// left by a thread that has ended (tag) or of another type than the one named.
 [[noreturn, gnu::cold]] void refuse_handle(const void* handle, const void* tag, const char* name);
 
 /// What a live handle of type Handle stands for; anything else is refused.

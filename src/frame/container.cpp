@@ -1,10 +1,46 @@
-// The standalone container of hosts that have none.
-#include <algorithm>
-#include <iostream>
-
+// The standalone container of hosts that have none, and each thread's own.
 #include "orvalisx/container.hpp"
 
+#include <algorithm>
+#include <iostream>
+#include <new>
+
+#include "frame/thread_container.hpp"
+#include "orvalisx/error.hpp"
+
 namespace orvalisx {
+
+namespace detail {
+
+namespace {
+
+/// A thread's own container, told apart from the host's by its type so that
+/// a control made in it can take a share.
+class ThreadContainer final : public StandaloneContainer,
+                              public std::enable_shared_from_this<ThreadContainer> {};
+
+std::shared_ptr<StandaloneContainer> new_thread_container() {
+  try {
+    return std::make_shared<ThreadContainer>();
+  } catch (const std::bad_alloc&) {
+    raise_error(err::out_of_memory, "no memory for the thread's container");
+  }
+}
+
+}  // namespace
+
+const std::shared_ptr<StandaloneContainer>& thread_container() {
+  // A failed first use leaves it unmade, to be tried again at the next.
+  thread_local const std::shared_ptr<StandaloneContainer> container = new_thread_container();
+  return container;
+}
+
+std::shared_ptr<Container> share_if_thread_container(Container& container) {
+  auto* own = dynamic_cast<ThreadContainer*>(&container);
+  return own != nullptr ? own->shared_from_this() : nullptr;
+}
+
+}  // namespace detail
 
 Container::~Container() = default;
 
@@ -13,10 +49,7 @@ StandaloneContainer::StandaloneContainer()
 
 StandaloneContainer::~StandaloneContainer() = default;
 
-StandaloneContainer& StandaloneContainer::for_thread() {
-  thread_local StandaloneContainer container;
-  return container;
-}
+StandaloneContainer& StandaloneContainer::for_thread() { return *detail::thread_container(); }
 
 Variant StandaloneContainer::ReadProperty(std::string_view name, const Variant& default_value) {
   return bag_.read(name, default_value);

@@ -1,6 +1,7 @@
 // Control: the life-cycle defaults and the persisted-property helpers.
 #include "orvalisx/control.hpp"
 
+#include "frame/thread_container.hpp"
 #include "orvalisx/error.hpp"
 
 namespace orvalisx {
@@ -10,7 +11,9 @@ const Variant kZeroDefault = Variant::from_integer(0);
 }
 
 Control::Control(std::string_view class_name, Container& container)
-    : info_(find_class(class_name)), container_(&container) {}
+    : info_(find_class(class_name)),
+      container_(&container),
+      thread_container_(detail::share_if_thread_container(container)) {}
 
 Control::~Control() = default;
 

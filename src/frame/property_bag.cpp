@@ -204,6 +204,8 @@ Variant PropertyBag::read(std::string_view name, const Variant& default_value) c
 }
 
 void PropertyBag::write(std::string_view name, const Variant& value, const Variant&) {
+  // load refuses a line without a name, so such a bag could not be loaded back.
+  if (name.empty()) raise_error(err::invalid_call, "a property name is empty");
   auto it = find(entries_, name);
   if (it == entries_.end()) entries_.emplace_back(std::string(name), value);
   else entries_[static_cast<std::size_t>(it - entries_.begin())].second = value;
@@ -214,17 +216,33 @@ bool PropertyBag::contains(std::string_view name) const { return find(entries_, 
 void PropertyBag::clear() { entries_.clear(); }
 
 void PropertyBag::save(std::ostream& out) const {
+  // The whole text first: a stream swallows the exception of an allocation
+  // that fails inside it, and would leave a text cut short.
+  std::string text;
   for (const auto& [name, value] : entries_) {
-    out << escape_name(name) << '\t' << kTypeNames[static_cast<int>(value.type())] << '\t';
+    text += escape_name(name);
+    text += '\t';
+    text += kTypeNames[static_cast<int>(value.type())];
+    text += '\t';
     switch (value.type()) {
       case VariantType::Empty: break;
-      case VariantType::String: out << escape_text(value.to_string()); break;
-      case VariantType::Boolean: out << (value.to_boolean() ? "True" : "False"); break;
-      case VariantType::Double: out << double_text(value.to_double()); break;
-      default: out << value.to_long(); break;
+      case VariantType::String:
+        text += escape_text(value.to_string());
+        break;
+      case VariantType::Boolean:
+        text += value.to_boolean() ? "True" : "False";
+        break;
+      case VariantType::Double:
+        text += double_text(value.to_double());
+        break;
+      default:
+        text += std::to_string(value.to_long());
+        break;
     }
-    out << '\n';
+    text += '\n';
   }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) raise_error(err::path_file_access, "the stream could not be written");
 }
 
 void PropertyBag::load(std::istream& in) {

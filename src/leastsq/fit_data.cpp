@@ -60,6 +60,8 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
     // not iterated yet.
     state.fit_iterations = 0;
     return detail::trapped(Long{-1}, [&]() -> Long {
+      // The change notice may destroy this control: from here on the fit
+      // uses only the thread's state and the call's own arrays.
       set_numcoeff(numco);
       fit.point_count = numpoints;
       for (Long k = 1; k <= numpoints; ++k)

@@ -91,7 +91,9 @@ Long LeastSqX::setcoefficient(Long i, Double value) {
 void LeastSqX::set_numcoeff(Long value) {
   numcoeff_ = value;
   changed(kNumcoeffKey);
-  detail::thread_state().fit.coef_count = numcoeff_;
+  // The count is the value stored, not re-read: the host may have destroyed
+  // this control when told of the change.
+  detail::thread_state().fit.coef_count = value;
 }
 
 }  // namespace orvalisx

@@ -217,6 +217,14 @@ static void narrowed_values(void) {
     else
       CHECK(read.type == OX_VARIANT_INTEGER && read.number == 0.0); /* nothing stored */
   }
+  /* An empty name, which no load would take back, is refused at the write. */
+  ox_variant one = {OX_VARIANT_LONG, 1.0, NULL};
+  CHECK_ERR(0, ox_container_clear_properties(document));
+  CHECK_ERR(OX_ERR_INVALID_CALL, ox_container_write_property(document, "", &one, &zero));
+  CHECK(strstr(ox_last_error_description(), "a property name is empty") != NULL);
+  size_t length = 99;
+  CHECK_ERR(0, ox_container_save_buffer(document, NULL, 0, &length));
+  CHECK(length == 0);
   ox_container_destroy(document);
 
   /* The same value handed back by a host's read callback fails the load. */

@@ -1,5 +1,7 @@
-/* Misused handles: another type, destroyed, a container destroyed before its controls. */
+/* Misused handles: another type, destroyed, a container destroyed before its controls, handles
+ * of a thread that has ended. */
 #include <orvalisx.h>
+#include <pthread.h>
 #include <string.h>
 
 #include "check.h"
@@ -125,9 +127,66 @@ static void container_destroyed_before_its_controls(void) {
   ox_rootx_destroy(other);
 }
 
+/* What a thread that has ended leaves behind: a control made in its own
+ * container, and that container's handle. */
+static ox_sortx* orphaned_sorter;
+static ox_container* ended_thread_container;
+static void* make_in_thread_container(void* unused) {
+  (void)unused;
+  CHECK_ERR(0, ox_sortx_create(NULL, &orphaned_sorter));
+  CHECK_ERR(0, ox_sortx_set_SortOrder(orphaned_sorter, 1));
+  CHECK_ERR(0, ox_sortx_save(orphaned_sorter));
+  ended_thread_container = ox_thread_container();
+  return NULL;
+}
+static void* use_own_thread_container(void* unused) {
+  (void)unused;
+  ox_sortx* sorter = NULL;
+  CHECK_ERR(0, ox_sortx_create(NULL, &sorter));
+  CHECK_ERR(0, ox_sortx_set_SortOrder(sorter, 7));
+  CHECK_ERR(0, ox_sortx_save(sorter));
+  ox_sortx_destroy(sorter);
+  CHECK(ox_thread_container() != NULL);
+  return NULL;
+}
+
+/* A control made in a thread's own container keeps that container after the
+ * thread has ended; the container's handle then reads as ended (5). */
+static void handles_of_a_thread_that_ended(void) {
+  pthread_t thread;
+  CHECK(pthread_create(&thread, NULL, make_in_thread_container, NULL) == 0);
+  CHECK(pthread_join(thread, NULL) == 0);
+  /* A later thread, which may take the ended one's memory, has its own. */
+  CHECK(pthread_create(&thread, NULL, use_own_thread_container, NULL) == 0);
+  CHECK(pthread_join(thread, NULL) == 0);
+
+  CHECK(ended_thread_container != ox_thread_container());
+  CHECK_ERR(OX_ERR_INVALID_CALL, ox_container_clear_properties(ended_thread_container));
+  CHECK(described_as("thread that owned this ox_container has ended"));
+  ox_sortx* made = NULL;
+  CHECK_ERR(OX_ERR_INVALID_CALL, ox_sortx_create(ended_thread_container, &made));
+  CHECK(made == NULL);
+  ox_container_destroy(ended_thread_container);
+  CHECK(described_as("ended"));
+
+  int32_t order = -1;
+  CHECK_ERR(0, ox_sortx_load(orphaned_sorter));
+  CHECK_ERR(0, ox_sortx_get_SortOrder(orphaned_sorter, &order));
+  CHECK(order == 1); /* what it saved in its thread, not the later thread's 7 */
+  CHECK_ERR(0, ox_sortx_set_SortOrder(orphaned_sorter, 2));
+  CHECK_ERR(0, ox_sortx_save(orphaned_sorter));
+  CHECK_ERR(0, ox_sortx_set_SortOrder(orphaned_sorter, 0));
+  CHECK_ERR(0, ox_sortx_load(orphaned_sorter));
+  CHECK_ERR(0, ox_sortx_get_SortOrder(orphaned_sorter, &order));
+  CHECK(order == 2);
+  ox_sortx_destroy(orphaned_sorter); /* the container goes with it */
+  CHECK_ERR(OX_ERR_INVALID_CALL, ox_container_clear_properties(ended_thread_container));
+}
+
 int main(void) {
   handles_of_another_type();
   destroyed_handles();
   container_destroyed_before_its_controls();
+  handles_of_a_thread_that_ended();
   return CHECK_DONE();
 }

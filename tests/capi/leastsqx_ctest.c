@@ -1,5 +1,5 @@
 /* LeastSqX through the C interface: the built-in polynomial, a host model, failed fits and their
-   iteration counts. */
+   iteration counts, a control destroyed by its own change notice. */
 #include <math.h>
 #include <orvalisx.h>
 #include <string.h>
@@ -101,6 +101,34 @@ static void refused(ox_leastsqx* fit) {
   CHECK_ERR(OX_ERR_INVALID_CALL, ox_leastsqx_FitData(fit, N, 1, xd, yd, NULL, NULL, NULL, co, stddev, &chi, NULL));
 }
 
+/* A host whose property_changed handler destroys the control that reports the
+   change; the container handle is gone already, so the container goes with
+   the control, inside its own notice. The fit still completes. */
+static ox_leastsqx* doomed;
+static void destroy_on_notice(void* ctx, const char* name) {
+  (void)ctx;
+  CHECK(strcmp(name, "numcoeff") == 0);
+  ox_leastsqx* control = doomed;
+  doomed = NULL;
+  if (control != NULL) ox_leastsqx_destroy(control);
+}
+
+static void destroyed_by_its_change_notice(void) {
+  ox_container_callbacks callbacks;
+  memset(&callbacks, 0, sizeof callbacks);
+  callbacks.property_changed = destroy_on_notice;
+  ox_container* host = NULL;
+  CHECK_ERR(0, ox_container_create(&callbacks, &host));
+  CHECK_ERR(0, ox_leastsqx_create(host, &doomed));
+  ox_container_destroy(host);
+  const double x[3] = {0, 1, 2}, y[3] = {1, 3, 5}, sig[3] = {1, 1, 1};
+  double co[2] = {0, 0}, stddev[2] = {0, 0}, chi = -1.0;
+  int32_t status = 99;
+  CHECK_ERR(0, ox_leastsqx_FitData(doomed, 3, 2, x, y, sig, NULL, NULL, co, stddev, &chi, &status));
+  CHECK(doomed == NULL);
+  CHECK(status == 0 && fabs(co[0] - 1.0) < 1e-12 && fabs(co[1] - 2.0) < 1e-12 && chi < 1e-20);
+}
+
 int main(void) {
   ox_leastsqx* fit = NULL;
   CHECK_ERR(0, ox_leastsqx_create(NULL, &fit));
@@ -108,5 +136,6 @@ int main(void) {
   host_model(fit);
   refused(fit);
   ox_leastsqx_destroy(fit);
+  destroyed_by_its_change_notice();
   return CHECK_DONE();
 }

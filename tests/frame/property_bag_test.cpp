@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 #include "orvalisx/container.hpp"
 #include "orvalisx/error.hpp"
@@ -75,6 +77,61 @@ TEST(PropertyBag, MissingKeyGivesTheDefault) {
   PropertyBag bag;
   EXPECT_EQ(bag.read("numpoints", Variant::from_integer(0)), Variant::from_integer(0));
   EXPECT_FALSE(bag.contains("numpoints"));
+}
+
+// What load would refuse is refused at write: an empty name.
+TEST(PropertyBag, AnEmptyNameIsRefusedAndNothingStored) {
+  PropertyBag bag;
+  bag.write("keep", Variant::from_double(1.5), Variant());
+  try {
+    bag.write("", Variant::from_long(1), Variant());
+    ADD_FAILURE() << "an empty name was stored";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), err::invalid_call);
+    EXPECT_NE(std::string(e.what()).find("a property name is empty"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(bag.size(), 1u);
+  EXPECT_EQ(round_trip(bag).read("keep", Variant()).to_double(), 1.5);
+}
+
+/// A stream buffer that takes capacity bytes and refuses the rest, as a full disk does.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(std::size_t capacity) : left_(capacity) {}
+  std::string taken;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof()) || left_ == 0) return traits_type::eof();
+    --left_;
+    taken.push_back(traits_type::to_char_type(ch));
+    return ch;
+  }
+
+ private:
+  std::size_t left_;
+};
+
+// A stream that refuses part of the text is an error (75), not a success.
+TEST(PropertyBag, ASaveToAStreamThatFailsIsAnError) {
+  PropertyBag bag;
+  bag.write("a", Variant::from_long(1), Variant());
+  bag.write("b", Variant::from_string(u"two"), Variant());
+  for (std::size_t capacity : {std::size_t{0}, std::size_t{5}, std::size_t{20}}) {
+    FullAfter full(capacity);
+    std::ostream out(&full);
+    try {
+      bag.save(out);
+      ADD_FAILURE() << "a save into " << capacity << " bytes succeeded";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::path_file_access);
+      EXPECT_NE(std::string(e.what()).find("the stream could not be written"), std::string::npos) << e.what();
+    }
+  }
+  FullAfter room(64);
+  std::ostream out(&room);
+  bag.save(out);
+  EXPECT_EQ(room.taken, "a\tLong\t1\nb\tString\ttwo\n");
 }
 
 TEST(PropertyBag, MalformedFilesNameTheLineAndLoadNothing) {

@@ -50,12 +50,12 @@ case $mode in
     shopt -s nullglob
     debs=("$scratch"/debs/*.deb)
     names=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort | tr '\n' ' ')
-    for wanted in liborvalisx0 liborvalisx-dev orvalisx-tools; do
+    for wanted in liborvalisx1 liborvalisx-dev orvalisx-tools; do
       [[ " $names" == *" $wanted "* ]] || { echo "no $wanted package among: $names"; exit 1; }
     done
     # The runtime package names the Debian libraries libkestrum needs (FFTW among them).
-    depends=$(dpkg-deb -f "$scratch"/debs/liborvalisx0_*.deb Depends)
-    [[ $depends == *libfftw3* ]] || { echo "liborvalisx0 depends on: $depends"; exit 1; }
+    depends=$(dpkg-deb -f "$scratch"/debs/liborvalisx1_*.deb Depends)
+    [[ $depends == *libfftw3* ]] || { echo "liborvalisx1 depends on: $depends"; exit 1; }
     for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$scratch/root"; done
     # No environment variable: the program finds liborvalisx, which finds libkestrum, beside it.
     version=$(env -u ORVALISX_KESTRUM -u LD_LIBRARY_PATH "$scratch/root/usr/bin/orvalisx" --version)

@@ -1,4 +1,5 @@
 """The seven controls in place on numpy arrays: dtypes, layouts, errors, properties, host functions."""
+import os
 import pickle
 import resource
 import signal
@@ -256,6 +257,78 @@ def test_property_bag_keeps_each_type_and_refuses_malformed_text():
         again.load_text("no tabs here\n")
     assert failure.value.number == 321
     assert again.read("real") == 0.1  # unchanged by the failed load
+
+
+@pytest.mark.parametrize(
+    "value,kind",
+    [(-32768, "Integer"), (32767, "Integer"), (0, "Integer"), (-32769, "Long"), (32768, "Long"),
+     (-(2**31), "Long"), (2**31 - 1, "Long")],
+)
+def test_property_bag_stores_an_int_as_the_narrowest_type_that_holds_it(value, kind):
+    bag = ox.PropertyBag()
+    bag.write("n", value)
+    assert bag.save_text() == f"n\t{kind}\t{value}\n"
+    again = ox.PropertyBag()
+    again.load_text(bag.save_text())
+    assert again.read("n") == value
+
+
+def test_property_bag_refuses_an_empty_name_at_write():
+    bag = ox.PropertyBag()
+    bag.write("keep", 1.5)
+    with pytest.raises(ox.Error) as failure:
+        bag.write("", "x")
+    assert failure.value.number == 5
+    assert "a property name is empty" in str(failure.value)
+    assert len(bag) == 1
+    again = ox.PropertyBag()
+    again.load_text(bag.save_text())  # the bag still loads
+    assert again.read("keep") == 1.5
+
+
+# A path is read as the C and C++ loaders read it: its bytes, no newline
+# translation, UTF-8 checked by the loader (error 321, not a decoding error).
+@pytest.mark.parametrize(
+    "content,loaded",
+    [
+        (b"a\tLong\t1\nb\tLong\t2\n", {"a": 1, "b": 2}),
+        (b"a\tLong\t1\r\nb\tLong\t2\r\n", {"a": 1, "b": 2}),
+        (b"a\tLong\t1\rb\tLong\t2\r", None),  # lone carriage returns: one malformed line
+        (b"a\tLong\t1\rb\tLong\t2\n", None),
+        (b"s\tString\t\xff\n", None),  # not UTF-8
+    ],
+)
+def test_a_path_loads_as_the_c_and_cpp_loaders_read_it(tmp_path, content, loaded):
+    path = tmp_path / "bag.props"
+    path.write_bytes(content)
+    bag = ox.PropertyBag()
+    bag.write("kept", 7)
+    if loaded is None:
+        with pytest.raises(ox.Error) as failure:
+            bag.load(path)
+        assert failure.value.number == 321
+        assert bag.read("kept") == 7 and len(bag) == 1
+        return
+    bag.load(str(path).encode())  # a bytes path too
+    assert {name: bag.read(name) for name in loaded} == loaded and len(bag) == len(loaded)
+    text = ox.PropertyBag()
+    text.load_text(content.decode())
+    assert text.save_text() == bag.save_text()
+
+
+def test_a_path_that_is_no_regular_file_is_refused_without_waiting(tmp_path):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    bag = ox.PropertyBag()
+    bag.write("kept", 7)
+    signal.alarm(60)  # a reader that waits for the pipe's writer would hang here
+    try:
+        for path, kind in [(tmp_path, "a directory"), (fifo, "a pipe"), ("/dev/zero", "a device")]:
+            with pytest.raises(OSError, match=kind):
+                bag.load(path)
+    finally:
+        signal.alarm(0)
+    assert bag.read("kept") == 7 and len(bag) == 1
 
 
 def test_property_bag_files_report_failures(tmp_path):

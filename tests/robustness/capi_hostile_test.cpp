@@ -138,6 +138,41 @@ TEST(CapiHostile, EncryptRespectsCapacity) {
   ox_encryptx_destroy(cipher);
 }
 
+// Room for the enciphered bytes but not their NUL is too small: 9 with the
+// buffer and the result untouched; one byte more takes the whole text. The
+// texts give enciphered characters of one, two and three UTF-8 bytes.
+TEST(CapiHostile, EncryptCapacityOfTheEncipheredBytesAloneIsOneShort) {
+  ox_encryptx* cipher = nullptr;
+  ASSERT_EQ(ox_encryptx_create(ox_thread_container(), &cipher), 0);
+  for (const char* plain : {"hello", "a", "z\xC3\xA9\xE2\x82\xAC", "0123456789abcdef"}) {
+    SCOPED_TRACE(plain);
+    char enciphered[128] = {};
+    std::strcpy(enciphered, plain);
+    int16_t done = 5;
+    ASSERT_EQ(ox_encryptx_encrypt(cipher, "key", enciphered, sizeof enciphered, OX_TRUE, &done), 0);
+    ASSERT_EQ(done, OX_TRUE);
+    const std::size_t length = std::strlen(enciphered);
+    ASSERT_GT(length, std::strlen(plain));
+
+    Guarded<char> exact(length, '\0');
+    std::strcpy(&exact.first(), plain);
+    const auto before = exact.bytes();
+    done = 5;
+    EXPECT_EQ(ox_encryptx_encrypt(cipher, "key", &exact.first(), length, OX_TRUE, &done), OX_ERR_SUBSCRIPT);
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(exact.bytes(), before);
+    EXPECT_TRUE(exact.guards_intact());
+
+    Guarded<char> enough(length + 1, '\0');
+    std::strcpy(&enough.first(), plain);
+    EXPECT_EQ(ox_encryptx_encrypt(cipher, "key", &enough.first(), length + 1, OX_TRUE, &done), 0);
+    EXPECT_EQ(done, OX_TRUE);
+    EXPECT_STREQ(&enough.first(), enciphered);
+    EXPECT_TRUE(enough.guards_intact());
+  }
+  ox_encryptx_destroy(cipher);
+}
+
 // encrypt reads nothing past capacity either: a text whose NUL lies beyond it
 // is 9 with nothing written, even where the bytes past capacity would make a
 // text that deciphers (to a shorter one that would fit).

@@ -24,3 +24,5 @@ if(ORVALISX_TSAN)
   target_include_directories(orvalisx_thread_stress PRIVATE ${PROJECT_SOURCE_DIR}/src)
   add_dependencies(orvalisx_thread_stress kestrum)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/resource_faults/resource_faults.cmake)

@@ -191,6 +191,7 @@ TEST(SortAllocationFailure, OneThreadNeverMakesThePoolsStorage) {
   // path as one just below it; with more threads it takes the pool's.
   std::vector<Double> below = mixed_keys<Double>(detail::sort::kParallelSortFrom - 1);
   std::vector<Double> above = mixed_keys<Double>(detail::sort::kParallelSortFrom + 1);
+  const SortX first;  // the thread's first control makes the thread's container, once
   const long one_below = allocations_of([&] { vector_sort(below); });
   EXPECT_EQ(allocations_of([&] { vector_sort(above); }), one_below);
   set_max_threads(4);

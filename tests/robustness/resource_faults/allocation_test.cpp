@@ -1,0 +1,216 @@
+// Memory refused at each allocation of a call, member by member and through the C interface: error 7 or the
+// member's neutral result, the caller's data as it was, never an abort.
+#include <gtest/gtest.h>
+#include <kestrum.h>
+#include <orvalisx.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvalisx/encryptx.hpp"
+#include "orvalisx/leastsqx.hpp"
+#include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sortx.hpp"
+#include "resource_faults/faults.hpp"
+#include "testing/failing_allocation.hpp"
+
+namespace orvalisx {
+namespace {
+
+using testing::AllocationCase;
+using testing::fail_each_allocation_in_turn;
+using testing::outcome_of;
+
+constexpr long kOutOfMemory = 1000 + err::out_of_memory;
+
+bool same_bits(const std::vector<Double>& a, const std::vector<Double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Double)) == 0;
+}
+
+// Spline_interpolate traps the error (0); the second derivatives it keeps
+// are the instance's, not the caller's.
+TEST(AllocationRefused, SplineLeavesThePointsAsTheyWere) {
+  const Long n = 200;
+  std::vector<Double> x(n), y(n);
+  for (Long i = 0; i < n; ++i) x[i] = 0.5 * i, y[i] = std::cos(0.1 * i) + 2;
+  const std::vector<Double> x0 = x, y0 = y;
+  SigProcX spline;
+  spline.InitNew();
+  Double value = 0;
+  auto run = [&] {
+    value = spline.Spline_interpolate(True, n, x, y, 10.25);
+    return value == 0 ? 0L : 1L;
+  };
+  ASSERT_EQ(run(), 1);
+  const Double want = value;
+  fail_each_allocation_in_turn({"Spline_interpolate",
+                                [] {},
+                                run,
+                                {0},
+                                [&](long) { return same_bits(x, x0) && same_bits(y, y0); },
+                                [&] { return value == want && same_bits(x, x0) && same_bits(y, y0); }});
+}
+
+// FitData's working arrays come before its trap (7 reaches the caller); later
+// it traps the error (-1); both leave the results untouched. Memory refused
+// inside the library is its status -8: the start kept, no deviations,
+// chi-square NaN. (FFT and Kalman make no allocation a repeated call would
+// meet: their working memory is the thread's.)
+TEST(AllocationRefused, FitDataLeavesTheResultsUntouchedOrInTheLibrarysFailureState) {
+  const Long n = 50;
+  std::vector<Double> x(n), y(n), sig(n, 0.5);
+  for (Long i = 0; i < n; ++i)
+    x[i] = 0.1 * i, y[i] = 1 + 2 * x[i] - 0.5 * x[i] * x[i] + 0.01 * std::sin(7.0 * i);
+  const std::vector<Double> start{0.5, 0.5, 0.5};
+  std::vector<Double> co, stddev;
+  Double chi_square = 0;
+  LeastSqX fit;
+  fit.InitNew();
+  auto reset = [&] { co = start, stddev.assign(3, -1.0), chi_square = -1.0; };
+  auto run = [&] {
+    return outcome_of([&] { return fit.FitData(n, 3, x, y, sig, {}, co, stddev, chi_square); });
+  };
+  reset();
+  ASSERT_EQ(run(), 0);
+  const std::vector<Double> want_co = co, want_stddev = stddev;
+  const Double want_chi = chi_square;
+  fail_each_allocation_in_turn(
+      {"FitData",
+       reset,
+       run,
+       {kOutOfMemory, -1, KESTRUM_LS_NO_MEMORY},
+       [&](long outcome) {
+         if (outcome != KESTRUM_LS_NO_MEMORY)
+           return same_bits(co, start) && same_bits(stddev, {-1, -1, -1}) && chi_square == -1.0;
+         return same_bits(co, start) && same_bits(stddev, {0, 0, 0}) && std::isnan(chi_square);
+       },
+       [&] { return same_bits(co, want_co) && same_bits(stddev, want_stddev) && chi_square == want_chi; }});
+}
+
+// encrypt traps the error: False, the text unchanged.
+TEST(AllocationRefused, EncryptLeavesTheTextUnchanged) {
+  const std::string plain = "a text long enough to need memory of its own: " + std::string(100, 'x');
+  EncryptX cipher;
+  cipher.InitNew();
+  std::string text;
+  auto reset = [&] { text = plain; };
+  auto run = [&] { return outcome_of([&] { return cipher.encrypt(std::string("key"), text, True); }); };
+  reset();
+  ASSERT_EQ(run(), True);
+  const std::string want = text;
+  fail_each_allocation_in_turn(
+      {"encrypt", reset, run, {False}, [&](long) { return text == plain; }, [&] { return text == want; }});
+}
+
+// The C interface: 7 with nothing made, stored or written.
+TEST(AllocationRefused, TheCInterfaceMakesStoresAndWritesNothing) {
+  ox_container* bag = nullptr;
+  ASSERT_EQ(ox_container_create_standalone(&bag), 0);
+  const ox_variant zero = {OX_VARIANT_INTEGER, 0.0, nullptr};
+  const ox_variant note = {OX_VARIANT_STRING, 0.0, "a note that needs memory of its own, longer than SSO"};
+  ASSERT_EQ(ox_container_write_property(bag, "kept", &note, &zero), 0);
+  size_t length = 0;
+  ASSERT_EQ(ox_container_save_buffer(bag, nullptr, 0, &length), 0);
+  std::string saved(length + 1, '\0');
+  ASSERT_EQ(ox_container_save_buffer(bag, saved.data(), saved.size(), &length), 0);
+  saved.resize(length);
+  auto bag_is = [&](const std::string& text) {
+    size_t size = 0;
+    std::string now(4096, '\0');
+    return ox_container_save_buffer(bag, now.data(), now.size(), &size) == 0 && now.substr(0, size) == text;
+  };
+  const std::string other = "other\tLong\t5\n";
+
+  ox_container* made = nullptr;
+  ox_sortx* sorter = nullptr;
+  std::string buffer;
+  const std::vector<AllocationCase> cases = {
+      {"ox_container_create_standalone",
+       [&] { made = nullptr; },
+       [&] { return long{ox_container_create_standalone(&made)}; },
+       {err::out_of_memory},
+       [&](long) { return made == nullptr; },
+       [&] {
+         ox_container_destroy(made);
+         return true;
+       }},
+      {"ox_sortx_create",
+       [&] { sorter = nullptr; },
+       [&] { return long{ox_sortx_create(bag, &sorter)}; },
+       {err::out_of_memory},
+       [&](long) { return sorter == nullptr; },
+       [&] {
+         ox_sortx_destroy(sorter);
+         return true;
+       }},
+      {"ox_container_write_property",
+       [&] { ox_container_load_buffer(bag, saved.data(), saved.size()); },
+       [&] { return long{ox_container_write_property(bag, "another property", &note, &zero)}; },
+       {err::out_of_memory},
+       [&](long) { return bag_is(saved); },
+       [&] {
+         ox_variant read = {OX_VARIANT_EMPTY, 0.0, nullptr};
+         return ox_container_read_property(bag, "another property", &zero, &read) == 0 &&
+                read.type == OX_VARIANT_STRING && std::strcmp(read.text, note.text) == 0;
+       }},
+      {"ox_container_load_buffer",
+       [&] { ox_container_load_buffer(bag, saved.data(), saved.size()); },
+       [&] { return long{ox_container_load_buffer(bag, other.data(), other.size())}; },
+       {err::out_of_memory},
+       [&](long) { return bag_is(saved); },
+       [&] { return bag_is(other); }},
+      {"ox_container_save_buffer",
+       [&] {
+         ox_container_load_buffer(bag, saved.data(), saved.size());
+         buffer.assign(4096, '#');
+       },
+       [&] { return long{ox_container_save_buffer(bag, buffer.data(), buffer.size(), &length)}; },
+       {err::out_of_memory},
+       [&](long) { return buffer == std::string(4096, '#'); },
+       [&] { return buffer.substr(0, length) == saved; }},
+  };
+  for (const AllocationCase& c : cases) fail_each_allocation_in_turn(c);
+  ox_container_destroy(bag);
+}
+
+// A thread's first control makes the thread's container: refused, the
+// construction raises 7 (C: 7, or NULL from ox_thread_container) and the
+// next attempt makes it.
+TEST(AllocationRefused, AThreadsFirstControlMakesItsContainerOrRaisesSeven) {
+  std::string failures;
+  std::thread([&] {
+    for (long k = 0; k < 2; ++k) {
+      testing::set_allocations_before_failure(k);
+      const long outcome = outcome_of([] {
+        SortX sorter;
+        return 0;
+      });
+      const bool refused = testing::allocations_before_failure() < 0;
+      testing::set_allocations_before_failure(-1);
+      if (refused && outcome != kOutOfMemory) failures += "C++ allocation " + std::to_string(k) + "; ";
+    }
+    SortX sorter;
+    sorter.SortOrder(1);
+    if (&sorter.container() != &StandaloneContainer::for_thread()) failures += "not the thread's container; ";
+  }).join();
+  std::thread([&] {
+    testing::set_allocations_before_failure(0);
+    ox_container* refused = ox_thread_container();
+    ox_sortx* sorter = nullptr;
+    const int32_t created = ox_sortx_create(nullptr, &sorter);
+    testing::set_allocations_before_failure(-1);
+    if (refused != nullptr) failures += "a handle without memory; ";
+    if (created != err::out_of_memory && created != 0)
+      failures += "create gave " + std::to_string(created) + "; ";
+    ox_sortx_destroy(sorter);
+    if (ox_thread_container() == nullptr) failures += "no handle with memory; ";
+    if (ox_container_clear_properties(ox_thread_container()) != 0) failures += "the handle does not work; ";
+  }).join();
+  EXPECT_EQ(failures, "");
+}
+
+}  // namespace
+}  // namespace orvalisx
