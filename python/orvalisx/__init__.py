@@ -42,7 +42,7 @@ from .search import extremum, root
 from .sorting import sort
 from .streams import FIR, IIR, AlphaBeta, Bands
 from .tracking import kalman_step
-from .transforms import fft, ifft
+from .transforms import fft, fftfreq, hfft, ifft, ihfft, irfft, rfft, rfftfreq
 from .workers import get_workers, set_workers
 
 __all__ = [
@@ -50,5 +50,5 @@ __all__ = [
     "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
     "set_max_threads", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
-    "fft", "ifft", "get_workers", "set_workers",
+    "fft", "ifft", "rfft", "irfft", "hfft", "ihfft", "fftfreq", "rfftfreq", "get_workers", "set_workers",
 ]

@@ -1,0 +1,229 @@
+// The transforms of the Pythonic layer: numpy arrays of any shape along one axis, by FFTX's members, every
+// copy and conversion of the elements made with the GIL released.
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "bindings.hpp"
+
+namespace orvalisx::python {
+
+namespace {
+
+using Point = std::complex<double>;
+
+/// The shape of a transform along its axis: complex points to as many
+/// complex points; n real samples to the n / 2 + 1 points of the half
+/// spectrum; a half spectrum (the points 0..n/2 of a Hermitian spectrum) to
+/// n real samples.
+enum class Shape { complex = 0, real_to_half = 1, half_to_real = 2 };
+
+/// The working points of one lane, aligned for FFTW's vector code.
+class Points {
+ public:
+  explicit Points(py::ssize_t n)
+      : points_(static_cast<Point*>(::operator new[](sizeof(Point) * n, std::align_val_t{kAlignment}))) {}
+  Point* data() const { return points_.get(); }
+
+ private:
+  struct Release {
+    void operator()(Point* p) const { ::operator delete[](p, std::align_val_t{kAlignment}); }
+  };
+  static constexpr std::size_t kAlignment = 64;
+  std::unique_ptr<Point, Release> points_;
+};
+
+template <class T>
+struct is_complex : std::false_type {};
+template <class T>
+struct is_complex<std::complex<T>> : std::true_type {};
+
+/// Single-precision elements give single-precision results, as in scipy.fft; every other type double.
+template <class In>
+constexpr bool kSingle = std::is_same_v<In, float> || std::is_same_v<In, std::complex<float>>;
+
+/// Element i of a lane whose elements are stride bytes apart, as a complex point.
+template <class In>
+Point point_at(const char* first, py::ssize_t stride, py::ssize_t i) {
+  In value;
+  std::memcpy(&value, first + i * stride, sizeof value);  // any alignment
+  if constexpr (is_complex<In>::value)
+    return {static_cast<double>(value.real()), static_cast<double>(value.imag())};
+  else
+    return {static_cast<double>(value), 0.0};
+}
+
+/// The n working points of one lane of size elements: the elements as they
+/// are (cut to n, or padded with zeros), or, for a half spectrum, its
+/// Hermitian extension to n points, whose imaginary parts at 0 and n / 2
+/// are dropped as FFTW's and pocketfft's complex-to-real transforms drop them.
+template <class In>
+void gather(const char* first, py::ssize_t stride, py::ssize_t size, Shape shape, Point* points,
+            py::ssize_t n) {
+  if (shape != Shape::half_to_real) {
+    const py::ssize_t count = std::min(size, n);
+    for (py::ssize_t i = 0; i < count; ++i) points[i] = point_at<In>(first, stride, i);
+    std::fill(points + count, points + n, Point{});
+    return;
+  }
+  auto half = [&](py::ssize_t k) { return k < size ? point_at<In>(first, stride, k) : Point{}; };
+  points[0] = half(0).real();
+  for (py::ssize_t k = 1; k < n - k; ++k) {
+    points[k] = half(k);
+    points[n - k] = std::conj(points[k]);
+  }
+  if (n % 2 == 0) points[n / 2] = half(n / 2).real();
+}
+
+/// The results of one lane: its first count working points times scale,
+/// rounded to the output's type (the real parts alone for real output).
+template <class Out>
+void scatter(const Point* points, py::ssize_t count, double scale, char* first, py::ssize_t stride) {
+  for (py::ssize_t i = 0; i < count; ++i) {
+    Out& out = *reinterpret_cast<Out*>(first + i * stride);
+    if constexpr (is_complex<Out>::value)
+      out = Out(points[i] * scale);
+    else
+      out = static_cast<Out>(points[i].real() * scale);
+  }
+}
+
+/// The elements along the axis of one array: a lane starts at each index of the other axes.
+struct Lanes {
+  const char* data;
+  std::vector<py::ssize_t> shape, strides;  // of the other axes
+  py::ssize_t stride;                       // along the axis
+  py::ssize_t size;                         // along the axis
+
+  Lanes(const py::array& array, int axis)
+      : data(static_cast<const char*>(array.data())), stride(array.strides(axis)), size(array.shape(axis)) {
+    for (int d = 0; d < array.ndim(); ++d) {
+      if (d == axis) continue;
+      shape.push_back(array.shape(d));
+      strides.push_back(array.strides(d));
+    }
+  }
+};
+
+/// Calls lane(input lane, output lane) for every index of the other axes,
+/// in C order; the two arrays have the same shape apart from the axis.
+template <class F>
+void for_each_lane(const Lanes& in, const Lanes& out, F&& lane) {
+  const std::size_t others = in.shape.size();
+  for (py::ssize_t extent : in.shape)
+    if (extent == 0) return;
+  std::vector<py::ssize_t> index(others, 0);
+  const char* in_first = in.data;
+  char* out_first = const_cast<char*>(out.data);
+  while (true) {
+    lane(in_first, out_first);
+    std::size_t d = others;
+    while (d > 0) {
+      --d;
+      in_first += in.strides[d];
+      out_first += out.strides[d];
+      if (++index[d] < in.shape[d]) break;
+      in_first -= in.strides[d] * in.shape[d];
+      out_first -= out.strides[d] * out.shape[d];
+      index[d] = 0;
+      if (d == 0) return;
+    }
+    if (others == 0) return;
+  }
+}
+
+/// The transform of every lane of x into out (allocated by the caller),
+/// n points each, forward or inverse, times scale. Runs without the GIL.
+template <class In, class Out>
+void transform_lanes(FFTX& fft, const Lanes& in, const Lanes& out, Shape shape, bool forward, py::ssize_t n,
+                     double scale) {
+  // The transform runs in the output itself where its lanes are contiguous points of its type.
+  const bool in_output = std::is_same_v<Out, Point> && shape == Shape::complex && out.stride == sizeof(Point);
+  std::unique_ptr<Points> working = in_output ? nullptr : std::make_unique<Points>(n);
+  const py::ssize_t results = shape == Shape::real_to_half ? n / 2 + 1 : n;
+  for_each_lane(in, out, [&](const char* in_first, char* out_first) {
+    Point* points = in_output ? reinterpret_cast<Point*>(out_first) : working->data();
+    gather<In>(in_first, in.stride, in.size, shape, points, n);
+    std::span<Double> data(reinterpret_cast<Double*>(points), 2 * static_cast<std::size_t>(n));
+    const Long status = forward ? fft.FFT(data, static_cast<Long>(n)) : fft.IFFT(data, static_cast<Long>(n));
+    if (status != 0) raise_error(err::out_of_memory);  // realft could make no plan
+    if (!in_output || scale != 1.0) scatter<Out>(points, results, scale, out_first, out.stride);
+  });
+}
+
+/// The numpy dtype of the results for input elements In.
+template <class In>
+py::dtype result_dtype(Shape shape) {
+  using Real = std::conditional_t<kSingle<In>, float, double>;
+  return shape == Shape::half_to_real ? py::dtype::of<Real>() : py::dtype::of<std::complex<Real>>();
+}
+
+template <class In>
+py::array transform_typed(FFTX& fft, const py::array& x, Shape shape, bool forward, py::ssize_t n, int axis,
+                          double scale) {
+  using Real = std::conditional_t<kSingle<In>, float, double>;
+  std::vector<py::ssize_t> shape_out(x.shape(), x.shape() + x.ndim());
+  shape_out[axis] = shape == Shape::real_to_half ? n / 2 + 1 : n;
+  py::array out(result_dtype<In>(shape), shape_out);
+  const Lanes in_lanes(x, axis), out_lanes(out, axis);
+  without_gil([&] {
+    if (shape == Shape::half_to_real)
+      transform_lanes<In, Real>(fft, in_lanes, out_lanes, shape, forward, n, scale);
+    else
+      transform_lanes<In, std::complex<Real>>(fft, in_lanes, out_lanes, shape, forward, n, scale);
+  });
+  return out;
+}
+
+/// The most points of one transform: realft counts 2n doubles in a Long.
+constexpr py::ssize_t kMostPoints = INT32_MAX / 2;
+
+/// The element types transform takes, in the order it tries them.
+template <class... In>
+struct Types {};
+using Elements =
+    Types<double, std::complex<double>, float, std::complex<float>, std::int64_t, std::int32_t, std::int16_t,
+          std::int8_t, std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t, bool>;
+
+template <class First, class... Rest>
+py::array dispatch(Types<First, Rest...>, FFTX& fft, const py::array& x, Shape shape, bool forward,
+                   py::ssize_t n, int axis, double scale) {
+  if (py::dtype::of<First>().equal(x.dtype()))
+    return transform_typed<First>(fft, x, shape, forward, n, axis, scale);
+  if constexpr (sizeof...(Rest) > 0)
+    return dispatch(Types<Rest...>{}, fft, x, shape, forward, n, axis, scale);
+  else
+    throw py::type_error("x must have a numeric dtype of native byte order, not " +
+                         std::string(py::str(x.dtype())));
+}
+
+}  // namespace
+
+void bind_transforms(py::module_& m) {
+  m.def(
+      "transform_axis",
+      [](Hosted<FFTX>& fft, const py::array& x, int shape, bool forward, py::ssize_t n, int axis,
+         double scale) {
+        if (axis < 0 || axis >= x.ndim()) throw py::value_error("axis is out of range");
+        if (n < 1 || n > kMostPoints)
+          throw py::value_error("n must be between 1 and " + std::to_string(kMostPoints) + ", not " +
+                                std::to_string(n));
+        return dispatch(Elements{}, fft, x, static_cast<Shape>(shape), forward, n, axis, scale);
+      },
+      py::arg("fft"), py::arg("x"), py::arg("shape"), py::arg("forward"), py::arg("n"), py::arg("axis"),
+      py::arg("scale"),
+      "The transform of every lane of x along axis, n points each, by fft's FFT (forward) or IFFT member, "
+      "times scale. shape 0: complex to complex; 1: real to the n // 2 + 1 points of the half spectrum; 2: "
+      "a half spectrum to n real samples. Returns a new C-contiguous array (float32 and complex64 input "
+      "give single-precision results). The elements are read and written with the GIL released.");
+}
+
+}  // namespace orvalisx::python
