@@ -74,11 +74,11 @@ def _transform(shape, forward, x, n, axis, norm, workers, plan, welch=False):
         size = array.shape[axis]
         n = 2 * (size - 1) if shape == _HALF_TO_REAL else size
         if n < 1:
-            raise ValueError(f"x has too few points along axis {axis} ({size}) for a transform; give n")
+            raise ValueError(f"Invalid number of FFT data points ({n}) for the {size} along axis {axis} of x: give n")
     else:
         n = operator.index(n)
         if n < 1:
-            raise ValueError(f"n must be at least 1, not {n}")
+            raise ValueError(f"Invalid number of FFT data points ({n}): n must be at least 1")
     try:
         scale = _SCALES[_NORMS[norm][0 if forward else 1]](n)
     except (KeyError, TypeError):

@@ -29,7 +29,7 @@ def test_fft_of_real_input_and_lists_leaves_the_input_alone():
     assert result.dtype == np.complex128 and result.shape == (64,)
     np.testing.assert_array_equal(x, before)
     np.testing.assert_allclose(ox.fft(list(x)), np.fft.fft(x), atol=1e-12)
-    with pytest.raises(ValueError, match="too few points"):
+    with pytest.raises(ValueError, match="Invalid number of FFT data points"):
         ox.fft([])  # as scipy.fft.fft and numpy.fft.fft
 
 

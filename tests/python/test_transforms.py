@@ -110,13 +110,13 @@ def test_welch_weights_each_lane_before_its_transform(name):
 
 
 @pytest.mark.parametrize("call, error, words", [
-    (lambda: ox.fft([1, 2, 3], 0), ValueError, "n must be at least 1, not 0"),
-    (lambda: ox.irfft([1, 2], n=-4), ValueError, "n must be at least 1, not -4"),
+    (lambda: ox.fft([1, 2, 3], 0), ValueError, "Invalid number of FFT data points (0): n must be at least 1"),
+    (lambda: ox.irfft([1, 2], n=-4), ValueError, "Invalid number of FFT data points (-4): n must be at least 1"),
     (lambda: ox.fft(np.ones(4), n=2**30), ValueError, "n must be between 1 and 1073741823, not 1073741824"),
     (lambda: ox.fft(np.ones(4), n=2.0), TypeError, "integer"),
-    (lambda: ox.fft(np.ones((2, 0))), ValueError, "x has too few points along axis 1 (0)"),
-    (lambda: ox.irfft(np.ones(1)), ValueError, "x has too few points along axis 0 (1)"),
-    (lambda: ox.hfft(np.ones((3, 1))), ValueError, "too few points"),
+    (lambda: ox.fft(np.ones((2, 0))), ValueError, "Invalid number of FFT data points (0) for the 0 along axis 1 of x: give n"),
+    (lambda: ox.irfft(np.ones(1)), ValueError, "Invalid number of FFT data points (0) for the 1 along axis 0 of x: give n"),
+    (lambda: ox.hfft(np.ones((3, 1))), ValueError, "(0) for the 1 along axis 1"),
     (lambda: ox.fft(np.ones((2, 3)), axis=2), np.AxisError, "axis 2 is out of bounds for array of dimension 2"),
     (lambda: ox.ifft(np.ones((2, 3)), axis=-3), np.AxisError, "axis -3 is out of bounds"),
     (lambda: ox.fft(np.float64(3.0)), np.AxisError, "out of bounds for array of dimension 0"),
@@ -140,6 +140,57 @@ def test_bad_arguments_are_refused_naming_them(call, error, words):
     with pytest.raises(error) as refused:
         call()
     assert words in str(refused.value)
+
+
+ND_FUNCTIONS = ["fftn", "ifftn", "rfftn", "irfftn", "hfftn", "ihfftn"]
+# (s, axes): every axis, a subset in any order, negative axes, shapes that cut and pad, -1 entries.
+ND_CASES = [(None, None), ((4, 9), None), (None, (0, 2)), (None, (2, 0)), ((3, -1), (-1, 0)), ((8,), (1,)),
+            (None, (1, -1, 0)), ((5, 6, 2), None), (None, 1)]
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.float32, np.complex128])
+@pytest.mark.parametrize("name", ND_FUNCTIONS)
+def test_n_d_transforms_are_scipy_fft_s(name, dtype):
+    if name.replace("n", "") in REAL_ONLY and np.dtype(dtype).kind == "c":
+        pytest.skip("a transform of real input")
+    x = sample((6, 5, 4), dtype)
+    for s, axes in ND_CASES:
+        for norm in (None, "ortho", "forward"):
+            expected = getattr(scipy.fft, name)(x, s, axes, norm)
+            assert_as_scipy(getattr(ox, name)(x, s, axes, norm), expected, (s, axes, norm))
+    two_d = name[:-1] + "2"
+    assert_as_scipy(getattr(ox, two_d)(x), getattr(scipy.fft, two_d)(x), two_d)
+    assert_as_scipy(getattr(ox, two_d)(x, (3, 7), (0, 2), "ortho", workers=2),
+                    getattr(scipy.fft, two_d)(x, (3, 7), (0, 2), "ortho"), two_d)
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda: ox.fftn(np.ones((2, 3)), axes=(0, -2)), ValueError, "axes must be distinct, not [0, 0]"),
+    (lambda: ox.fftn(np.ones((2, 3)), axes=(0, 2)), np.AxisError, "axes: axis 2 is out of bounds"),
+    (lambda: ox.rfftn(np.ones((2, 3)), s=(2, 3), axes=(0,)), ValueError,
+     "s and axes must have the same length, not 2 and 1"),
+    (lambda: ox.ifftn(np.ones((2, 3)), s=(2, 3, 4)), ValueError, "s has 3 entries, more than the 2 axes of x"),
+    (lambda: ox.fftn(np.ones((2, 3)), s=(2, 0)), ValueError, "Invalid number of FFT data points (0)"),
+    (lambda: ox.fftn(np.ones((2, 3)), axes="01"), TypeError, "axes must be an int or a sequence of ints, not '01'"),
+    (lambda: ox.fft2(np.ones((2, 3)), s=2.5), TypeError, "s must be an int or a sequence of ints, not 2.5"),
+    (lambda: ox.rfftn(np.ones((2, 3)), axes=()), ValueError, "axes must name at least one axis"),
+    (lambda: ox.irfft2(np.ones(3)), np.AxisError, "axis -2 is out of bounds"),
+    (lambda: ox.rfft2(np.ones((2, 3)) + 1j), TypeError, "x must be real, not complex"),
+    (lambda: ox.fftn(np.ones(3), plan="a plan"), NotImplementedError, "plan must be None"),
+    (lambda: ox.fftn(np.ones(3), axes=(), workers=0), ValueError, "workers must not be 0"),
+    (lambda: ox.ihfftn(np.ones(3, np.longdouble)), TypeError, "not float128"),
+])
+def test_bad_n_d_arguments_are_refused_naming_them(call, error, words):
+    with pytest.raises(error) as refused:
+        call()
+    assert words in str(refused.value)
+
+
+def test_n_d_transforms_of_no_axis_give_x_as_complex():
+    x = sample((2, 3), np.float32)
+    result = ox.fftn(x, axes=())
+    assert result.dtype == np.complex64 and result is not x
+    np.testing.assert_array_equal(result, x)
 
 
 def test_the_sample_frequencies_are_scipy_fft_s():
