@@ -8,17 +8,17 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
 
 #include "bindings.hpp"
+#include "half_spectrum.hpp"
 
 namespace orvalisx::python {
 
 namespace {
-
-using Point = std::complex<double>;
 
 /// The shape of a transform along its axis: complex points to as many
 /// complex points; n real samples to the n / 2 + 1 points of the half
@@ -83,17 +83,24 @@ void gather(const char* first, py::ssize_t stride, py::ssize_t size, Shape shape
   if (n % 2 == 0) points[n / 2] = half(n / 2).real();
 }
 
-/// The results of one lane: its first count working points times scale,
-/// rounded to the output's type (the real parts alone for real output).
-template <class Out>
-void scatter(const Point* points, py::ssize_t count, double scale, char* first, py::ssize_t stride) {
-  for (py::ssize_t i = 0; i < count; ++i) {
-    Out& out = *reinterpret_cast<Out*>(first + i * stride);
-    if constexpr (is_complex<Out>::value)
-      out = Out(points[i] * scale);
-    else
-      out = static_cast<Out>(points[i].real() * scale);
+/// The m = n / 2 working points of a lane transformed by half-length
+/// transforms: the points 0..m of a half spectrum, or the real samples
+/// packed in pairs, x[2j] + i x[2j+1] (cut to n, or padded with zeros).
+template <class In>
+void gather_halved(const char* first, py::ssize_t stride, py::ssize_t size, Shape shape, Point* points,
+                   py::ssize_t m) {
+  auto at = [&](py::ssize_t i) { return i < size ? point_at<In>(first, stride, i) : Point{}; };
+  if (shape == Shape::half_to_real) {
+    for (py::ssize_t k = 0; k <= m; ++k) points[k] = at(k);
+    return;
   }
+  for (py::ssize_t j = 0; j < m; ++j) points[j] = {at(2 * j).real(), at(2 * j + 1).real()};
+}
+
+/// The results of one lane: value(i) times scale for i < count, rounded to the output's type.
+template <class Out, class Value>
+void scatter(Value value, py::ssize_t count, double scale, char* first, py::ssize_t stride) {
+  for (py::ssize_t i = 0; i < count; ++i) *reinterpret_cast<Out*>(first + i * stride) = Out(value(i) * scale);
 }
 
 /// The elements along the axis of one array: a lane starts at each index of the other axes.
@@ -142,20 +149,45 @@ void for_each_lane(const Lanes& in, const Lanes& out, F&& lane) {
 
 /// The transform of every lane of x into out (allocated by the caller),
 /// n points each, forward or inverse, times scale. Runs without the GIL.
+/// Real samples and half spectra of even length go through a complex
+/// transform of n / 2 points, unless the Welch window (of n points) is on.
 template <class In, class Out>
-void transform_lanes(FFTX& fft, const Lanes& in, const Lanes& out, Shape shape, bool forward, py::ssize_t n,
-                     double scale) {
+void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape shape, bool forward,
+                     py::ssize_t n, double scale) {
+  const bool halved =
+      n % 2 == 0 && fft.Window_Welch() != True && (shape != Shape::complex || !is_complex<In>::value);
   // The transform runs in the output itself where its lanes are contiguous points of its type.
   const bool in_output = std::is_same_v<Out, Point> && shape == Shape::complex && out.stride == sizeof(Point);
   std::unique_ptr<Points> working = in_output ? nullptr : std::make_unique<Points>(n);
-  const py::ssize_t results = shape == Shape::real_to_half ? n / 2 + 1 : n;
+  const py::ssize_t m = n / 2, points_transformed = halved ? m : n;
+  const py::ssize_t results = shape == Shape::real_to_half ? m + 1 : n;
+  std::optional<Twiddles> twiddles;
+  if (halved) twiddles.emplace(n, forward);
   for_each_lane(in, out, [&](const char* in_first, char* out_first) {
     Point* points = in_output ? reinterpret_cast<Point*>(out_first) : working->data();
-    gather<In>(in_first, in.stride, in.size, shape, points, n);
-    std::span<Double> data(reinterpret_cast<Double*>(points), 2 * static_cast<std::size_t>(n));
-    const Long status = forward ? fft.FFT(data, static_cast<Long>(n)) : fft.IFFT(data, static_cast<Long>(n));
-    if (status != 0) raise_error(err::out_of_memory);  // realft could make no plan
-    if (!in_output || scale != 1.0) scatter<Out>(points, results, scale, out_first, out.stride);
+    if (halved) {
+      gather_halved<In>(in_first, in.stride, in.size, shape, points, m);
+      if (shape == Shape::half_to_real) tangle_half(points, m, *twiddles);
+    } else {
+      gather<In>(in_first, in.stride, in.size, shape, points, n);
+    }
+    std::span<Double> data(reinterpret_cast<Double*>(points),
+                           2 * static_cast<std::size_t>(points_transformed));
+    const Long count = static_cast<Long>(points_transformed);
+    if ((forward ? fft.FFT(data, count) : fft.IFFT(data, count)) != 0)
+      raise_error(err::out_of_memory);  // realft could make no plan
+    if (halved && shape != Shape::half_to_real) {
+      untangle_half(points, m, *twiddles);
+      if (shape == Shape::complex)  // the points above n / 2 of real samples' transform
+        for (py::ssize_t k = m + 1; k < n; ++k) points[k] = std::conj(points[n - k]);
+    }
+    if (in_output && scale == 1.0) return;
+    if constexpr (is_complex<Out>::value)
+      scatter<Out>([&](py::ssize_t i) { return points[i]; }, results, scale, out_first, out.stride);
+    else if (halved)  // the samples are the interleaved parts of the points
+      scatter<Out>([&](py::ssize_t i) { return data[i]; }, results, scale, out_first, out.stride);
+    else
+      scatter<Out>([&](py::ssize_t i) { return points[i].real(); }, results, scale, out_first, out.stride);
   });
 }
 
@@ -167,8 +199,8 @@ py::dtype result_dtype(Shape shape) {
 }
 
 template <class In>
-py::array transform_typed(FFTX& fft, const py::array& x, Shape shape, bool forward, py::ssize_t n, int axis,
-                          double scale) {
+py::array transform_typed(Hosted<FFTX>& fft, const py::array& x, Shape shape, bool forward, py::ssize_t n,
+                          int axis, double scale) {
   using Real = std::conditional_t<kSingle<In>, float, double>;
   std::vector<py::ssize_t> shape_out(x.shape(), x.shape() + x.ndim());
   shape_out[axis] = shape == Shape::real_to_half ? n / 2 + 1 : n;
@@ -194,7 +226,7 @@ using Elements =
           std::int8_t, std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t, bool>;
 
 template <class First, class... Rest>
-py::array dispatch(Types<First, Rest...>, FFTX& fft, const py::array& x, Shape shape, bool forward,
+py::array dispatch(Types<First, Rest...>, Hosted<FFTX>& fft, const py::array& x, Shape shape, bool forward,
                    py::ssize_t n, int axis, double scale) {
   if (py::dtype::of<First>().equal(x.dtype()))
     return transform_typed<First>(fft, x, shape, forward, n, axis, scale);

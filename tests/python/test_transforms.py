@@ -49,6 +49,17 @@ def test_results_dtypes_and_shapes_are_scipy_fft_s(name, dtype):
         np.testing.assert_array_equal(x, before)
 
 
+@pytest.mark.parametrize("n", [4096, 6000, 2 * 65521, 2**17 + 2])
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_long_transforms_of_real_samples_and_half_spectra_match_scipy(name, n):
+    # Even lengths of real samples and half spectra run as transforms of n / 2 points.
+    x = sample((2, n), np.float64 if name in REAL_ONLY or name == "fft" else np.complex128)
+    for norm in (None, "forward"):
+        assert_as_scipy(getattr(ox, name)(x, norm=norm), getattr(scipy.fft, name)(x, norm=norm), (n, norm))
+        assert_as_scipy(getattr(ox, name)(x[:, :n // 2], n=n, norm=norm),
+                        getattr(scipy.fft, name)(x[:, :n // 2], n=n, norm=norm), (n, norm, "padded"))
+
+
 @pytest.mark.parametrize("name", FUNCTIONS)
 @pytest.mark.parametrize("layout", ["fortran", "reversed", "strided", "swapped", "unaligned", "list"])
 def test_any_layout_of_the_input_gives_the_result_of_a_contiguous_copy(name, layout):
