@@ -88,6 +88,63 @@ print(first, max(times), sorted(times)[100])
           f"{worst * 1e6:10.2f} us   median {median * 1e6:10.2f} us")
 
 
+def scipy_transforms():
+    """The transforms beside scipy.fft's (pocketfft) on one thread: per-call cost at n = 8, then long lengths."""
+    import scipy.fft
+
+    small = RNG.standard_normal(8) + 1j * RNG.standard_normal(8)
+    ours, theirs = paired(lambda: orvalisx.fft(small), lambda: scipy.fft.fft(small), 100_000)
+    line("orvalisx.fft n=8", ours, "scipy.fft.fft", theirs, "<= 1.5")
+    with scipy.fft.set_backend(orvalisx.scipy_fft):
+        ours, theirs = paired(lambda: scipy.fft.fft(small), lambda: orvalisx.fft(small), 100_000)
+    line("scipy.fft.fft n=8, our backend", ours, "orvalisx.fft", theirs, "(the cost of dispatch)")
+    x = RNG.standard_normal(2**20) + 1j * RNG.standard_normal(2**20)
+    real = x.real.copy()
+    single = x.astype(np.complex64)
+    for name, ours, theirs in [
+            ("orvalisx.fft 2^20", lambda: orvalisx.fft(x, workers=1), lambda: scipy.fft.fft(x, workers=1)),
+            ("orvalisx.fft 2^20 float64 input", lambda: orvalisx.fft(real, workers=1),
+             lambda: scipy.fft.fft(real, workers=1)),
+            ("orvalisx.rfft 2^20", lambda: orvalisx.rfft(real, workers=1), lambda: scipy.fft.rfft(real, workers=1)),
+            ("orvalisx.fft 2^20 complex64", lambda: orvalisx.fft(single, workers=1),
+             lambda: scipy.fft.fft(single, workers=1))]:
+        mine, peer = paired(ours, theirs, 10)
+        line(name, mine, "scipy.fft (workers=1)", peer, "<= 1.0" if name == "orvalisx.fft 2^20" else "(for reference)")
+    table = RNG.standard_normal((1000, 1024))
+    mine, peer = paired(lambda: orvalisx.rfft(table, axis=0), lambda: scipy.fft.rfft(table, axis=0), 10)
+    line("orvalisx.rfft (1000, 1024) axis=0", mine, "scipy.fft.rfft", peer, "(for reference)")
+
+
+def transforms_on_two_threads():
+    """Two Python threads, each transforming its own array, beside one thread doing one: the copies and
+    conversions run without the GIL, so two take about as long as one on two cores."""
+    import threading
+
+    def pair_seconds(function, arrays):
+        start = threading.Barrier(len(arrays) + 1)
+
+        def run(array):
+            start.wait()
+            function(array)
+
+        workers = [threading.Thread(target=run, args=(a,)) for a in arrays]
+        for worker in workers:
+            worker.start()
+        begin = time.perf_counter()
+        start.wait()
+        for worker in workers:
+            worker.join()
+        return time.perf_counter() - begin
+
+    for name, function, dtype in [("fft 2^22 complex64", orvalisx.fft, np.complex64),
+                                  ("rfft (512, 8192) float32 axis=0", lambda a: orvalisx.rfft(a, axis=0), np.float32)]:
+        shape = (2**22,) if dtype == np.complex64 else (512, 8192)
+        arrays = [RNG.standard_normal(shape).astype(dtype) for _ in range(2)]
+        two = statistics.median(pair_seconds(function, arrays) for _ in range(5))
+        one = statistics.median(pair_seconds(function, arrays[:1]) for _ in range(5))
+        line(f"two threads: {name}", two, "one thread", one, "<= 1.2")
+
+
 def transforms():
     for n in (2**16, 65521):
         x = RNG.standard_normal(n) + 1j * RNG.standard_normal(n)
@@ -208,6 +265,8 @@ def main():
     parser.add_argument("--series", type=int, default=2000)
     options = parser.parse_args()
     call_overhead(options.bench)
+    scipy_transforms()
+    transforms_on_two_threads()
     transforms()
     sorting()
     workers()

@@ -147,6 +147,14 @@ void for_each_lane(const Lanes& in, const Lanes& out, F&& lane) {
   }
 }
 
+/// Lanes transformed together when their elements are strided: their
+/// elements are copied to and from contiguous staging arrays index by index
+/// across the lanes, which are neighbours in memory, so each cache line read
+/// or written serves them all. At most kStagedLanes lanes, and about
+/// kStagedBytes of staged points.
+constexpr py::ssize_t kStagedLanes = 16;
+constexpr py::ssize_t kStagedBytes = py::ssize_t{1} << 20;
+
 /// The transform of every lane of x into out (allocated by the caller),
 /// n points each, forward or inverse, times scale. Runs without the GIL.
 /// Real samples and half spectra of even length go through a complex
@@ -163,13 +171,15 @@ void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape
   const py::ssize_t results = shape == Shape::real_to_half ? m + 1 : n;
   std::optional<Twiddles> twiddles;
   if (halved) twiddles.emplace(n, forward);
-  for_each_lane(in, out, [&](const char* in_first, char* out_first) {
+
+  auto lane = [&](const char* in_first, py::ssize_t in_stride, py::ssize_t in_size, char* out_first,
+                  py::ssize_t out_stride) {
     Point* points = in_output ? reinterpret_cast<Point*>(out_first) : working->data();
     if (halved) {
-      gather_halved<In>(in_first, in.stride, in.size, shape, points, m);
+      gather_halved<In>(in_first, in_stride, in_size, shape, points, m);
       if (shape == Shape::half_to_real) tangle_half(points, m, *twiddles);
     } else {
-      gather<In>(in_first, in.stride, in.size, shape, points, n);
+      gather<In>(in_first, in_stride, in_size, shape, points, n);
     }
     std::span<Double> data(reinterpret_cast<Double*>(points),
                            2 * static_cast<std::size_t>(points_transformed));
@@ -183,12 +193,54 @@ void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape
     }
     if (in_output && scale == 1.0) return;
     if constexpr (is_complex<Out>::value)
-      scatter<Out>([&](py::ssize_t i) { return points[i]; }, results, scale, out_first, out.stride);
+      scatter<Out>([&](py::ssize_t i) { return points[i]; }, results, scale, out_first, out_stride);
     else if (halved)  // the samples are the interleaved parts of the points
-      scatter<Out>([&](py::ssize_t i) { return data[i]; }, results, scale, out_first, out.stride);
+      scatter<Out>([&](py::ssize_t i) { return data[i]; }, results, scale, out_first, out_stride);
     else
-      scatter<Out>([&](py::ssize_t i) { return points[i].real(); }, results, scale, out_first, out.stride);
+      scatter<Out>([&](py::ssize_t i) { return points[i].real(); }, results, scale, out_first, out_stride);
+  };
+
+  const bool stage_in = in.stride != sizeof(In), stage_out = !in_output && out.stride != sizeof(Out);
+  const py::ssize_t batch =
+      stage_in || stage_out
+          ? std::clamp(kStagedBytes / (n * py::ssize_t{sizeof(Point)}), py::ssize_t{1}, kStagedLanes)
+          : 1;
+  if (batch == 1) {
+    for_each_lane(in, out, [&](const char* in_first, char* out_first) {
+      lane(in_first, in.stride, in.size, out_first, out.stride);
+    });
+    return;
+  }
+  // Only the elements a lane's transform reads are staged.
+  const py::ssize_t read = std::min(in.size, shape == Shape::half_to_real ? m + 1 : n);
+  std::unique_ptr<In[]> staged_in(new In[stage_in ? batch * read : 0]);
+  std::unique_ptr<Out[]> staged_out(new Out[stage_out ? batch * results : 0]);
+  std::vector<const char*> ins;
+  std::vector<char*> outs;
+  auto flush = [&] {
+    const py::ssize_t lanes = static_cast<py::ssize_t>(ins.size());
+    if (stage_in)
+      for (py::ssize_t i = 0; i < read; ++i)
+        for (py::ssize_t l = 0; l < lanes; ++l)
+          std::memcpy(&staged_in[l * read + i], ins[l] + i * in.stride, sizeof(In));
+    for (py::ssize_t l = 0; l < lanes; ++l)
+      lane(stage_in ? reinterpret_cast<const char*>(&staged_in[l * read]) : ins[l],
+           stage_in ? py::ssize_t{sizeof(In)} : in.stride, stage_in ? read : in.size,
+           stage_out ? reinterpret_cast<char*>(&staged_out[l * results]) : outs[l],
+           stage_out ? py::ssize_t{sizeof(Out)} : out.stride);
+    if (stage_out)
+      for (py::ssize_t i = 0; i < results; ++i)
+        for (py::ssize_t l = 0; l < lanes; ++l)
+          *reinterpret_cast<Out*>(outs[l] + i * out.stride) = staged_out[l * results + i];
+    ins.clear();
+    outs.clear();
+  };
+  for_each_lane(in, out, [&](const char* in_first, char* out_first) {
+    ins.push_back(in_first);
+    outs.push_back(out_first);
+    if (static_cast<py::ssize_t>(ins.size()) == batch) flush();
   });
+  if (!ins.empty()) flush();
 }
 
 /// The numpy dtype of the results for input elements In.

@@ -58,6 +58,8 @@ def test_long_transforms_of_real_samples_and_half_spectra_match_scipy(name, n):
         assert_as_scipy(getattr(ox, name)(x, norm=norm), getattr(scipy.fft, name)(x, norm=norm), (n, norm))
         assert_as_scipy(getattr(ox, name)(x[:, :n // 2], n=n, norm=norm),
                         getattr(scipy.fft, name)(x[:, :n // 2], n=n, norm=norm), (n, norm, "padded"))
+    columns = np.ascontiguousarray(x.T)  # lanes along axis 0: strided, staged in batches up to some n
+    assert_as_scipy(getattr(ox, name)(columns, axis=0), getattr(scipy.fft, name)(columns, axis=0), (n, "axis 0"))
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
