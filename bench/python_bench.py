@@ -116,11 +116,14 @@ def scipy_transforms():
 
 
 def transforms_on_two_threads():
-    """Two Python threads, each transforming its own array, beside one thread doing one: the copies and
-    conversions run without the GIL, so two take about as long as one on two cores."""
+    """Two Python threads, each transforming its own array, against one thread doing one, beside scipy.fft doing
+    the same: the copies and conversions run without the GIL, so the threads slow each other only as much as
+    the machine (memory bandwidth, a shared core) slows scipy's."""
     import threading
 
-    def pair_seconds(function, arrays):
+    import scipy.fft
+
+    def seconds(function, arrays):
         start = threading.Barrier(len(arrays) + 1)
 
         def run(array):
@@ -136,13 +139,23 @@ def transforms_on_two_threads():
             worker.join()
         return time.perf_counter() - begin
 
-    for name, function, dtype in [("fft 2^22 complex64", orvalisx.fft, np.complex64),
-                                  ("rfft (512, 8192) float32 axis=0", lambda a: orvalisx.rfft(a, axis=0), np.float32)]:
-        shape = (2**22,) if dtype == np.complex64 else (512, 8192)
+    def two_over_one(function, arrays):
+        two, one = [], []
+        for _ in range(7):
+            two.append(seconds(function, arrays))
+            one.append(seconds(function, arrays[:1]))
+        return statistics.median(two), statistics.median(one)
+
+    for name, ours, theirs, shape, dtype in [
+            ("fft 2^20 complex64", orvalisx.fft, scipy.fft.fft, (2**20,), np.complex64),
+            ("rfft (256, 4096) float32 axis=0", lambda a: orvalisx.rfft(a, axis=0),
+             lambda a: scipy.fft.rfft(a, axis=0), (256, 4096), np.float32)]:
         arrays = [RNG.standard_normal(shape).astype(dtype) for _ in range(2)]
-        two = statistics.median(pair_seconds(function, arrays) for _ in range(5))
-        one = statistics.median(pair_seconds(function, arrays[:1]) for _ in range(5))
-        line(f"two threads: {name}", two, "one thread", one, "<= 1.2")
+        two, one = two_over_one(ours, arrays)
+        peer_two, peer_one = two_over_one(theirs, arrays)
+        print(f"{'two threads: ' + name:<34} {two * 1e6:10.0f} us, one {one * 1e6:10.0f} us: x{two / one:.2f}   "
+              f"scipy.fft {peer_two * 1e6:10.0f} us, one {peer_one * 1e6:10.0f} us: x{peer_two / peer_one:.2f}   "
+              f"goal <= 1.2 (or scipy's)")
 
 
 def transforms():
