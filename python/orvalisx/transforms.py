@@ -32,16 +32,16 @@ class UnservedDtype(TypeError):
 
 
 def _elements(x):
-    """x as an aligned numpy array of native byte order and a dtype transform_axis reads."""
+    """x as a numpy array of native byte order and a dtype transform_axis reads."""
     array = x if type(x) is np.ndarray else np.asarray(x)
     dtype = array.dtype
-    if dtype in _ELEMENT_TYPES and array.flags.aligned:
-        return array
+    if dtype in _ELEMENT_TYPES:
+        return array  # of any alignment
     if dtype == np.float16:
         return array.astype(np.float32)
     native = dtype.newbyteorder("=")
     if native in _ELEMENT_TYPES:
-        return array.astype(native)  # another byte order, or unaligned
+        return array.astype(native)
     raise UnservedDtype(f"x must hold integers, bools or float16/32/64 or complex64/128 numbers, not {dtype}")
 
 

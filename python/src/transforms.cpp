@@ -62,9 +62,9 @@ Point point_at(const char* first, py::ssize_t stride, py::ssize_t i) {
 }
 
 /// The n working points of one lane of size elements: the elements as they
-/// are (cut to n, or padded with zeros), or, for a half spectrum, its
-/// Hermitian extension to n points, whose imaginary parts at 0 and n / 2
-/// are dropped as FFTW's and pocketfft's complex-to-real transforms drop them.
+/// are (cut to n, or padded with zeros), or, for a half spectrum (of odd n:
+/// even n is halved), its Hermitian extension to n points, whose imaginary
+/// part at 0 is dropped as FFTW's and pocketfft's complex-to-real transforms drop it.
 template <class In>
 void gather(const char* first, py::ssize_t stride, py::ssize_t size, Shape shape, Point* points,
             py::ssize_t n) {
@@ -80,7 +80,6 @@ void gather(const char* first, py::ssize_t stride, py::ssize_t size, Shape shape
     points[k] = half(k);
     points[n - k] = std::conj(points[k]);
   }
-  if (n % 2 == 0) points[n / 2] = half(n / 2).real();
 }
 
 /// The m = n / 2 working points of a lane transformed by half-length
@@ -157,13 +156,14 @@ constexpr py::ssize_t kStagedBytes = py::ssize_t{1} << 20;
 
 /// The transform of every lane of x into out (allocated by the caller),
 /// n points each, forward or inverse, times scale. Runs without the GIL.
-/// Real samples and half spectra of even length go through a complex
-/// transform of n / 2 points, unless the Welch window (of n points) is on.
+/// Half spectra and real samples of even length go through a complex
+/// transform of n / 2 points (samples not when the Welch window, of n
+/// points, is on).
 template <class In, class Out>
 void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape shape, bool forward,
                      py::ssize_t n, double scale) {
   const bool halved =
-      n % 2 == 0 && fft.Window_Welch() != True && (shape != Shape::complex || !is_complex<In>::value);
+      n % 2 == 0 && (shape == Shape::half_to_real || (fft.Window_Welch() != True && !is_complex<In>::value));
   // The transform runs in the output itself where its lanes are contiguous points of its type.
   const bool in_output = std::is_same_v<Out, Point> && shape == Shape::complex && out.stride == sizeof(Point);
   std::unique_ptr<Points> working = in_output ? nullptr : std::make_unique<Points>(n);

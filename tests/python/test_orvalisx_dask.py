@@ -76,9 +76,10 @@ def test_fit_rows_equals_fitting_each_row_serially(client, arguments):
 
 @pytest.mark.parametrize("dtype, chunks, n, welch", [(np.float64, 256, None, True), (np.float64, (256, 256, 100), 256,
                                                      False), (np.complex128, 128, 200, True),
-                                                     (np.float32, 64, None, False), (np.int16, 50, 64, True)])
+                                                     (np.float32, 64, None, False), (np.int16, 50, 64, True),
+                                                     (np.float64, (300, 300, 12), None, False)])
 def test_chunk_spectra_are_the_transforms_of_the_chunks(client, dtype, chunks, n, welch):
-    values = (RNG.standard_normal(612 if isinstance(chunks, tuple) else 1024) * 100).astype(np.float64)
+    values = (RNG.standard_normal(sum(chunks) if isinstance(chunks, tuple) else 1024) * 100).astype(np.float64)
     if np.dtype(dtype).kind == "c":
         values = values + 1j * RNG.standard_normal(values.size)
     values = values.astype(dtype)
