@@ -44,6 +44,10 @@ def decay(x, a, b, c):
     return a * math.exp(-b * x) + c
 
 
+def straight(x, *parameters):
+    return parameters[0] + parameters[1] * x
+
+
 def series(rows, points):
     x = np.linspace(0.0, 4.0, points)
     a, b, c = RNG.uniform(1, 5, (rows, 1)), RNG.uniform(0.2, 2, (rows, 1)), RNG.uniform(-1, 1, (rows, 1))
@@ -51,7 +55,8 @@ def series(rows, points):
 
 
 @pytest.mark.parametrize("arguments", [dict(degree=3), dict(degree=0), dict(model=decay, start=[2.0, 1.0, 0.0]),
-                                       dict(model=decay), dict(degree=2, sigma="shared"),
+                                       dict(model=decay), dict(model=straight, start=[0.5, 0.5]),
+                                       dict(degree=2, sigma="shared"),
                                        dict(degree=1, sigma="per point")])
 def test_fit_rows_equals_fitting_each_row_serially(client, arguments):
     x, values = series(57, 40)
@@ -105,6 +110,7 @@ def test_chunk_spectra_are_the_transforms_of_the_chunks(client, dtype, chunks, n
     (lambda: oxd.chunk_spectra(da.ones((2, 4))), ValueError, "signal must be one-dimensional"),
     (lambda: oxd.chunk_spectra(da.ones(10, chunks=(4, 6))), ValueError,
      "signal has chunks of up to 6 samples, longer than n = 4: rechunk it"),
+    (lambda: oxd.chunk_spectra(da.ones(9, chunks=(4, 5))), ValueError, "chunks of up to 5 samples, longer than n = 4"),
     (lambda: oxd.chunk_spectra(da.ones(10, chunks=5), n=0), ValueError, "longer than n = 0"),
 ])
 def test_bad_arguments_are_refused_before_anything_is_computed(call, error, words):
