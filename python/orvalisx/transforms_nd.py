@@ -46,21 +46,22 @@ def _points_and_axes(array, s, axes):
     return [array.shape[axis] if points == -1 else points for points, axis in zip(s, axes)], axes
 
 
-def _nd(first, rest, forward, x, s, axes, norm, workers, plan):
-    """The transform of shape first along the last of the axes, then complex transforms along the others
-    (for a half spectrum: those first, then first's along the last axis)."""
+def _nd(first, forward, x, s, axes, norm, workers, plan):
+    """The transform of shape first along the last of the axes, then complex transforms along the others (for
+    a half spectrum: those first, then first's along the last axis)."""
     if plan is not None:
         raise NotImplementedError("plan must be None: precomputed plans are not supported (nor by scipy.fft)")
     limited = workers_scope(workers)
     array = _elements(x)
     points, axes = _points_and_axes(array, s, axes)
     if first == _COMPLEX and not axes:
-        return array.astype(np.result_type(array.dtype, np.complex64))  # no axis: x itself, as complex
+        single = array.dtype in (np.float32, np.complex64)
+        return array.astype(np.complex64 if single else np.complex128)  # no axis: x itself, as complex
     if not axes:
         raise ValueError("axes must name at least one axis")
     if first == _HALF_TO_REAL and s is None:
         points[-1] = 2 * (array.shape[axes[-1]] - 1)
-    steps = [(first, axes[-1], points[-1])] + [(rest, axis, n) for axis, n in zip(axes[-2::-1], points[-2::-1])]
+    steps = [(first, axes[-1], points[-1])] + [(_COMPLEX, axis, n) for axis, n in zip(axes[-2::-1], points[-2::-1])]
     if first == _HALF_TO_REAL:
         steps.reverse()
     with limited:
@@ -79,47 +80,17 @@ _ND = """
     transformed one after the other."""
 
 
-def fftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-         norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-         plan=None) -> np.ndarray:
-    """The N-d discrete Fourier transform, as scipy.fft.fftn (no axes: x as complex)."""
-    return _nd(_COMPLEX, _COMPLEX, True, x, s, axes, norm, workers, plan)
+def _n_d(name, first, forward, doc):
+    """The N-d transform name: first's transform along the last of the axes, complex ones along the others."""
+    def transform(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
+                  norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
+                  plan=None) -> np.ndarray:
+        return _nd(first, forward, x, s, axes, norm, workers, plan)
 
-
-def ifftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-          norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-          plan=None) -> np.ndarray:
-    """The N-d inverse transform, as scipy.fft.ifftn."""
-    return _nd(_COMPLEX, _COMPLEX, False, x, s, axes, norm, workers, plan)
-
-
-def rfftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-          norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-          plan=None) -> np.ndarray:
-    """The N-d transform of real x, as scipy.fft.rfftn: rfft along the last axis, fft along the others."""
-    return _nd(_REAL_TO_HALF, _COMPLEX, True, x, s, axes, norm, workers, plan)
-
-
-def irfftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-           norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-           plan=None) -> np.ndarray:
-    """The inverse of rfftn, as scipy.fft.irfftn: ifft along all axes but the last, then irfft along it."""
-    return _nd(_HALF_TO_REAL, _COMPLEX, False, x, s, axes, norm, workers, plan)
-
-
-def hfftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-          norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-          plan=None) -> np.ndarray:
-    """The N-d transform of a Hermitian signal, as scipy.fft.hfftn: fft along all axes but the last, then
-    hfft along it."""
-    return _nd(_HALF_TO_REAL, _COMPLEX, True, x, s, axes, norm, workers, plan)
-
-
-def ihfftn(x: npt.ArrayLike, s: Optional[Sequence[int]] = None, axes: Optional[Sequence[int]] = None,
-           norm: Optional[str] = None, overwrite_x: bool = False, workers: Optional[int] = None, *,
-           plan=None) -> np.ndarray:
-    """The inverse of hfftn, as scipy.fft.ihfftn: ihfft along the last axis, ifft along the others."""
-    return _nd(_REAL_TO_HALF, _COMPLEX, False, x, s, axes, norm, workers, plan)
+    transform.__name__ = transform.__qualname__ = name
+    transform.__doc__ = doc + _ND.format(last="but 2 * (size - 1) for the last axis of irfftn and hfftn",
+                                         axes="every axis")
+    return transform
 
 
 def _two_d(nd):
@@ -136,11 +107,16 @@ def _two_d(nd):
     return two_d
 
 
-for _nd_function in (fftn, ifftn, rfftn, irfftn, hfftn, ihfftn):
-    _nd_function.__doc__ += _ND.format(last="but 2 * (size - 1) for the last axis of irfftn and hfftn",
-                                       axes="every axis")
-del _nd_function
-
+fftn = _n_d("fftn", _COMPLEX, True, "The N-d discrete Fourier transform, as scipy.fft.fftn (no axes: x as complex).")
+ifftn = _n_d("ifftn", _COMPLEX, False, "The N-d inverse transform, as scipy.fft.ifftn (no axes: x as complex).")
+rfftn = _n_d("rfftn", _REAL_TO_HALF, True,
+             "The N-d transform of real x, as scipy.fft.rfftn: rfft along the last axis, fft along the others.")
+irfftn = _n_d("irfftn", _HALF_TO_REAL, False,
+              "The inverse of rfftn, as scipy.fft.irfftn: ifft along all axes but the last, then irfft along it.")
+hfftn = _n_d("hfftn", _HALF_TO_REAL, True, "The N-d transform of a Hermitian signal, as scipy.fft.hfftn: fft "
+             "along all axes but the last, then hfft along it.")
+ihfftn = _n_d("ihfftn", _REAL_TO_HALF, False,
+              "The inverse of hfftn, as scipy.fft.ihfftn: ihfft along the last axis, ifft along the others.")
 fft2, ifft2, rfft2, irfft2, hfft2, ihfft2 = (_two_d(f) for f in (fftn, ifftn, rfftn, irfftn, hfftn, ihfftn))
 
 __all__ = ["fftn", "ifftn", "rfftn", "irfftn", "hfftn", "ihfftn", "fft2", "ifft2", "rfft2", "irfft2", "hfft2",

@@ -199,11 +199,13 @@ def test_bad_n_d_arguments_are_refused_naming_them(call, error, words):
     assert words in str(refused.value)
 
 
-def test_n_d_transforms_of_no_axis_give_x_as_complex():
-    x = sample((2, 3), np.float32)
-    result = ox.fftn(x, axes=())
-    assert result.dtype == np.complex64 and result is not x
-    np.testing.assert_array_equal(result, x)
+@pytest.mark.parametrize("dtype", DTYPES)
+def test_n_d_transforms_of_no_axis_give_x_as_complex_of_a_transform_s_dtype(dtype):
+    x = sample((2, 3), dtype)
+    for name in ("fftn", "ifftn"):
+        result = getattr(ox, name)(x, axes=())
+        assert result.dtype == ox.fft(x).dtype and result is not x
+        np.testing.assert_array_equal(result, x)
 
 
 def test_the_sample_frequencies_are_scipy_fft_s():
