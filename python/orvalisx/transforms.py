@@ -74,7 +74,7 @@ def _transform(shape, forward, x, n, axis, norm, workers, plan, welch=False):
         size = array.shape[axis]
         n = 2 * (size - 1) if shape == _HALF_TO_REAL else size
         if n < 1:
-            raise ValueError(f"Invalid number of FFT data points ({n}) for the {size} along axis {axis} of x: give n")
+            raise ValueError(f"Invalid number of FFT data points ({n}): x has {size} along axis {axis}; give n")
     else:
         n = operator.index(n)
         if n < 1:
@@ -95,9 +95,10 @@ _SIGNATURE = """x: an array of any shape (integers, bools, float16/32/64, comple
     overwrite_x: accepted as scipy.fft's hint; x is never changed. workers:
     the most threads the call may use, as scipy.fft counts them (None: the
     count of the set_workers block in force, else the process setting; -1:
-    every core the process may use; 0 raises ValueError); from 2^21 points
-    the transform then runs on the shared worker pool and agrees with one
-    thread's result to rounding. plan: must be None.
+    every core the process may use; 0 raises ValueError); a transform of
+    2^21 points or more then runs on the shared worker pool and agrees with
+    one thread's result to rounding (real samples and half spectra of even
+    n are transformed as n / 2 points). plan: must be None.
     Single-precision input (float16, float32, complex64) gives complex64
     (float32) results, computed in double precision and rounded; other input
     gives complex128 (float64)."""

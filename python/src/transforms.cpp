@@ -225,7 +225,7 @@ void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape
           std::memcpy(&staged_in[l * read + i], ins[l] + i * in.stride, sizeof(In));
     for (py::ssize_t l = 0; l < lanes; ++l)
       lane(stage_in ? reinterpret_cast<const char*>(&staged_in[l * read]) : ins[l],
-           stage_in ? py::ssize_t{sizeof(In)} : in.stride, stage_in ? read : in.size,
+           stage_in ? py::ssize_t{sizeof(In)} : in.stride, in.size,
            stage_out ? reinterpret_cast<char*>(&staged_out[l * results]) : outs[l],
            stage_out ? py::ssize_t{sizeof(Out)} : out.stride);
     if (stage_out)
