@@ -10,7 +10,8 @@ Two layers:
   forms, with scipy.fft's arguments), ``sort``, ``fit``, ``root``, ``extremum``,
   ``kalman_step`` and the streaming filters ``IIR``, ``FIR``, ``Bands`` and
   ``AlphaBeta``; ``orvalisx.scipy_fft`` is a scipy.fft backend serving
-  scipy.fft's calls with these transforms.
+  scipy.fft's calls with these transforms, and ``orvalisx.dask`` (imported by
+  itself) fits the rows and transforms the chunks of Dask arrays.
 
 Every run-time error of the library is an ``orvalisx.Error`` with ``number``
 and ``description``. Kernels that do not call back into Python release the GIL.
