@@ -243,20 +243,17 @@ void transform_lanes(Hosted<FFTX>& fft, const Lanes& in, const Lanes& out, Shape
   if (!ins.empty()) flush();
 }
 
-/// The numpy dtype of the results for input elements In.
-template <class In>
-py::dtype result_dtype(Shape shape) {
-  using Real = std::conditional_t<kSingle<In>, float, double>;
-  return shape == Shape::half_to_real ? py::dtype::of<Real>() : py::dtype::of<std::complex<Real>>();
-}
-
+/// transform_axis on elements of type In: a new C-contiguous array of the
+/// results' type (real for a half spectrum's samples, complex otherwise, in
+/// single precision for single-precision In), filled without the GIL.
 template <class In>
 py::array transform_typed(Hosted<FFTX>& fft, const py::array& x, Shape shape, bool forward, py::ssize_t n,
                           int axis, double scale) {
   using Real = std::conditional_t<kSingle<In>, float, double>;
   std::vector<py::ssize_t> shape_out(x.shape(), x.shape() + x.ndim());
   shape_out[axis] = shape == Shape::real_to_half ? n / 2 + 1 : n;
-  py::array out(result_dtype<In>(shape), shape_out);
+  py::array out(shape == Shape::half_to_real ? py::dtype::of<Real>() : py::dtype::of<std::complex<Real>>(),
+                shape_out);
   const Lanes in_lanes(x, axis), out_lanes(out, axis);
   without_gil([&] {
     if (shape == Shape::half_to_real)
