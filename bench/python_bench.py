@@ -88,6 +88,76 @@ print(first, max(times), sorted(times)[100])
           f"{worst * 1e6:10.2f} us   median {median * 1e6:10.2f} us")
 
 
+def scipy_transforms():
+    """The transforms beside scipy.fft's (pocketfft) on one thread: per-call cost at n = 8, then long lengths."""
+    import scipy.fft
+
+    small = RNG.standard_normal(8) + 1j * RNG.standard_normal(8)
+    ours, theirs = paired(lambda: orvalisx.fft(small), lambda: scipy.fft.fft(small), 100_000)
+    line("orvalisx.fft n=8", ours, "scipy.fft.fft", theirs, "<= 1.5")
+    with scipy.fft.set_backend(orvalisx.scipy_fft):
+        ours, theirs = paired(lambda: scipy.fft.fft(small), lambda: orvalisx.fft(small), 100_000)
+    line("scipy.fft.fft n=8, our backend", ours, "orvalisx.fft", theirs, "(the cost of dispatch)")
+    x = RNG.standard_normal(2**20) + 1j * RNG.standard_normal(2**20)
+    real = x.real.copy()
+    single = x.astype(np.complex64)
+    for name, ours, theirs in [
+            ("orvalisx.fft 2^20", lambda: orvalisx.fft(x, workers=1), lambda: scipy.fft.fft(x, workers=1)),
+            ("orvalisx.fft 2^20 float64 input", lambda: orvalisx.fft(real, workers=1),
+             lambda: scipy.fft.fft(real, workers=1)),
+            ("orvalisx.rfft 2^20", lambda: orvalisx.rfft(real, workers=1), lambda: scipy.fft.rfft(real, workers=1)),
+            ("orvalisx.fft 2^20 complex64", lambda: orvalisx.fft(single, workers=1),
+             lambda: scipy.fft.fft(single, workers=1))]:
+        mine, peer = paired(ours, theirs, 10)
+        line(name, mine, "scipy.fft (workers=1)", peer, "<= 1.0" if name == "orvalisx.fft 2^20" else "(for reference)")
+    table = RNG.standard_normal((1000, 1024))
+    mine, peer = paired(lambda: orvalisx.rfft(table, axis=0), lambda: scipy.fft.rfft(table, axis=0), 10)
+    line("orvalisx.rfft (1000, 1024) axis=0", mine, "scipy.fft.rfft", peer, "(for reference)")
+
+
+def transforms_on_two_threads():
+    """Two Python threads, each transforming its own array, against one thread doing one, beside scipy.fft doing
+    the same: the copies and conversions run without the GIL, so the threads slow each other only as much as
+    the machine (memory bandwidth, a shared core) slows scipy's."""
+    import threading
+
+    import scipy.fft
+
+    def seconds(function, arrays):
+        start = threading.Barrier(len(arrays) + 1)
+
+        def run(array):
+            start.wait()
+            function(array)
+
+        workers = [threading.Thread(target=run, args=(a,)) for a in arrays]
+        for worker in workers:
+            worker.start()
+        begin = time.perf_counter()
+        start.wait()
+        for worker in workers:
+            worker.join()
+        return time.perf_counter() - begin
+
+    def two_over_one(function, arrays):
+        two, one = [], []
+        for _ in range(7):
+            two.append(seconds(function, arrays))
+            one.append(seconds(function, arrays[:1]))
+        return statistics.median(two), statistics.median(one)
+
+    for name, ours, theirs, shape, dtype in [
+            ("fft 2^20 complex64", orvalisx.fft, scipy.fft.fft, (2**20,), np.complex64),
+            ("rfft (256, 4096) float32 axis=0", lambda a: orvalisx.rfft(a, axis=0),
+             lambda a: scipy.fft.rfft(a, axis=0), (256, 4096), np.float32)]:
+        arrays = [RNG.standard_normal(shape).astype(dtype) for _ in range(2)]
+        two, one = two_over_one(ours, arrays)
+        peer_two, peer_one = two_over_one(theirs, arrays)
+        print(f"{'two threads: ' + name:<34} {two * 1e6:10.0f} us, one {one * 1e6:10.0f} us: x{two / one:.2f}   "
+              f"scipy.fft {peer_two * 1e6:10.0f} us, one {peer_one * 1e6:10.0f} us: x{peer_two / peer_one:.2f}   "
+              f"goal <= 1.2 (or scipy's)")
+
+
 def transforms():
     for n in (2**16, 65521):
         x = RNG.standard_normal(n) + 1j * RNG.standard_normal(n)
@@ -208,6 +278,8 @@ def main():
     parser.add_argument("--series", type=int, default=2000)
     options = parser.parse_args()
     call_overhead(options.bench)
+    scipy_transforms()
+    transforms_on_two_threads()
     transforms()
     sorting()
     workers()

@@ -2,24 +2,29 @@
 """Batch runs of orvalisx on a Dask cluster: fits of many series and transforms of a long signal.
 
 Fits a cubic polynomial and the nonlinear model a exp(-b x) + c to each of N
-series, and takes the Welch-windowed power spectrum of each chunk of a long
-signal, on a dask.distributed cluster; then does the same work serially in
-this process and checks that both give the same numbers.
+series (the rows of a 2-D dask array, by orvalisx.dask.fit_rows), and takes
+the Welch-windowed power spectrum of each chunk of a long signal (a 1-D dask
+array, by orvalisx.dask.chunk_spectra), on a dask.distributed cluster; then
+does the same work serially in this process with orvalisx.fit and
+orvalisx.rfft and checks that both give the same numbers.
 
   dask_batch.py                         # a LocalCluster of 4 worker processes on this machine
   dask_batch.py --scheduler HOST:PORT   # an existing cluster (its workers need orvalisx installed)
 
-Every series and chunk is made from its own seed on the worker, so only seeds
-and results travel. Exits 0 when the distributed results equal the serial ones.
+Every block of series and every chunk is made from its own seeds on the
+worker, so only seeds and results travel. Exits 0 when the distributed results
+equal the serial ones.
 """
 import argparse
 import math
 import sys
 import time
 
+import dask.array as da
 import numpy as np
 
 import orvalisx
+import orvalisx.dask
 
 SERIES_PER_TASK = 25
 
@@ -48,16 +53,36 @@ def fit_series(seeds, points):
     return np.array(rows)
 
 
-def chunk_spectrum(index, length):
-    """The Welch-windowed power spectrum of chunk index of the long signal (a tone in noise)."""
+def make_chunk(index, length):
+    """Chunk index of the long signal: a 50 Hz tone in noise, sampled at 1 kHz."""
     rng = np.random.default_rng(1_000_000 + index)
     t = (index * length + np.arange(length)) / 1000.0
-    chunk = np.sin(2 * np.pi * 50.0 * t) + 0.5 * rng.standard_normal(length)
-    return np.abs(orvalisx.fft(chunk, welch=True)) ** 2
+    return np.sin(2 * np.pi * 50.0 * t) + 0.5 * rng.standard_normal(length)
+
+
+def chunk_spectrum(index, length):
+    """The Welch-windowed power spectrum of chunk index (frequencies 0 to 500 Hz)."""
+    return np.abs(orvalisx.rfft(make_chunk(index, length), welch=True)) ** 2
 
 
 def seed_blocks(series):
     return [range(start, min(start + SERIES_PER_TASK, series)) for start in range(0, series, SERIES_PER_TASK)]
+
+
+def series_array(series, points):
+    """The series as a 2-D dask array, one row per seed, each block of rows made on the worker that fits it."""
+    blocks = seed_blocks(series)
+
+    def block(block_id):
+        return np.array([make_series(seed, points)[1] for seed in blocks[block_id[0]]])
+
+    return da.map_blocks(block, dtype=np.float64, chunks=(tuple(len(b) for b in blocks), (points,)))
+
+
+def signal_array(chunks, length):
+    """The long signal as a 1-D dask array of chunks, each made on its worker."""
+    return da.map_blocks(lambda block_id: make_chunk(block_id[0], length), dtype=np.float64,
+                         chunks=((length,) * chunks,))
 
 
 def run_serial(options):
@@ -69,12 +94,16 @@ def run_serial(options):
 
 
 def run_distributed(client, options):
+    x = np.linspace(0.0, 4.0, options.points)
+    y = series_array(options.series, options.points)
+    cubic = orvalisx.dask.fit_rows(x, y, degree=3)
+    model = orvalisx.dask.fit_rows(x, y, model=decay, start=[2.0, 1.0, 0.0])
     start = time.perf_counter()
-    futures = client.map(fit_series, seed_blocks(options.series), points=options.points, pure=False)
-    fits = np.vstack(client.gather(futures))
+    parts = client.compute([cubic.coefficients, model.coefficients, cubic.status, model.status], sync=True)
     fit_time = time.perf_counter() - start
-    spectra = client.gather(client.map(chunk_spectrum, range(options.chunks), length=options.chunk, pure=False))
-    return fits, np.array(spectra), fit_time
+    fits = np.column_stack(parts)
+    spectra = np.abs(orvalisx.dask.chunk_spectra(signal_array(options.chunks, options.chunk), welch=True)) ** 2
+    return fits, client.compute(spectra, sync=True), fit_time
 
 
 def connect(options):

@@ -4,6 +4,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -28,7 +29,8 @@ inline bool tables_row_major() { return cpointer_double{}.row_major(); }
 
 /// The elements of a numpy array argument, checked without copying anything:
 /// a TypeError when it is not an array of exactly T, a ValueError when it is
-/// not contiguous in the order the member reads it or is read-only but written.
+/// not contiguous in the order the member reads it, not aligned to T (as
+/// arrays unpickled from a byte stream may be) or read-only but written.
 template <class T>
 std::span<T> array_elements(py::handle argument, const char* name, Reach reach, bool written) {
   if (!py::isinstance<py::array_t<T>>(argument)) {
@@ -49,6 +51,8 @@ std::span<T> array_elements(py::handle argument, const char* name, Reach reach, 
   } else if (!(flags & py::array::c_style)) {
     throw py::value_error(std::string(name) + " must be a C-contiguous array");
   }
+  if (reinterpret_cast<std::uintptr_t>(array.data()) % alignof(T) != 0)
+    throw py::value_error(std::string(name) + " must be aligned to its " + dtype_name<T>() + " elements");
   if (written && !array.writeable())
     throw py::value_error(std::string(name) + " is read-only, but the member writes it in place");
   return {static_cast<T*>(const_cast<void*>(array.data())), static_cast<std::size_t>(array.size())};

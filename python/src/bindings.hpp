@@ -84,6 +84,7 @@ decltype(auto) without_gil(F&& kernel) {
 /// Registers the members every control shares (life cycle, identity, container).
 void bind_frame(py::module_& m);
 void bind_fftx(py::module_& m);
+void bind_transforms(py::module_& m);
 void bind_sigprocx(py::module_& m);
 void bind_kalmanftx(py::module_& m);
 void bind_leastsqx(py::module_& m);

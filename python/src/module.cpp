@@ -6,6 +6,7 @@ PYBIND11_MODULE(_orvalisx, m) {
   m.doc() = "OrvalisX controls working in place on numpy arrays, as the C++ members do on caller memory.";
   python::bind_frame(m);
   python::bind_fftx(m);
+  python::bind_transforms(m);
   python::bind_sigprocx(m);
   python::bind_kalmanftx(m);
   python::bind_leastsqx(m);

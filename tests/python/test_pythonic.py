@@ -29,7 +29,8 @@ def test_fft_of_real_input_and_lists_leaves_the_input_alone():
     assert result.dtype == np.complex128 and result.shape == (64,)
     np.testing.assert_array_equal(x, before)
     np.testing.assert_allclose(ox.fft(list(x)), np.fft.fft(x), atol=1e-12)
-    assert ox.fft([]).size == 0
+    with pytest.raises(ValueError, match="Invalid number of FFT data points"):
+        ox.fft([])  # as scipy.fft.fft and numpy.fft.fft
 
 
 def test_welch_window_is_applied_before_the_transform():
@@ -39,11 +40,6 @@ def test_welch_window_is_applied_before_the_transform():
     weights = 1 - ((np.arange(n) - h) / h) ** 2
     np.testing.assert_allclose(ox.fft(x, welch=True), np.fft.fft(x * weights), atol=1e-12)
     np.testing.assert_allclose(ox.fft(x), np.fft.fft(x), atol=1e-12)  # off again for the next call
-
-
-def test_fft_refuses_tables():
-    with pytest.raises(ValueError, match="x must be one-dimensional"):
-        ox.fft(np.zeros((2, 2)))
 
 
 # --- sort -------------------------------------------------------------------------------------

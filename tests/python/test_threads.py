@@ -159,6 +159,8 @@ def threads():
 function, process, workers, size = getattr(ox, sys.argv[1]), int(sys.argv[2]), eval(sys.argv[3]), int(sys.argv[4])
 ox.set_max_threads(process)
 data = np.random.default_rng(3).standard_normal(size)
+if sys.argv[1] in ("fft", "ifft"):
+    data = data + 0.5j  # complex points: real samples of even length take a transform of half as many
 before = threads()
 function(data, workers=workers)
 print(threads() - before)
@@ -175,6 +177,8 @@ print(threads() - before)
     ("fft", 4, 1, FFT_FROM, False),
     ("ifft", 1, -1, FFT_FROM, True),
     ("ifft", 1, 4, FFT_FROM - 1, False),
+    ("rfft", 1, 2, 2 * FFT_FROM, True),       # real samples: a transform of FFT_FROM points
+    ("rfft", 1, 2, 2 * FFT_FROM - 2, False),
 ])
 def test_workers_take_the_call_to_the_pool_or_keep_it_off(function, process, workers, size, starts_threads):
     # In a fresh process, since the pool's threads stay once started.
