@@ -33,8 +33,8 @@ void bind_leastsqx(py::module_& m) {
       "Least-squares fit of the built-in polynomial or a host model to points with standard deviations.");
   cls.def(
       "FitData",
-      [](Self& fit, Long numpoints, Long numco, py::handle xd, py::handle yd, py::handle sigd,
-         py::object userfunc, py::handle co, py::handle stddev) {
+      [](Self& fit, Whole<Long, "numpoints"> numpoints, Whole<Long, "numco"> numco, py::handle xd,
+         py::handle yd, py::handle sigd, py::object userfunc, py::handle co, py::handle stddev) {
         auto x = read_array<Double>(xd, "xd");
         auto y = read_array<Double>(yd, "yd");
         auto sig = read_array<Double>(sigd, "sigd");
@@ -60,12 +60,16 @@ void bind_leastsqx(py::module_& m) {
   py::class_<ModelHost>(m, "ModelHost",
                         "A model f(x, *params) as the host function of a LeastSqX's FitData: reads xx and "
                         "the thread's coefficients, calls f and sets yy.")
-      .def(py::init<py::object, py::object, Long>(), py::arg("fit"), py::arg("model"), py::arg("count"))
+      .def(py::init([](py::object fit, py::object model, Whole<Long, "count"> count) {
+             return ModelHost(std::move(fit), std::move(model), count);
+           }),
+           py::arg("fit"), py::arg("model"), py::arg("count"))
       .def("__call__", &ModelHost::operator());
   cls.def("polynomial_basis", &LeastSqX::polynomial_basis,
           "The built-in model at xx: sets yy to the polynomial of the thread's coefficients.");
-  cls.def("getcoefficients", &LeastSqX::getcoefficients, py::arg("i"),
-          "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
+  cls.def(
+      "getcoefficients", [](Self& fit, Whole<Long, "i"> i) { return fit.getcoefficients(i); }, py::arg("i"),
+      "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
   cls.def_property_readonly("numcoeff", &LeastSqX::numcoeff,
                             "The coefficient count of this instance's last fit, or as loaded.");
   def_cells<LeastSqX>(cls, "The abscissa the model is evaluated at (setting it keeps a copy only).",

@@ -13,4 +13,6 @@ PYBIND11_MODULE(_orvalisx, m) {
   python::bind_rootx(m);
   python::bind_encryptx(m);
   python::bind_streams(m);
+  python::bind_face_rules(m);
+  python::bind_search(m);
 }

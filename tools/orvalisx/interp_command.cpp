@@ -5,6 +5,7 @@
 
 #include "command_line.hpp"
 #include "number_columns.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "output.hpp"
 
@@ -31,7 +32,9 @@ Points read_points(const std::string& path, std::istream& standard_input) {
   Points points;
   for (std::vector<double> row; reader.next(row);) {
     if (row.size() != 2) reader.fail(std::to_string(row.size()) + " numbers where a point (x y) is expected");
-    if (!points.x.empty() && !(row[0] > points.x.back())) reader.fail("the abscissae must increase from line to line");
+    if (!points.x.empty() && !faces::meets(faces::Rule::abscissa, row[0], points.x.back())) {
+      reader.fail(faces::refusal(faces::Rule::abscissa, "x", row[0], points.x.back()));
+    }
     points.x.push_back(row[0]);
     points.y.push_back(row[1]);
   }
