@@ -19,6 +19,7 @@ the same for a ``with`` block and ``get_workers()`` the count in force.
 ``set_max_threads(n)`` is the process setting (1, one thread, by default).
 """
 from ._errors import Error
+from ._orvalisx import __version__
 from ._orvalisx import (
     Control,
     EncryptX,
@@ -52,3 +53,8 @@ __all__ = [
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
     "fft", "ifft", "get_workers", "set_workers",
 ]
+
+
+def __dir__():
+    """The public names: what __all__ lists and __version__, not the modules that implement them."""
+    return sorted(__all__ + ["__version__"])

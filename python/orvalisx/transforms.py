@@ -1,4 +1,6 @@
 """orvalisx.fft and orvalisx.ifft: numpy's conventions on FFTX."""
+from __future__ import annotations  # help() shows the annotations as written
+
 from typing import Optional
 
 import numpy as np

@@ -1,9 +1,12 @@
 // The orvalisx._orvalisx extension module: the seven controls and the frame over numpy arrays.
 #include "bindings.hpp"
+#include "orvalisx/version.h"
 
 PYBIND11_MODULE(_orvalisx, m) {
   namespace python = orvalisx::python;
   m.doc() = "OrvalisX controls working in place on numpy arrays, as the C++ members do on caller memory.";
+  m.attr("__version__") = std::to_string(ORVALISX_VERSION_MAJOR) + "." + std::to_string(ORVALISX_VERSION_MINOR) +
+                          "." + std::to_string(ORVALISX_VERSION_PATCH);
   python::bind_frame(m);
   python::bind_fftx(m);
   python::bind_sigprocx(m);
