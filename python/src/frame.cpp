@@ -88,7 +88,19 @@ std::string saved_text(const PropertyBag& bag) {
 }
 
 /// A str or os.PathLike as a pathlib.Path.
-py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(file); }
+/// A path argument called file (str, bytes or os.PathLike) as text; a TypeError naming it for anything else.
+std::string path_text(py::handle file) {
+  try {
+    return py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
+  } catch (py::error_already_set& failure) {
+    if (!failure.matches(PyExc_TypeError)) throw;
+    throw py::type_error("file must be a path (str, bytes or os.PathLike) or a text file object, not " +
+                         std::string(py::str(file.get_type().attr("__name__"))));
+  }
+}
+
+/// A path argument as a pathlib.Path.
+py::object path_of(py::handle file) { return py::module_::import("pathlib").attr("Path")(path_text(file)); }
 
 /// Replaces the file at path with text, the old file left as it was on any
 /// failure (a full disk too), which raises OSError with the system's reason.
@@ -226,7 +238,7 @@ void bind_frame(py::module_& m) {
             if (py::hasattr(file, "write"))
               file.attr("write")(text);
             else
-              save_to_path(py::module_::import("os").attr("fsdecode")(file).cast<std::string>(),
+              save_to_path(path_text(file),
                            text.cast<std::string>());
           },
           py::arg("file"), "Writes the text form to a path or a text file object.")

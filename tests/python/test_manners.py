@@ -58,3 +58,22 @@ def test_an_error_a_host_function_raises_says_its_description_once(raised, descr
             call()
         assert (failure.value.number, failure.value.description) == (raised.number, description)
         assert str(failure.value) == f"error {raised.number}: {description}"
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda bag, d: bag.save(123), TypeError, "file must be a path (str, bytes or os.PathLike) or a text file object, "
+                                              "not int"),
+    (lambda bag, d: bag.load(None), TypeError, "file must be a path (str, bytes or os.PathLike) or a text file object, "
+                                               "not NoneType"),
+    (lambda bag, d: bag.load(d / "missing.props"), FileNotFoundError, "{d}/missing.props"),
+    (lambda bag, d: bag.load(bytes(d / "missing.props")), FileNotFoundError, "{d}/missing.props"),
+    (lambda bag, d: bag.load(d), IsADirectoryError, "{d}"),
+    (lambda bag, d: bag.save(d / "no" / "such.props"), OSError, "{d}/no/such.props"),
+])
+def test_bad_paths_raise_type_error_or_os_error_naming_them(call, error, message, tmp_path):
+    bag = ox.PropertyBag()
+    bag.write("a", 1)
+    with pytest.raises(error) as failure:
+        call(bag, tmp_path)
+    assert message.format(d=tmp_path) in str(failure.value)
+    assert bag.read("a") == 1  # the bag is as it was
