@@ -1,8 +1,11 @@
-// Companions of SigProcX for programs that keep many filters or ask many queries: a band split of one's own.
+// Companions of SigProcX for programs that keep many filters or run many samples.
 #ifndef ORVALISX_SIGPROCX_EXTRAS_HPP_
 #define ORVALISX_SIGPROCX_EXTRAS_HPP_
 
+#include <span>
+
 #include "orvalisx/export.hpp"
+#include "orvalisx/sigprocx.hpp"
 #include "orvalisx/types.hpp"
 
 namespace orvalisx {
@@ -33,6 +36,18 @@ class ORVALISX_API OwnBandSplit {
  private:
   BandSplit& split_;
 };
+
+/// SigProcX::IIR_Filter over every sample of x in turn, the first with init
+/// and the others with False; lowpass[i] and highpass[i] receive sample i's
+/// outputs. The results, the filter's state and the status are those of
+/// calling the member sample by sample: 0, or the number of the error that
+/// stopped it at some sample, which gives no output, as those after it do
+/// not. A lowpass or highpass shorter than x raises the subscript error (9)
+/// before anything is touched. Where the member's own test proves a step
+/// fault-free, it runs without the member's per-call cost.
+ORVALISX_API Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> x,
+                                     Double frequency_cutoff, Double frequency_sample,
+                                     std::span<Double> lowpass, std::span<Double> highpass);
 
 }  // namespace orvalisx
 

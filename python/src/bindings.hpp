@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orvalisx/orvalisx.hpp"
 
@@ -144,6 +145,13 @@ class ModelHost {
   Hosted<LeastSqX>& fit_;
   py::object model_;
   Long count_;
+  // Each evaluation calls the model with a vector of arguments: slot 0 free
+  // for the call's own use, the abscissa, then the coefficients. A fit
+  // changes the coefficients once a step, not once a point, so their floats
+  // are kept and made again only when a value changes.
+  mutable std::vector<PyObject*> arguments_;
+  mutable std::vector<py::object> coefficients_;
+  mutable std::vector<Double> values_;
 };
 
 /// The Python value of a Variant: None, int, float or str.

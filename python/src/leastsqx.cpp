@@ -1,4 +1,6 @@
 // LeastSqX for Python: FitData with a Python model (GIL held) or the built-in polynomial (GIL released).
+#include <bit>
+#include <cstdint>
 #include <tuple>
 
 #include "arrays.hpp"
@@ -14,15 +16,32 @@ using Self = Hosted<LeastSqX>;
 ModelHost::ModelHost(py::object fit, py::object model, Long count)
     : fit_object_(std::move(fit)), fit_(fit_object_.cast<Self&>()), model_(std::move(model)), count_(count) {
   if (!PyCallable_Check(model_.ptr())) throw py::type_error("model must be callable as model(x, *params)");
+  if (count_ < 0) throw py::value_error("count must be 0 or more");
+  values_.assign(count_, 0.0);
+  coefficients_.assign(count_, py::float_(0.0));
+  arguments_.assign(count_ + 2, nullptr);
+  for (Long k = 0; k < count_; ++k) arguments_[k + 2] = coefficients_[k].ptr();
 }
 
 void ModelHost::operator()() const {
-  py::tuple arguments(count_ + 1);
-  arguments[0] = py::float_(fit_.xx());
-  for (Long k = 0; k < count_; ++k) arguments[k + 1] = py::float_(fit_.getcoefficients(k));
-  py::object value = py::reinterpret_steal<py::object>(PyObject_Call(model_.ptr(), arguments.ptr(), nullptr));
-  if (!value) throw py::error_already_set();
-  const double number = PyFloat_AsDouble(value.ptr());
+  for (Long k = 0; k < count_; ++k) {
+    const Double value = fit_.getcoefficients(k);
+    if (std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(values_[k])) {
+      coefficients_[k] = py::float_(value);
+      values_[k] = value;
+      arguments_[k + 2] = coefficients_[k].ptr();
+    }
+  }
+  PyObject* x = PyFloat_FromDouble(fit_.xx());
+  if (x == nullptr) throw py::error_already_set();
+  arguments_[1] = x;
+  PyObject* value =
+      PyObject_Vectorcall(model_.ptr(), arguments_.data() + 1,
+                          static_cast<std::size_t>(count_ + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  Py_DECREF(x);
+  if (value == nullptr) throw py::error_already_set();
+  const double number = PyFloat_AsDouble(value);
+  Py_DECREF(value);
   if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
   fit_.yy(number);
 }

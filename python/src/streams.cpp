@@ -40,14 +40,21 @@ void bind_streams(py::module_& m) {
   m.def(
       "_iir_run",
       [](Self& s, py::handle x, Double frequency_cutoff, Double frequency_sample, bool design_first) {
-        return run_stream<2>(x, [&](std::size_t i, Double sample, std::array<Double, 2>& v) {
-          const Boolean init = (design_first && i == 0) ? True : False;
-          const Long status = s.IIR_Filter(init, sample, frequency_cutoff, frequency_sample, v[0], v[1]);
-          if (status != 0) raise_error(status);
+        auto samples = read_array<Double>(x, "x");
+        py::array_t<Double> low(static_cast<py::ssize_t>(samples.size()));
+        py::array_t<Double> high(static_cast<py::ssize_t>(samples.size()));
+        std::span<Double> lowpass(low.mutable_data(), samples.size()),
+            highpass(high.mutable_data(), samples.size());
+        const Long status = without_gil([&] {
+          return iir_filter_samples(s, design_first ? True : False, samples, frequency_cutoff,
+                                    frequency_sample, lowpass, highpass);
         });
+        if (status != 0) raise_error(status);
+        return py::make_tuple(std::move(low), std::move(high));
       },
       py::arg("control"), py::arg("x"), py::arg("frequency_cutoff"), py::arg("frequency_sample"),
-      py::arg("design_first"), "IIR_Filter over every sample of x (the first one designs the filter if asked).");
+      py::arg("design_first"),
+      "IIR_Filter over every sample of x (the first one designs the filter if asked).");
   m.def(
       "_fir_run",
       [](Self& s, py::handle x, Whole<Long, "num_filter_weights"> num_filter_weights,

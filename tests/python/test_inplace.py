@@ -136,7 +136,8 @@ def test_integers_of_any_kind_that_fit_are_taken():
     sig = made(ox.SigProcX)
     sig.Low_pass_kernal = np.uint8(7)
     assert sig.Low_pass_kernal == 7
-    assert made(ox.LeastSqX).getcoefficients(True) == 0.0  # a bool is an int: slot 2
+    fit = made(ox.LeastSqX)
+    assert fit.getcoefficients(True) == fit.getcoefficients(1)  # a bool is an int
 
 
 def test_the_four_transforms_work_in_place_like_numpy():
