@@ -208,6 +208,19 @@ def streams():
     line("orvalisx.IIR 10^6 samples", ours, "scipy lfilter", theirs, "<= 1.0")
 
 
+def interpolation():
+    """10^6 spline queries over 10^6 knots beside scipy's CubicSpline evaluation (both set up beforehand)."""
+    import scipy.interpolate
+
+    n = 10**6
+    x = np.cumsum(RNG.uniform(0.5, 1.5, n))
+    y = np.sin(x / 50)
+    ours, peer = orvalisx.Spline(x, y), scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+    for order, queries in (("random", RNG.uniform(x[0], x[-1], n)), ("sorted", np.sort(RNG.uniform(x[0], x[-1], n)))):
+        mine, theirs = paired(lambda: ours(queries), lambda: peer(queries), 1, repeat=5)
+        line(f"orvalisx.Spline 10^6 {order} queries", mine, "CubicSpline", theirs, "<= 2.0")
+
+
 def dask_batch(workers, series):
     sys.path.insert(0, str(HERE.parent / "examples"))
     import dask_batch as batch
@@ -265,6 +278,7 @@ def main():
     fitting()
     callbacks()
     streams()
+    interpolation()
     threads()
     if not options.skip_dask:
         dask_batch(4, options.series)

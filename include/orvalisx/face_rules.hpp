@@ -23,22 +23,23 @@ inline constexpr Long kMaxKalmanMeasurements = 20;
 /// above 0 counts as 1, a gain of 2.5 diverges); the faces refuse such values
 /// up front, each with the words of its rule, so that every face says the same.
 enum class Rule {
-  sigma,                ///< a standard deviation (or a weight): above 0 and finite
-  sample_rate,          ///< a sampling frequency: above 0 and finite
-  cutoff,               ///< a cut-off frequency: above 0 and below half the sample rate (the bound)
-  tracker_gain,         ///< an alpha-beta gain: above 0 and below 2, where the tracker converges
-  smoothing_length,     ///< a band-split length: a whole number from 0 to 2^31 - 1
-  fir_weights,          ///< a count of FIR weights: a power of 2 from 1 to kMaxFirWeights
-  fit_degree,           ///< a polynomial degree: a whole number from 0 to kMaxFitCoefficients - 1
-  fit_parameters,       ///< a count of fitted parameters: 1 to kMaxFitCoefficients
-  fit_points,           ///< a count of points to fit: at most 2^31 - 1
-  parameter,            ///< a model parameter's value: finite
-  search_end,           ///< an end of a search interval: finite
-  search_accuracy,      ///< the accuracy of a search in x: 0 or more and finite
-  abscissa,             ///< an interpolation point's abscissa: above the one before it (the bound)
-  kalman_measurements,  ///< a count of measurements: at most kMaxKalmanMeasurements
-  long_value,           ///< a Long argument: a whole number from -2^31 to 2^31 - 1
-  integer_value,        ///< an Integer (or Boolean) argument: a whole number from -2^15 to 2^15 - 1
+  sigma,                 ///< a standard deviation (or a weight): above 0 and finite
+  sample_rate,           ///< a sampling frequency: above 0 and finite
+  cutoff,                ///< a cut-off frequency: above 0 and below half the sample rate (the bound)
+  tracker_gain,          ///< an alpha-beta gain: above 0 and below 2, where the tracker converges
+  smoothing_length,      ///< a band-split length: a whole number from 0 to 2^31 - 1
+  fir_weights,           ///< a count of FIR weights: a power of 2 from 1 to kMaxFirWeights
+  fit_degree,            ///< a polynomial degree: a whole number from 0 to kMaxFitCoefficients - 1
+  fit_parameters,        ///< a count of fitted parameters: 1 to kMaxFitCoefficients
+  fit_points,            ///< a count of points to fit: at most 2^31 - 1
+  parameter,             ///< a model parameter's value: finite
+  search_end,            ///< an end of a search interval: finite
+  search_accuracy,       ///< the accuracy of a search in x: 0 or more and finite
+  abscissa,              ///< an interpolation point's abscissa: above the one before it (the bound)
+  interpolation_points,  ///< a count of interpolation points: 1 to 2^31 - 1
+  kalman_measurements,   ///< a count of measurements: at most kMaxKalmanMeasurements
+  long_value,            ///< a Long argument: a whole number from -2^31 to 2^31 - 1
+  integer_value,         ///< an Integer (or Boolean) argument: a whole number from -2^15 to 2^15 - 1
 };
 
 /// Whether value meets rule. bound is the sample rate of a cut-off and the

@@ -1,4 +1,4 @@
-// Companions of SigProcX for programs that keep many filters or run many samples.
+// Companions of SigProcX for programs that keep many filters, run many samples or ask many queries.
 #ifndef ORVALISX_SIGPROCX_EXTRAS_HPP_
 #define ORVALISX_SIGPROCX_EXTRAS_HPP_
 
@@ -48,6 +48,44 @@ class ORVALISX_API OwnBandSplit {
 ORVALISX_API Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> x,
                                      Double frequency_cutoff, Double frequency_sample,
                                      std::span<Double> lowpass, std::span<Double> highpass);
+
+/// Many interpolation queries over one set of points, each answered as
+/// SigProcX's member answers it, bit for bit, errors included. The points are
+/// looked at once: when the abscissae from x[1] on do not decrease (and hold
+/// no NaN), a query finds its interval by binary search, the lower bound,
+/// which is the member's "first index with x[i] >= xwant"; otherwise it scans
+/// for it as the member does. The points stay the caller's: they must outlive
+/// the object and not change while it is used.
+class ORVALISX_API InterpolationQueries {
+ public:
+  /// The first numpoints points of x and y; spans shorter than the members
+  /// would reach raise the subscript error (9).
+  InterpolationQueries(Long numpoints, std::span<const Double> x, std::span<const Double> y);
+
+  /// Whether queries find their intervals by binary search.
+  bool searches() const { return searches_; }
+
+  /// SigProcX::interpolate(numpoints, x, y, xwant).
+  Double interpolate(Double xwant) const;
+  /// spline.Spline_interpolate(initialize, numpoints, x, y, xwant): the
+  /// control's second derivatives, computed first when initialize asks.
+  Double Spline_interpolate(SigProcX& spline, Boolean initialize, Double xwant) const;
+
+  ///@{
+  /// The same for each of xwant in turn, into values (the spline: the first
+  /// query with initialize, the others with False). A values span shorter
+  /// than xwant raises 9 before anything is touched.
+  void interpolate(std::span<const Double> xwant, std::span<Double> values) const;
+  void Spline_interpolate(SigProcX& spline, Boolean initialize, std::span<const Double> xwant,
+                          std::span<Double> values) const;
+  ///@}
+
+ private:
+  const Double* x_;
+  const Double* y_;
+  Long count_;
+  bool searches_;
+};
 
 }  // namespace orvalisx
 

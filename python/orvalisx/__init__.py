@@ -6,8 +6,8 @@ Two layers:
   ``SortX().VectorSort_Double(a, n)``, ...), working in place on numpy arrays of
   the exact dtype (float64 Double, float32 Single, int32 Long, int16 Integer);
 * everyday functions returning new arrays: ``fft``, ``ifft``, ``sort``, ``fit``,
-  ``root``, ``extremum``, ``kalman_step`` and the streaming filters ``IIR``,
-  ``FIR``, ``Bands`` and ``AlphaBeta``.
+  ``root``, ``extremum``, ``kalman_step``, ``interpolate`` and ``Spline``, and
+  the streaming filters ``IIR``, ``FIR``, ``Bands`` and ``AlphaBeta``.
 
 Every run-time error of the library is an ``orvalisx.Error`` with ``number``
 and ``description``. Kernels that do not call back into Python release the GIL.
@@ -30,9 +30,11 @@ from ._orvalisx import (
     RootX,
     SigProcX,
     SortX,
+    Spline,
     StandaloneContainer,
     create_control,
     error_description,
+    interpolate,
     last_fit_iterations,
     max_threads,
     set_max_threads,
@@ -51,6 +53,7 @@ __all__ = [
     "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
     "set_max_threads", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
+    "interpolate", "Spline",
     "fft", "ifft", "get_workers", "set_workers",
 ]
 

@@ -176,6 +176,7 @@ void bind_encryptx(py::module_& m);
 void bind_streams(py::module_& m);
 void bind_face_rules(py::module_& m);
 void bind_search(py::module_& m);
+void bind_interpolation(py::module_& m);
 
 /// Starts the binding of a control class derived from Control, with its
 /// constructor taking an optional container.

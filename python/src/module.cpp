@@ -18,4 +18,5 @@ PYBIND11_MODULE(_orvalisx, m) {
   python::bind_streams(m);
   python::bind_face_rules(m);
   python::bind_search(m);
+  python::bind_interpolation(m);
 }

@@ -72,6 +72,8 @@ constexpr std::array kRules{
           "{name} {value}: must be 0 or more and finite"},
     Entry{Rule::abscissa, "abscissa", above_bound, 0.0,
           "{name} {value}: must be above the abscissa before it ({bound})"},
+    Entry{Rule::interpolation_points, "interpolation_points", counted_up_to_limit,
+          std::numeric_limits<Long>::max(), "{name} holds {value} points: must hold 1 to {limit}"},
     Entry{Rule::kalman_measurements, "kalman_measurements", whole_up_to_limit, kMaxKalmanMeasurements,
           "{name} holds {value} measurements: must hold at most {limit}"},
     Entry{Rule::long_value, "long_value", whole_in_type, std::numeric_limits<Long>::max(),

@@ -366,6 +366,8 @@ def interpolation():
                    "p.txt, line 3: x nan: must be above the abscissa before it (1)",
                    files={"p.txt": "0 0\n1 1\nnan 1\n"})
     expect_failure(["interp", "--points", "p.txt", "--method", "cubic"], "1\n", 2, "--method", files=points)
+    expect_failure(["interp", "--points", "p.txt"], "1\n", 2, "--points p.txt holds 0 points: must hold 1 to 2147483647",
+                   files={"p.txt": "# no points\n"})
 
 
 # ---- kalman -----------------------------------------------------------------------------------
@@ -678,7 +680,7 @@ def filter_arguments_refused_up_front():
         (["iir", "--cutoff", "0", "--rate", "50"], "--cutoff 0: must be above 0 and below half the rate (25)"),
         (["iir", "--cutoff", "1", "--rate", "0"], "--rate 0: must be above 0 and finite"),
         (["iir", "--cutoff", "1", "--rate", "inf"], "--rate inf: must be above 0 and finite"),
-        (["fir", "--weights", "empty.txt"], "--weights empty.txt: no weights"),
+        (["fir", "--weights", "empty.txt"], "--weights empty.txt holds 0 weights: must hold a power of 2 from 1 to 256"),
         (["track", "--alpha", "nan", "--beta", "0.5"], "--alpha nan: must be above 0 and below 2"),
         (["track", "--alpha", "2", "--beta", "0.5"], "--alpha 2: must be above 0 and below 2"),
         (["track", "--alpha", "0", "--beta", "0.5"], "--alpha 0: must be above 0"),

@@ -50,6 +50,10 @@ REFUSED = [
      ["fit", "--degree", "1"], "line 2: sigma 0: must be above 0 and finite"),
     (lambda: ox.fit([0, 1, 2], [1, 2, 3], degree=100), "degree 100: must be a whole number from 0 to 99",
      ["fit", "--degree", "100"], "--degree 100: must be a whole number from 0 to 99"),
+    (lambda: ox.Spline([0, 1, 1], [0, 1, 2]), "x[2] 1: must be above the abscissa before it (1)",
+     ["interp", "--points", "p.txt", "--method", "spline"], "p.txt, line 3: x 1: must be above the abscissa before it (1)"),
+    (lambda: ox.interpolate([], [], 0.5), "x holds 0 points: must hold 1 to 2147483647",
+     ["interp", "--points", "none.txt"], "--points none.txt holds 0 points: must hold 1 to 2147483647"),
 ]
 FIT_INPUT = "0 1 1\n1 2 0\n2 3 1\n"
 
@@ -66,6 +70,8 @@ def test_the_functional_layer_refuses_what_the_program_refuses_in_the_same_words
         call()
     assert str(refused.value) == message
     (tmp_path / "w3.txt").write_text("1\n2\n3\n")
+    (tmp_path / "p.txt").write_text("0 0\n1 1\n1 2\n")
+    (tmp_path / "none.txt").write_text("# no points\n")
     done = subprocess.run([str(PROGRAM)] + args, input=FIT_INPUT if args[0] == "fit" else "1\n", cwd=tmp_path,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 2, done.stderr

@@ -64,7 +64,6 @@ std::vector<double> read_weights(const std::string& path, std::istream& standard
   RowReader<double> reader(input.stream(), input.name());
   std::vector<double> weights;
   for (std::vector<double> row; reader.next(row);) weights.insert(weights.end(), row.begin(), row.end());
-  if (weights.empty()) throw InputError("--weights " + input.name() + ": no weights (1, 2, 4, ... 256 of them)");
   return weights;
 }
 
