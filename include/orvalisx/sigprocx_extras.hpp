@@ -15,9 +15,9 @@ namespace orvalisx {
 /// per thread, shared by every SigProcX of the thread; an object that wants
 /// a split of its own keeps one of these. A new one restarts at its first use.
 struct BandSplit {
-  Double low = 0.0;
-  Double high = 0.0;
-  Boolean restart = True;
+  Double low = 0.0;        ///< the slow level L
+  Double high = 0.0;       ///< the fast level H
+  Boolean restart = True;  ///< True: the next Data call restarts the levels
 };
 
 /// While it lives, SigProcX::Data (and the band-split restarts of InitNew
@@ -28,7 +28,9 @@ struct BandSplit {
 /// scope lives. Scopes nest; each belongs to the thread that made it.
 class ORVALISX_API OwnBandSplit {
  public:
+  /// Puts split in the place of the calling thread's band split.
   explicit OwnBandSplit(BandSplit& split) noexcept;
+  /// Gives the thread its own split back, and split where Data left it.
   ~OwnBandSplit();
   OwnBandSplit(const OwnBandSplit&) = delete;
   OwnBandSplit& operator=(const OwnBandSplit&) = delete;
