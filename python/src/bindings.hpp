@@ -122,6 +122,24 @@ UserFunc host_function(py::object callable);
 /// Python exception propagates unchanged.
 [[noreturn]] void rethrow_host_failure(py::error_already_set& failure);
 
+/// A host function's argument x as a new Python float.
+inline PyObject* host_argument(Double x) {
+  PyObject* argument = PyFloat_FromDouble(x);
+  if (argument == nullptr) throw py::error_already_set();
+  return argument;
+}
+
+/// The value of a host function's result, as float() takes it; the result's
+/// reference is given up. A failed call (nullptr) or a value float() refuses
+/// raises the Python error.
+inline Double host_result(PyObject* result) {
+  if (result == nullptr) throw py::error_already_set();
+  const double value = PyFloat_AsDouble(result);
+  Py_DECREF(result);
+  if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return value;
+}
+
 /// Runs the body of a host function, as rethrow_host_failure passes its failures on.
 template <class F>
 void call_host(F&& body) {

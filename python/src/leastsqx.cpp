@@ -32,18 +32,13 @@ void ModelHost::operator()() const {
       arguments_[k + 2] = coefficients_[k].ptr();
     }
   }
-  PyObject* x = PyFloat_FromDouble(fit_.xx());
-  if (x == nullptr) throw py::error_already_set();
+  PyObject* x = host_argument(fit_.xx());
   arguments_[1] = x;
   PyObject* value =
       PyObject_Vectorcall(model_.ptr(), arguments_.data() + 1,
                           static_cast<std::size_t>(count_ + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
   Py_DECREF(x);
-  if (value == nullptr) throw py::error_already_set();
-  const double number = PyFloat_AsDouble(value);
-  Py_DECREF(value);
-  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  fit_.yy(number);
+  fit_.yy(host_result(value));
 }
 
 void bind_leastsqx(py::module_& m) {

@@ -2,6 +2,7 @@
 // evaluation.
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "bindings.hpp"
 
@@ -39,15 +40,10 @@ class PythonFunction {
   PythonFunction(RootX& root, py::handle f) : root_(root), f_(f.ptr()) {}
 
   void operator()() const {
-    PyObject* x = PyFloat_FromDouble(root_.xx());
-    if (x == nullptr) throw py::error_already_set();
+    PyObject* x = host_argument(root_.xx());
     PyObject* value = PyObject_CallOneArg(f_, x);
     Py_DECREF(x);
-    if (value == nullptr) throw py::error_already_set();
-    const double y = PyFloat_AsDouble(value);
-    Py_DECREF(value);
-    if (y == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    root_.yy(y);
+    root_.yy(host_result(value));
   }
 
  private:
@@ -82,20 +78,15 @@ py::tuple search(Search member, py::handle f, py::handle a, py::handle b, py::ha
 }  // namespace
 
 void bind_search(py::module_& m) {
-  m.def(
-      "_root",
-      [](py::handle f, py::handle a, py::handle b, py::handle xacc) {
-        return search(&RootX::rootfind, f, a, b, xacc);
-      },
-      py::arg("f"), py::arg("a"), py::arg("b"), py::arg("xacc"),
-      "orvalisx.root's search: (x, f(x), status).");
-  m.def(
-      "_extremum",
-      [](py::handle f, py::handle a, py::handle b, py::handle xacc) {
-        return search(&RootX::minmaxfind, f, a, b, xacc);
-      },
-      py::arg("f"), py::arg("a"), py::arg("b"), py::arg("xacc"),
-      "orvalisx.extremum's search: (x, f(x), status).");
+  for (auto [name, member] :
+       {std::pair{"root", &RootX::rootfind}, std::pair{"extremum", &RootX::minmaxfind}}) {
+    m.def((std::string("_") + name).c_str(),
+          [member](py::handle f, py::handle a, py::handle b, py::handle xacc) {
+            return search(member, f, a, b, xacc);
+          },
+          py::arg("f"), py::arg("a"), py::arg("b"), py::arg("xacc"),
+          (std::string("orvalisx.") + name + "'s search: (x, f(x), status).").c_str());
+  }
 }
 
 }  // namespace orvalisx::python

@@ -1,9 +1,7 @@
 // iir_filter_samples: a run of IIR_Filter over many samples gives, bit for bit, the member called sample by
 // sample.
-#include <bit>
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -15,9 +13,6 @@ namespace {
 using namespace orvalisx;
 using namespace sigproc_test;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 struct Outcome {
   Long status = 0;
   std::vector<double> low, high;
@@ -25,34 +20,23 @@ struct Outcome {
 };
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-  return true;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), identical);
 }
 
-/// The member called sample by sample, stopping at the first error, as the run promises.
-Outcome member_by_member(Boolean init, const std::vector<double>& x, double cutoff, double rate) {
+/// The outcome on a new filter: of the member called sample by sample, stopping
+/// at the first error (as the run promises), or of the run.
+Outcome filtered(bool by_member, Boolean init, const std::vector<double>& x, double cutoff, double rate) {
   Host host;
   NewSigProcX filter(host);
   Outcome out;
   out.low.assign(x.size(), -7.0);
   out.high.assign(x.size(), -7.0);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    out.status = filter.IIR_Filter(i == 0 ? init : False, x[i], cutoff, rate, out.low[i], out.high[i]);
-    if (out.status != 0) break;
+  if (by_member) {
+    for (std::size_t i = 0; i < x.size() && out.status == 0; ++i)
+      out.status = filter.IIR_Filter(i == 0 ? init : False, x[i], cutoff, rate, out.low[i], out.high[i]);
+  } else {
+    out.status = iir_filter_samples(filter, init, x, cutoff, rate, out.low, out.high);
   }
-  filter.IIR_Filter(False, 0.25, cutoff, rate, out.next_low, out.next_high);
-  return out;
-}
-
-Outcome run(Boolean init, const std::vector<double>& x, double cutoff, double rate) {
-  Host host;
-  NewSigProcX filter(host);
-  Outcome out;
-  out.low.assign(x.size(), -7.0);
-  out.high.assign(x.size(), -7.0);
-  out.status = iir_filter_samples(filter, init, x, cutoff, rate, out.low, out.high);
   filter.IIR_Filter(False, 0.25, cutoff, rate, out.next_low, out.next_high);
   return out;
 }
@@ -96,9 +80,9 @@ TEST(IirFilterSamples, GivesTheMembersResultsStatusAndHistoryBitForBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome expected = member_by_member(c.init, c.x, c.cutoff, c.rate);
+    const Outcome expected = filtered(true, c.init, c.x, c.cutoff, c.rate);
     EXPECT_EQ(expected.status, c.status);
-    const Outcome got = run(c.init, c.x, c.cutoff, c.rate);
+    const Outcome got = filtered(false, c.init, c.x, c.cutoff, c.rate);
     EXPECT_EQ(got.status, expected.status);
     EXPECT_TRUE(same_bits(got.low, expected.low));
     EXPECT_TRUE(same_bits(got.high, expected.high));

@@ -1,8 +1,5 @@
 // InterpolationQueries: many queries over one set of points give the members' results bit for bit.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -13,9 +10,6 @@ namespace {
 
 using namespace orvalisx;
 using namespace sigproc_test;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct PointSet {
   const char* what;
@@ -77,8 +71,7 @@ std::vector<double> queries(const std::vector<double>& x) {
 }
 
 ::testing::AssertionResult same_bits(double expected, double got, std::size_t i) {
-  if (std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got))
-    return ::testing::AssertionSuccess();
+  if (identical(expected, got)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "query " << i << ": the member gives " << expected << ", the queries " << got;
 }
