@@ -48,31 +48,7 @@ class BinarySearch {
     Long low = first;
     Long high = end;
     const Long probe = std::clamp(last_, first, end);
-    if (!close_) {
-      // Halving the whole range below.
-    } else if (probe < end && p.x(probe) < xwant) {
-      low = probe + 1;
-      for (Long step = 1; step <= kNearby && low < end; step *= 2) {
-        const Long next = step < end - low ? low + step : end;
-        if (next < end && p.x(next) < xwant) {
-          low = next + 1;
-        } else {
-          high = next;
-          break;
-        }
-      }
-    } else {
-      high = probe;
-      for (Long step = 1; step <= kNearby && high > low; step *= 2) {
-        const Long next = step < high - low ? high - step : low;
-        if (!(p.x(next) < xwant)) {
-          high = next;
-        } else {
-          low = next + 1;
-          break;
-        }
-      }
-    }
+    if (close_) narrow_near(p, probe, xwant, low, high);
     while (low < high) {
       const Long middle = low + (high - low) / 2;
       if (p.x(middle) < xwant)
@@ -86,6 +62,32 @@ class BinarySearch {
   }
 
  private:
+  /// Narrows [low, high) around probe, the last answer: a few steps, each
+  /// twice the one before, towards xwant.
+  static void narrow_near(const Points& p, Long probe, Double xwant, Long& low, Long& high) {
+    if (probe < high && p.x(probe) < xwant) {
+      low = probe + 1;
+      for (Long step = 1; step <= kNearby && low < high; step *= 2) {
+        const Long next = step < high - low ? low + step : high;
+        if (next == high || !(p.x(next) < xwant)) {
+          high = next;
+          return;
+        }
+        low = next + 1;
+      }
+    } else {
+      high = probe;
+      for (Long step = 1; step <= kNearby && high > low; step *= 2) {
+        const Long next = step < high - low ? high - step : low;
+        if (p.x(next) < xwant) {
+          low = next + 1;
+          return;
+        }
+        high = next;
+      }
+    }
+  }
+
   static constexpr Long kNearby = 8;  // the longest step tried before halving
   Long last_ = 0;
   bool close_ = false;  // whether the last query landed near the one before it
