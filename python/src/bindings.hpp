@@ -87,6 +87,12 @@ struct BooleanArg {
   Boolean value = False;
 };
 
+/// An argument that numpy converts to an array (a number, a list, an array):
+/// taken as it is, and shown as numpy.typing's ArrayLike in signatures.
+struct ArrayLike {
+  py::handle value;
+};
+
 /// The value of a whole-number argument of type T, refused as Whole says.
 template <class T>
 T whole_argument(py::handle source, const char* name) {
@@ -250,6 +256,19 @@ struct type_caster<orvalisx::python::BooleanArg<Name>> {
   }
   static handle cast(orvalisx::python::BooleanArg<Name> source, return_value_policy, handle) {
     return PyLong_FromLong(source.value);
+  }
+};
+
+/// Any object as an ArrayLike argument; numpy judges it where it is used.
+template <>
+struct type_caster<orvalisx::python::ArrayLike> {
+  PYBIND11_TYPE_CASTER(orvalisx::python::ArrayLike, const_name("ArrayLike"));
+  bool load(handle source, bool) {
+    value.value = source;
+    return true;
+  }
+  static handle cast(orvalisx::python::ArrayLike source, return_value_policy, handle) {
+    return source.value.inc_ref();
   }
 };
 

@@ -61,14 +61,15 @@ py::object at_each(py::handle xwant, Query query) {
 /// of its own SigProcX; calls from several threads take turns.
 class Spline {
  public:
-  Spline(py::handle x, py::handle y) : points_(x, y), queries_(points_.count(), points_.xs(), points_.ys()) {
+  Spline(ArrayLike x, ArrayLike y)
+      : points_(x.value, y.value), queries_(points_.count(), points_.xs(), points_.ys()) {
     control_.InitNew();
     const Double first = points_.xs()[0];
     without_gil([&] { queries_.Spline_interpolate(control_, True, first); });
   }
 
-  py::object operator()(py::handle xwant) {
-    return at_each(xwant, [this](std::span<const Double> in, std::span<Double> out) {
+  py::object operator()(ArrayLike xwant) {
+    return at_each(xwant.value, [this](std::span<const Double> in, std::span<Double> out) {
       std::lock_guard lock(mutex_);
       queries_.Spline_interpolate(control_, False, in, out);
     });
@@ -87,14 +88,15 @@ class Spline {
 void bind_interpolation(py::module_& m) {
   m.def(
       "interpolate",
-      [](py::handle x, py::handle y, py::handle xwant) {
-        const OwnedPoints points(x, y);
+      [](ArrayLike x, ArrayLike y, ArrayLike xwant) {
+        const OwnedPoints points(x.value, y.value);
         const InterpolationQueries queries(points.count(), points.xs(), points.ys());
-        return at_each(
-            xwant, [&](std::span<const Double> in, std::span<Double> out) { queries.interpolate(in, out); });
+        return at_each(xwant.value, [&](std::span<const Double> in, std::span<Double> out) {
+          queries.interpolate(in, out);
+        });
       },
       py::arg("x"), py::arg("y"), py::arg("xwant"),
-      "interpolate(x, y, xwant): SigProcX.interpolate at each xwant (a number gives a float, an array an "
+      "SigProcX.interpolate at each xwant (a number gives a float, an array an "
       "array of its shape): the line through two points, the parabola through three neighbouring points "
       "from three points on, extrapolated beyond them. x must increase (ValueError otherwise, as the "
       "program refuses such points); each query finds its interval by binary search.");
@@ -105,7 +107,7 @@ void bind_interpolation(py::module_& m) {
       "float) or at each element of an array (an array of its shape), extrapolating the end "
       "intervals' cubics. The same as scipy.interpolate.CubicSpline(x, y, bc_type='natural') to "
       "rounding; each query finds its interval by binary search.")
-      .def(py::init<py::handle, py::handle>(), py::arg("x"), py::arg("y"))
+      .def(py::init<ArrayLike, ArrayLike>(), py::arg("x"), py::arg("y"))
       .def("__call__", &Spline::operator(), py::arg("xwant"),
            "The spline's values at xwant: a float for a number, an array of xwant's shape for an array.");
 }
