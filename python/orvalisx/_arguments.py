@@ -28,7 +28,7 @@ def integer(name, value):
 def require(rule, name, value, bound=0.0):
     """A ValueError in the words of the library's face rule when value breaks it."""
     if isinstance(value, int) and not -2**1023 < value < 2**1023:
-        value = math.copysign(math.inf, value)  # beyond any rule's range, and beyond a float
+        value = math.inf if value > 0 else -math.inf  # beyond any rule's range, and beyond a float
     _orvalisx._require(rule, name, value, bound)
 
 

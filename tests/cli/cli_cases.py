@@ -210,6 +210,9 @@ def fit_polynomial():
     expect(status == 0 and found["status"][0] == "0", "fit failed", out, err)
     expect(abs(float(found["c0"][0]) - intercept) < 1e-12 and abs(float(found["c1"][0]) - slope) < 1e-12,
            "wrong line", out)
+    # Degree 0 is a degree: the constant is the mean.
+    status, out, err = run(["fit", "--degree", "0"], "".join(f"{x}, {y}\n" for x, y in zip(xs, ys)))
+    expect(status == 0 and abs(float(fields(out)["c0"][0]) - sy / n) < 1e-12, "degree 0 is not the mean", out, err)
     # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D), scaled by sqrt(chi-square / (n - 2)) unless --unscaled.
     D = n * sxx - sx * sx
     scale = math.sqrt(chi / (n - 2))

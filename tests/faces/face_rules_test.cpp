@@ -129,6 +129,7 @@ TEST(FaceRules, EveryRuleIsFoundByItsName) {
     EXPECT_EQ(*found, c.rule);
   }
   EXPECT_FALSE(faces::rule_named("Sigma").has_value());
+  EXPECT_FALSE(faces::rule_named("sigmas").has_value());
   EXPECT_FALSE(faces::rule_named("").has_value());
 }
 

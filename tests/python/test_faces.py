@@ -84,6 +84,7 @@ def test_the_functional_layer_refuses_what_the_program_refuses_in_the_same_words
     (lambda: ox.Bands(2**31, 0), ValueError, "low_kernel 2147483648: must be a whole number from 0 to 2147483647"),
     (lambda: ox.Bands(0, 2**80), ValueError, "high_kernel 1.2089258196146292e+24: must be a whole number"),
     (lambda: ox.Bands(1.5, 0), TypeError, "low_kernel must be an int, not float"),
+    (lambda: ox.Bands(10**400, 0), ValueError, "low_kernel inf: must be a whole number from 0 to 2147483647"),
     (lambda: ox.IIR("5", 100), TypeError, "cutoff must be a real number, not str"),
     (lambda: ox.AlphaBeta(0.5, 1j), TypeError, "beta must be a real number, not complex"),
     (lambda: ox.root(np.cos, "0", 1), TypeError, "a must be a real number, not str"),

@@ -61,6 +61,7 @@ def test_a_spline_keeps_its_own_copy_of_the_points():
     (lambda: ox.interpolate([0.0, 1.0, np.nan], [1, 2, 3], 0.5), ValueError, r"x\[2\] nan: must be above"),
     (lambda: ox.Spline([], []), ValueError, "x holds 0 points: must hold 1 to 2147483647"),
     (lambda: ox.Spline([0.0, 1.0], [1.0]), ValueError, "y must hold one value per abscissa: 2"),
+    (lambda: ox.interpolate([0.0, 1.0], [1.0, 2.0, 3.0], 0.5), ValueError, "y must hold one value per abscissa: 2"),
     (lambda: ox.Spline(np.zeros((2, 2)), np.zeros(4)), ValueError, "x must be one-dimensional"),
     (lambda: ox.Spline([0.0, 1.0j], [1, 2]), TypeError, "x must be real, not complex"),
     (lambda: ox.interpolate([0.0, 1.0], [1, 2], [0.5j]), TypeError, "xwant must be real, not complex"),

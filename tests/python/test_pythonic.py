@@ -96,6 +96,13 @@ def test_polynomial_fit_matches_numpy_polyfit(degree, absolute_sigma, cov):
     assert coefficients is result.coefficients and stddev is result.stddev and chi_square == result.chi_square
 
 
+def test_a_failed_fit_keeps_the_librarys_zero_deviations_unscaled():
+    result = ox.fit(np.ones(5), np.arange(5.0), degree=1)  # one abscissa: dependent columns
+    assert result.status == -4 and not result.stddev_scaled
+    np.testing.assert_array_equal(result.stddev, [0.0, 0.0])
+    assert np.isnan(result.covariance).all()
+
+
 def test_standard_deviations_are_not_scaled_without_degrees_of_freedom():
     x = np.array([0.0, 1.0, 2.0])
     result = ox.fit(x, [1.0, 3.0, 2.0], degree=2)  # three points, three coefficients: an exact fit

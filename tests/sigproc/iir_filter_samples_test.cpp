@@ -64,6 +64,8 @@ TEST(IirFilterSamples, GivesTheMembersResultsStatusAndHistoryBitForBit) {
   std::vector<double> overflowing = noise(50, 3, 1.0);
   overflowing[20] = 1.7e308;
   overflowing[21] = 1.7e308;  // x(n-1) + x(n) overflows: error 6 at sample 21
+  std::vector<double> infinite = noise(60, 10, 1.0);
+  infinite[30] = kInf;  // after bounded samples: its high-pass is inf - inf, error 6
   std::vector<double> with_nan = noise(40, 4, 1.0);
   with_nan[7] = kNaN;
   const Case cases[] = {
@@ -73,6 +75,7 @@ TEST(IirFilterSamples, GivesTheMembersResultsStatusAndHistoryBitForBit) {
       {"values beyond the bound, then an infinity (inf - inf)", True, spiky, 2.0, 50.0, err::overflow},
       {"an overflow part way", True, overflowing, 1.0, 10.0, err::overflow},
       {"a NaN sample", True, with_nan, 1.0, 10.0, 0},
+      {"an infinite sample after bounded ones", True, infinite, 1.0, 10.0, err::overflow},
       {"a design that divides by zero", True, noise(10, 7, 1.0), 1.0, 0.0, err::division_by_zero},
       {"an unstable pole", True, noise(3000, 8, 1.0), 40.0, 50.0, err::overflow},
       {"no samples", True, {}, 5.0, 100.0, 0},

@@ -49,6 +49,7 @@ std::vector<PointSet> point_sets() {
       {"three points", {0.0, 1.0, 2.0}, {1.0, 4.0, 9.0}, true},
       {"two points", {0.0, 2.0}, {1.0, 5.0}, true},
       {"two equal points", {1.0, 1.0}, {1.0, 5.0}, true},
+      {"two points, the second NaN", {1.0, kNaN}, {1.0, 5.0}, false},
       {"one point", {3.0}, {7.0}, false},
       {"no points", {}, {}, false},
   };
