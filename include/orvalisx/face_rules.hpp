@@ -2,7 +2,9 @@
 #ifndef ORVALISX_FACE_RULES_HPP_
 #define ORVALISX_FACE_RULES_HPP_
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,11 @@ enum class Rule {
 /// Whether value meets rule. bound is the sample rate of a cut-off and the
 /// previous abscissa of an abscissa; the other rules ignore it.
 ORVALISX_API bool meets(Rule rule, Double value, Double bound = 0.0) noexcept;
+
+/// The index of the first of values that breaks rule (with the same bound
+/// for all of them), or values.size() when they all meet it.
+ORVALISX_API std::size_t first_refused(Rule rule, std::span<const Double> values,
+                                       Double bound = 0.0) noexcept;
 
 /// The words that refuse value for the argument a face calls name, in the
 /// form "NAME VALUE: must be ..." ("--alpha 2.5: must be above 0 and below 2",

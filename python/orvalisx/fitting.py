@@ -42,20 +42,28 @@ class FitResult:
     status: int
     iterations: int = -1
     stddev_scaled: bool = False
-    _design: Optional[Callable[[], np.ndarray]] = field(default=None, repr=False, compare=False)
+    # What the covariance is computed from when first read: the abscissas, the
+    # sigmas and the model (None for the polynomial), copies kept by the result.
+    _points: Optional[tuple] = field(default=None, repr=False, compare=False)
 
     def __iter__(self) -> Iterator:
         """coefficients, stddev, chi_square: what numpy.polyfit and curve_fit users unpack."""
         return iter((self.coefficients, self.stddev, self.chi_square))
 
+    def __getstate__(self) -> dict:
+        """The fields and the covariance, computed now: the model itself need not pickle."""
+        return dict(self.__dict__, covariance=self.covariance, _points=None)
+
     @functools.cached_property
     def covariance(self) -> np.ndarray:
         """The covariance matrix of the coefficients (see the class)."""
         m = self.coefficients.size
-        if self._design is None or self.status not in (0, -5) or not np.all(self.stddev > 0):
+        if self._points is None or self.status not in (0, -5) or not np.all(self.stddev > 0):
             return np.full((m, m), np.nan)
+        x, sigma, model = self._points
+        design = np.vander(x, m, increasing=True) if model is None else _jacobian(x, model, self.coefficients)
         # The correlations of the weighted design, from its R factor: cov ~ (R^T R)^-1.
-        r = np.linalg.qr(self._design(), mode="r")
+        r = np.linalg.qr(design / sigma[:, None], mode="r")
         inverse = np.linalg.solve(r, np.eye(m))
         unscaled = inverse @ inverse.T
         spread = np.sqrt(np.diag(unscaled))
@@ -78,24 +86,16 @@ def _parameter_count(model):
     return len(parameters) - 1
 
 
-def _polynomial_design(x, sig, count):
-    return lambda: np.vander(x, count, increasing=True) / sig[:, None]
-
-
-def _model_design(x, sig, model, coefficients):
-    """The Jacobian of the weighted model at the coefficients, by central differences."""
-
-    def design():
-        columns = []
-        for k, value in enumerate(coefficients):
-            step = 1e-6 * max(abs(value), 1e-3)
-            up, down = coefficients.copy(), coefficients.copy()
-            up[k] += step
-            down[k] -= step
-            columns.append([(model(t, *up) - model(t, *down)) / (2 * step) for t in x])
-        return np.array(columns).T / sig[:, None]
-
-    return design
+def _jacobian(x, model, coefficients):
+    """The model's derivatives in its coefficients at each abscissa, by central differences."""
+    columns = []
+    for k, value in enumerate(coefficients):
+        step = 1e-6 * max(abs(value), 1e-3)
+        up, down = coefficients.copy(), coefficients.copy()
+        up[k] += step
+        down[k] -= step
+        columns.append([(model(t, *up) - model(t, *down)) / (2 * step) for t in x])
+    return np.array(columns).T
 
 
 def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
@@ -119,7 +119,8 @@ def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
     require("fit_points", "x", n)
     ys = _vector("y", y, n)
     sig = np.ones(n) if sigma is None else _vector("sigma", sigma, n)
-    require_each("sigma", "sigma", sig)
+    if sigma is not None:
+        require_each("sigma", "sigma", sig)
     if model is None:
         degree = integer("degree", degree)
         require("fit_degree", "degree", degree)
@@ -140,5 +141,6 @@ def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
     scaled = fitted and not absolute_sigma and n > count
     if fitted:
         stddev *= _orvalisx._deviation_scale(chi_square, n, count, not absolute_sigma)
-    design = _polynomial_design(xs, sig, count) if model is None else _model_design(xs, sig, model, co)
-    return FitResult(co, stddev, chi_square, status, _orvalisx.last_fit_iterations(), scaled, design)
+    # The caller's arrays may change before the covariance is read: it keeps its own.
+    points = (xs.copy() if xs is x else xs, sig.copy() if sig is sigma else sig, model)
+    return FitResult(co, stddev, chi_square, status, _orvalisx.last_fit_iterations(), scaled, points)

@@ -32,10 +32,9 @@ void bind_face_rules(py::module_& m) {
       "_require_each",
       [](std::string_view rule, std::string_view name, py::array_t<Double, py::array::c_style> values) {
         const faces::Rule checked = rule_of(rule);
-        const Double* data = values.data();
-        for (py::ssize_t i = 0; i < values.size(); ++i)
-          if (!faces::meets(checked, data[i]))
-            require(checked, std::string(name) + "[" + std::to_string(i) + "]", data[i], 0.0);
+        const std::span<const Double> all(values.data(), static_cast<std::size_t>(values.size()));
+        const std::size_t i = faces::first_refused(checked, all);
+        if (i < all.size()) require(checked, std::string(name) + "[" + std::to_string(i) + "]", all[i]);
       },
       py::arg("rule"), py::arg("name"), py::arg("values"),
       "Raises ValueError naming the first element of values (as name[i]) that breaks the face rule.");

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
 
 #include "frame/text_number.hpp"
 
@@ -38,48 +40,67 @@ bool whole_in_type(Double value, Double, Double limit) {
 /// face gave, {half} half of it, {limit} the rule's limit and {low} the
 /// lowest value of a type whose highest is the limit.
 struct Entry {
+  using Test = bool (*)(Double value, Double bound, Double limit);
+  using Scan = std::size_t (*)(std::span<const Double> values, Double bound, Double limit);
+
   Rule rule;
   std::string_view name;
-  bool (*meets)(Double value, Double bound, Double limit);
+  Test meets;
+  Scan first_refused;  // the test over many values, inlined in one loop
   Double limit;
   std::string_view words;
 };
+
+/// The index of the first of values that fails Meets, or their count.
+template <Entry::Test Meets>
+std::size_t first_failing(std::span<const Double> values, Double bound, Double limit) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!Meets(values[i], bound, limit)) return i;
+  return values.size();
+}
+
+template <Entry::Test Meets>
+constexpr Entry entry_of(Rule rule, std::string_view name, Double limit, std::string_view words) {
+  return Entry{rule, name, Meets, &first_failing<Meets>, limit, words};
+}
 
 /// Estimate and rate each decay by a factor (1 - gain) per step: gains in (0, 2) converge.
 constexpr Double kConvergingGainLimit = 2.0;
 
 constexpr std::array kRules{
-    Entry{Rule::sigma, "sigma", positive_finite, 0.0, "{name} {value}: must be above 0 and finite"},
-    Entry{Rule::sample_rate, "sample_rate", positive_finite, 0.0,
-          "{name} {value}: must be above 0 and finite"},
-    Entry{Rule::cutoff, "cutoff", below_half_bound, 0.0,
-          "{name} {value}: must be above 0 and below half the rate ({half})"},
-    Entry{Rule::tracker_gain, "tracker_gain", between_zero_and_limit, kConvergingGainLimit,
-          "{name} {value}: must be above 0 and below {limit}"},
-    Entry{Rule::smoothing_length, "smoothing_length", whole_up_to_limit, std::numeric_limits<Long>::max(),
-          "{name} {value}: must be a whole number from 0 to {limit}"},
-    Entry{Rule::fir_weights, "fir_weights", power_of_two_up_to_limit, kMaxFirWeights,
-          "{name} holds {value} weights: must hold a power of 2 from 1 to {limit}"},
-    Entry{Rule::fit_degree, "fit_degree", whole_up_to_limit, kMaxFitCoefficients - 1,
-          "{name} {value}: must be a whole number from 0 to {limit}"},
-    Entry{Rule::fit_parameters, "fit_parameters", counted_up_to_limit, kMaxFitCoefficients,
-          "{name} holds {value} parameters: must hold 1 to {limit}"},
-    Entry{Rule::fit_points, "fit_points", whole_up_to_limit, std::numeric_limits<Long>::max(),
-          "{name} holds {value} points: must hold at most {limit}"},
-    Entry{Rule::parameter, "parameter", finite, 0.0, "{name} {value}: must be finite"},
-    Entry{Rule::search_end, "search_end", finite, 0.0, "{name} {value}: must be finite"},
-    Entry{Rule::search_accuracy, "search_accuracy", zero_or_more_finite, 0.0,
-          "{name} {value}: must be 0 or more and finite"},
-    Entry{Rule::abscissa, "abscissa", above_bound, 0.0,
-          "{name} {value}: must be above the abscissa before it ({bound})"},
-    Entry{Rule::interpolation_points, "interpolation_points", counted_up_to_limit,
-          std::numeric_limits<Long>::max(), "{name} holds {value} points: must hold 1 to {limit}"},
-    Entry{Rule::kalman_measurements, "kalman_measurements", whole_up_to_limit, kMaxKalmanMeasurements,
-          "{name} holds {value} measurements: must hold at most {limit}"},
-    Entry{Rule::long_value, "long_value", whole_in_type, std::numeric_limits<Long>::max(),
-          "{name} {value}: must be a whole number from {low} to {limit}"},
-    Entry{Rule::integer_value, "integer_value", whole_in_type, std::numeric_limits<Integer>::max(),
-          "{name} {value}: must be a whole number from {low} to {limit}"},
+    entry_of<positive_finite>(Rule::sigma, "sigma", 0.0, "{name} {value}: must be above 0 and finite"),
+    entry_of<positive_finite>(Rule::sample_rate, "sample_rate", 0.0,
+                              "{name} {value}: must be above 0 and finite"),
+    entry_of<below_half_bound>(Rule::cutoff, "cutoff", 0.0,
+                               "{name} {value}: must be above 0 and below half the rate ({half})"),
+    entry_of<between_zero_and_limit>(Rule::tracker_gain, "tracker_gain", kConvergingGainLimit,
+                                     "{name} {value}: must be above 0 and below {limit}"),
+    entry_of<whole_up_to_limit>(Rule::smoothing_length, "smoothing_length", std::numeric_limits<Long>::max(),
+                                "{name} {value}: must be a whole number from 0 to {limit}"),
+    entry_of<power_of_two_up_to_limit>(
+        Rule::fir_weights, "fir_weights", kMaxFirWeights,
+        "{name} holds {value} weights: must hold a power of 2 from 1 to {limit}"),
+    entry_of<whole_up_to_limit>(Rule::fit_degree, "fit_degree", kMaxFitCoefficients - 1,
+                                "{name} {value}: must be a whole number from 0 to {limit}"),
+    entry_of<counted_up_to_limit>(Rule::fit_parameters, "fit_parameters", kMaxFitCoefficients,
+                                  "{name} holds {value} parameters: must hold 1 to {limit}"),
+    entry_of<whole_up_to_limit>(Rule::fit_points, "fit_points", std::numeric_limits<Long>::max(),
+                                "{name} holds {value} points: must hold at most {limit}"),
+    entry_of<finite>(Rule::parameter, "parameter", 0.0, "{name} {value}: must be finite"),
+    entry_of<finite>(Rule::search_end, "search_end", 0.0, "{name} {value}: must be finite"),
+    entry_of<zero_or_more_finite>(Rule::search_accuracy, "search_accuracy", 0.0,
+                                  "{name} {value}: must be 0 or more and finite"),
+    entry_of<above_bound>(Rule::abscissa, "abscissa", 0.0,
+                          "{name} {value}: must be above the abscissa before it ({bound})"),
+    entry_of<counted_up_to_limit>(Rule::interpolation_points, "interpolation_points",
+                                  std::numeric_limits<Long>::max(),
+                                  "{name} holds {value} points: must hold 1 to {limit}"),
+    entry_of<whole_up_to_limit>(Rule::kalman_measurements, "kalman_measurements", kMaxKalmanMeasurements,
+                                "{name} holds {value} measurements: must hold at most {limit}"),
+    entry_of<whole_in_type>(Rule::long_value, "long_value", std::numeric_limits<Long>::max(),
+                            "{name} {value}: must be a whole number from {low} to {limit}"),
+    entry_of<whole_in_type>(Rule::integer_value, "integer_value", std::numeric_limits<Integer>::max(),
+                            "{name} {value}: must be a whole number from {low} to {limit}"),
 };
 
 constexpr bool table_in_rule_order() {
@@ -125,6 +146,10 @@ std::string number_text(Double value) { return detail::format_double(value); }
 
 bool meets(Rule rule, Double value, Double bound) noexcept {
   return entry(rule).meets(value, bound, entry(rule).limit);
+}
+
+std::size_t first_refused(Rule rule, std::span<const Double> values, Double bound) noexcept {
+  return entry(rule).first_refused(values, bound, entry(rule).limit);
 }
 
 std::string refusal(Rule rule, std::string_view name, Double value, Double bound) {

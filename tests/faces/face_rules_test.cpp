@@ -117,6 +117,19 @@ TEST(FaceRules, EachRuleAcceptsItsRangeAndRefusesTheRestInItsWords) {
   }
 }
 
+TEST(FaceRules, TheFirstRefusedOfManyValuesIsFound) {
+  for (const Case& c : kCases) {
+    const double one[] = {c.value};
+    EXPECT_EQ(faces::first_refused(c.rule, one, c.bound), c.refusal == nullptr ? 1u : 0u)
+        << faces::rule_name(c.rule) << " " << c.value;
+  }
+  const double sigmas[] = {1.0, 2.0, 0.5, kNaN, 0.0};
+  EXPECT_EQ(faces::first_refused(Rule::sigma, sigmas), 3u);
+  EXPECT_EQ(faces::first_refused(Rule::sigma, std::span(sigmas, 3)), 3u);
+  EXPECT_EQ(faces::first_refused(Rule::cutoff, std::span(sigmas, 3), 3.0), 1u);  // 2 is not below 3 / 2
+  EXPECT_EQ(faces::first_refused(Rule::sigma, std::span<const double>()), 0u);
+}
+
 TEST(FaceRules, TheWordsNameTheArgumentAsTheFaceSpellsIt) {
   EXPECT_EQ(faces::refusal(Rule::tracker_gain, "--alpha", 2.5), "--alpha 2.5: must be above 0 and below 2");
   EXPECT_EQ(faces::refusal(Rule::sigma, "sigma[3]", 0.0), "sigma[3] 0: must be above 0 and finite");

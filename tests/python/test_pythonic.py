@@ -1,4 +1,5 @@
 """The Pythonic layer against numpy and scipy: fft, sort, fit, root, extremum, splines, filters, Kalman."""
+import pickle
 import threading
 
 import numpy as np
@@ -101,6 +102,16 @@ def test_a_failed_fit_keeps_the_librarys_zero_deviations_unscaled():
     assert result.status == -4 and not result.stddev_scaled
     np.testing.assert_array_equal(result.stddev, [0.0, 0.0])
     assert np.isnan(result.covariance).all()
+
+
+def test_fit_results_pickle_with_their_covariance_whatever_the_model():
+    x = np.linspace(0, 4, 40)
+    y = 5.0 * np.exp(-0.7 * x) + 0.01 * RNG.standard_normal(x.size)
+    for result in (ox.fit(x, y, degree=2), ox.fit(x, y, model=lambda t, a, b: a * np.exp(-b * t), start=[4, 1])):
+        copy = pickle.loads(pickle.dumps(result))
+        np.testing.assert_array_equal(copy.coefficients, result.coefficients)
+        np.testing.assert_array_equal(copy.covariance, result.covariance)
+        assert (copy.status, copy.chi_square, copy.stddev_scaled) == (result.status, result.chi_square, True)
 
 
 def test_standard_deviations_are_not_scaled_without_degrees_of_freedom():
