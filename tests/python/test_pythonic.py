@@ -114,6 +114,15 @@ def test_fit_results_pickle_with_their_covariance_whatever_the_model():
         assert (copy.status, copy.chi_square, copy.stddev_scaled) == (result.status, result.chi_square, True)
 
 
+def test_the_covariance_is_that_of_the_points_fitted_even_if_they_change_afterwards():
+    x, sigma = np.linspace(0, 3, 30), np.linspace(0.5, 1.5, 30)
+    y = 1 + 2 * x + 0.1 * RNG.standard_normal(30)
+    expected = ox.fit(x.copy(), y, degree=1, sigma=sigma.copy()).covariance
+    result = ox.fit(x, y, degree=1, sigma=sigma)
+    x[:], sigma[:] = x[::-1] * 7, 3.0  # the caller reuses its arrays before reading the covariance
+    np.testing.assert_array_equal(result.covariance, expected)
+
+
 def test_standard_deviations_are_not_scaled_without_degrees_of_freedom():
     x = np.array([0.0, 1.0, 2.0])
     result = ox.fit(x, [1.0, 3.0, 2.0], degree=2)  # three points, three coefficients: an exact fit
