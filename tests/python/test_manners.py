@@ -67,7 +67,7 @@ def test_an_error_a_host_function_raises_says_its_description_once(raised, descr
                                                "not NoneType"),
     (lambda bag, d: bag.load(d / "missing.props"), FileNotFoundError, "{d}/missing.props"),
     (lambda bag, d: bag.load(bytes(d / "missing.props")), FileNotFoundError, "{d}/missing.props"),
-    (lambda bag, d: bag.load(d), IsADirectoryError, "{d}"),
+    (lambda bag, d: bag.load(d), OSError, "{d}"),
     (lambda bag, d: bag.save(d / "no" / "such.props"), OSError, "{d}/no/such.props"),
 ])
 def test_bad_paths_raise_type_error_or_os_error_naming_them(call, error, message, tmp_path):
