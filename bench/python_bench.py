@@ -227,6 +227,70 @@ def fitting():
               f"numpy.polyfit {theirs:.1f}")
 
 
+def callbacks():
+    """Searches and fits that call a Python function at every evaluation, beside scipy's."""
+    import math
+
+    import scipy.optimize
+
+    for name, f, a, b in (("cos", math.cos, 0.0, 3.0), ("x^3 - 2x - 5", lambda x: x ** 3 - 2 * x - 5, 2.0, 3.0)):
+        ours, theirs = paired(lambda: orvalisx.root(f, a, b), lambda: scipy.optimize.brentq(f, a, b, xtol=1e-12),
+                              20_000)
+        line(f"orvalisx.root {name}", ours, "scipy brentq", theirs, "<= 1.2")
+    # A fit's round trip per model evaluation, beside the model called in a plain loop at the same points.
+    x = np.linspace(0, 4, 1000)
+    y = 5 * np.exp(-0.7 * x) + 1 + 0.01 * RNG.standard_normal(x.size)
+    evaluations = 0
+
+    def model(t, a, b, c):
+        nonlocal evaluations
+        evaluations += 1
+        return a * math.exp(-b * t) + c
+
+    orvalisx.fit(x, y, model=model, start=[4.0, 1.0, 0.0])
+    per_fit, evaluations = evaluations, 0
+    points = x.tolist()
+
+    def plain_loop():
+        for _ in range(per_fit // len(points)):
+            for t in points:
+                model(t, 4.0, 1.0, 0.0)
+
+    ours, theirs = paired(lambda: orvalisx.fit(x, y, model=model, start=[4.0, 1.0, 0.0]), plain_loop, 3)
+    print(f"{'orvalisx.fit model, per evaluation':<34} {ours / per_fit * 1e9:10.0f} ns   "
+          f"{'the model in a loop':<22} {theirs / (per_fit // len(points) * len(points)) * 1e9:10.0f} ns   "
+          f"({per_fit} evaluations a fit)")
+
+
+def streams():
+    """A first-order IIR over an array beside scipy.signal.lfilter of the same filter."""
+    import math
+
+    import scipy.signal
+
+    x = RNG.standard_normal(10**6)
+    w = 2 * 3.14152927 * 5.0 / 100.0  # the design of IIR(5, 100)
+    pole = math.cos(w) / (math.sin(w) + 1)
+    gain = (1 - pole) / 2
+    iir = orvalisx.IIR(5.0, 100.0)
+    iir(x[:1])
+    ours, theirs = paired(lambda: iir(x), lambda: scipy.signal.lfilter([gain, gain], [1, -pole], x), 10)
+    line("orvalisx.IIR 10^6 samples", ours, "scipy lfilter", theirs, "<= 1.0")
+
+
+def interpolation():
+    """10^6 spline queries over 10^6 knots beside scipy's CubicSpline evaluation (both set up beforehand)."""
+    import scipy.interpolate
+
+    n = 10**6
+    x = np.cumsum(RNG.uniform(0.5, 1.5, n))
+    y = np.sin(x / 50)
+    ours, peer = orvalisx.Spline(x, y), scipy.interpolate.CubicSpline(x, y, bc_type="natural")
+    for order, queries in (("random", RNG.uniform(x[0], x[-1], n)), ("sorted", np.sort(RNG.uniform(x[0], x[-1], n)))):
+        mine, theirs = paired(lambda: ours(queries), lambda: peer(queries), 1, repeat=5)
+        line(f"orvalisx.Spline 10^6 {order} queries", mine, "CubicSpline", theirs, "<= 2.0")
+
+
 def dask_batch(workers, series):
     sys.path.insert(0, str(HERE.parent / "examples"))
     import dask_batch as batch
@@ -284,6 +348,9 @@ def main():
     sorting()
     workers()
     fitting()
+    callbacks()
+    streams()
+    interpolation()
     threads()
     if not options.skip_dask:
         dask_batch(4, options.series)

@@ -289,9 +289,12 @@ OX_API int32_t ox_fftx_ICFFT(ox_fftx* handle, double* Datareal, double* Dataimag
 
 /* ----------------------------------------------------------------- SortX -- */
 
-/** Sorts ascending, or descending when SortOrder is 1. Sorts are stable; NaN
- * keys keep their places and the stretches between them are sorted each by
- * itself. Persists "SortOrder". */
+/** Sorts ascending, or descending when SortOrder is 1. Ascending sorts are
+ * stable; NaN keys keep their places and the stretches between them are sorted
+ * each by itself. A descending sort is the ascending result reversed: NaNs move
+ * with the reversal (a NaN at position i of n ends at n-1-i) and equal keys,
+ * -0.0 and +0.0 among them, come out in reverse input order. Persists
+ * "SortOrder". */
 typedef struct ox_sortx ox_sortx;
 /**@{*/
 /** The life cycle of an ox_sortx: create runs the created and new-instance
@@ -331,7 +334,8 @@ OX_API int32_t ox_sortx_ColumnSort_Integer(ox_sortx* handle, int16_t* Data, int3
                                            int32_t numcol, int32_t SortCol, int32_t* result);
 /**@}*/
 /**@{*/
-/** 1 selects descending order, any other value ascending. */
+/** 1 selects descending order (the ascending result reversed, NaN places and
+ * the order of equal keys included), any other value ascending. */
 OX_API int32_t ox_sortx_get_SortOrder(ox_sortx* handle, int32_t* result);
 OX_API int32_t ox_sortx_set_SortOrder(ox_sortx* handle, int32_t value);
 /**@}*/

@@ -6,6 +6,7 @@
 #include "orvalisx/control.hpp"
 #include "orvalisx/encryptx.hpp"
 #include "orvalisx/error.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/fit_report.hpp"
 #include "orvalisx/kalmanftx.hpp"

@@ -116,6 +116,12 @@ class ORVALISX_API SigProcX : public Control {
   ///@}
 
  private:
+  // The runs over many samples or queries (sigprocx_extras.hpp) share the instance's state.
+  friend class InterpolationQueries;
+  friend ORVALISX_API Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> x,
+                                              Double frequency_cutoff, Double frequency_sample,
+                                              std::span<Double> lowpass, std::span<Double> highpass);
+
   Long low_pass_kernal_ = 0;
   Long high_pass_kernal_ = 0;
   Boolean init_filter_ = False;

@@ -12,8 +12,11 @@
 namespace orvalisx {
 
 /// Sorts numbers in the caller's memory, ascending, or descending when
-/// SortOrder is 1. Sorts are stable; NaN keys keep their places and the
-/// stretches between them are sorted each by itself.
+/// SortOrder is 1. Ascending sorts are stable; NaN keys keep their places and
+/// the stretches between them are sorted each by itself. A descending sort is
+/// the ascending result reversed: NaNs move with the reversal (a NaN at
+/// position i of n ends at n-1-i) and equal keys, -0.0 and +0.0 among them,
+/// come out in reverse input order.
 class ORVALISX_API SortX : public Control {
  public:
   /// The help text of SortOrder.
@@ -53,7 +56,8 @@ class ORVALISX_API SortX : public Control {
   ///@}
 
   ///@{
-  /// 1 selects descending order; any other value ascending.
+  /// 1 selects descending order (the ascending result reversed, NaN places
+  /// and the order of equal keys included); any other value ascending.
   Long SortOrder() const { return sort_order_; }
   void SortOrder(Long value);
   ///@}

@@ -8,7 +8,7 @@ Two layers:
 * everyday functions returning new arrays: the transforms of scipy.fft
   (``fft``, ``ifft``, ``rfft``, ``irfft``, ``hfft``, ``ihfft``, their 2-D and N-d
   forms, with scipy.fft's arguments), ``sort``, ``fit``, ``root``, ``extremum``,
-  ``kalman_step`` and the streaming filters ``IIR``, ``FIR``, ``Bands`` and
+  ``kalman_step``, ``interpolate``, ``Spline`` and the streaming filters ``IIR``, ``FIR``, ``Bands`` and
   ``AlphaBeta``; ``orvalisx.scipy_fft`` is a scipy.fft backend serving
   scipy.fft's calls with these transforms, and ``orvalisx.dask`` (imported by
   itself) fits the rows and transforms the chunks of Dask arrays.
@@ -23,6 +23,7 @@ the same for a ``with`` block and ``get_workers()`` the count in force.
 ``set_max_threads(n)`` is the process setting (1, one thread, by default).
 """
 from ._errors import Error
+from ._orvalisx import __version__
 from ._orvalisx import (
     Control,
     EncryptX,
@@ -33,9 +34,11 @@ from ._orvalisx import (
     RootX,
     SigProcX,
     SortX,
+    Spline,
     StandaloneContainer,
     create_control,
     error_description,
+    interpolate,
     last_fit_iterations,
     max_threads,
     set_max_threads,
@@ -56,7 +59,13 @@ __all__ = [
     "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
     "set_max_threads", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
+    "interpolate", "Spline",
     "fft", "ifft", "rfft", "irfft", "hfft", "ihfft", "fftfreq", "rfftfreq",
     "fftn", "ifftn", "rfftn", "irfftn", "hfftn", "ihfftn", "fft2", "ifft2", "rfft2", "irfft2", "hfft2", "ihfft2",
     "scipy_fft", "get_workers", "set_workers",
 ]
+
+
+def __dir__():
+    """The public names: what __all__ lists and __version__, not the modules that implement them."""
+    return sorted(__all__ + ["__version__"])

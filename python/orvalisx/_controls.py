@@ -9,15 +9,16 @@ _local = threading.local()
 def thread_control(cls):
     """The calling thread's instance of control class cls, made on first use.
 
-    Its container is its own, so that the Pythonic layer never touches the
-    property bag or the change record of the host's controls.
+    Its container is its own (one that records no change notices), so that
+    the Pythonic layer never touches the property bag or the change record
+    of the host's controls.
     """
     controls = getattr(_local, "controls", None)
     if controls is None:
         controls = _local.controls = {}
     control = controls.get(cls)
     if control is None:
-        control = controls[cls] = cls(_orvalisx.StandaloneContainer())
+        control = controls[cls] = cls(_orvalisx._quiet_container())
         control.InitNew()
     return control
 

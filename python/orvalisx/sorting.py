@@ -1,4 +1,6 @@
 """orvalisx.sort: a sorted copy of an array of one of the four element types."""
+from __future__ import annotations  # help() shows the annotations as written
+
 from typing import Optional
 
 import numpy as np

@@ -1,8 +1,11 @@
 """orvalisx.kalman_step: one Kalman predict-and-update step on KalmanFtX, returning new arrays."""
+from __future__ import annotations
+
 import numpy as np
 import numpy.typing as npt
 
 from . import _orvalisx
+from ._arguments import require
 from ._arrays import real_array
 from ._controls import RowMajorTables, thread_control
 
@@ -31,6 +34,7 @@ def kalman_step(x: npt.ArrayLike, P: npt.ArrayLike, z: npt.ArrayLike, Phi: npt.A
     if measurement.ndim != 1:
         raise ValueError(f"z must be one-dimensional, not of shape {measurement.shape}")
     n, m = state.size, measurement.size
+    require("kalman_measurements", "z", m)
     covariance = _matrix("P", P, n, n)
     transition = _matrix("Phi", Phi, n, n)
     measure = _matrix("H", H, m, n)

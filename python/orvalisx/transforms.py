@@ -1,4 +1,6 @@
 """orvalisx.fft, ifft, rfft, irfft, hfft and ihfft: scipy.fft's signatures over N-d arrays, on FFTX's transforms."""
+from __future__ import annotations  # help() shows the annotations as written
+
 import math
 import operator
 import threading

@@ -1,4 +1,6 @@
 """orvalisx.fftn and its siblings: scipy.fft's N-d transforms, as 1-D transforms along each axis in turn."""
+from __future__ import annotations  # help() shows the annotations as written
+
 import operator
 from typing import Optional, Sequence
 

@@ -4,8 +4,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orvalisx/orvalisx.hpp"
 
@@ -39,22 +42,119 @@ class Hosted : public ContainerRef, public C {
 /// thread, kept alive by every control made with it).
 py::object thread_container();
 
+/// The container of the functional layer's own controls. Nothing reads their
+/// change record and each of them serves one filter object or one thread, so
+/// it keeps no record and takes no lock: a host function that sets yy at
+/// every evaluation of a search costs no more than the store.
+class QuietContainer : public StandaloneContainer {
+ public:
+  void PropertyChanged(std::string_view) override {}
+};
+
+/// A new QuietContainer as a Python StandaloneContainer.
+py::object quiet_container();
+
 /// The container argument of a control's constructor: None means the thread's.
 inline py::object container_or_thread(py::object container) {
   return container.is_none() ? thread_container() : container;
 }
 
-/// A Boolean argument: Python True is the library's True (-1), False is 0,
-/// an int is taken as it is (range-checked to 16 bits).
+/// Raises ValueError in the words of the library's face rule when value breaks it.
+void require(faces::Rule rule, std::string_view name, Double value, Double bound = 0.0);
+
+/// An argument's name, as a template argument of the argument's type, so
+/// that a caster can name the argument it refuses.
+template <std::size_t N>
+struct ArgumentName {
+  constexpr ArgumentName(const char (&text)[N]) { std::copy_n(text, N, name); }
+  char name[N];
+};
+
+/// A whole-number argument of type T (Long or Integer) called Name: any
+/// Python int, or object with __index__, that fits T. One that does not fit
+/// raises ValueError, anything else TypeError, each naming the argument
+/// (where pybind11 would say only "incompatible function arguments").
+template <class T, ArgumentName Name>
+struct Whole {
+  T value = 0;
+  operator T() const { return value; }
+};
+
+/// A Boolean argument called Name: Python True is the library's True (-1),
+/// False is 0, an int is taken as it is (a whole number of 16 bits).
+template <ArgumentName Name>
 struct BooleanArg {
   Boolean value = False;
 };
+
+/// An argument that numpy converts to an array (a number, a list, an array):
+/// taken as it is, and shown as numpy.typing's ArrayLike in signatures.
+struct ArrayLike {
+  py::handle value;
+};
+
+/// The value of a whole-number argument of type T, refused as Whole says.
+template <class T>
+T whole_argument(py::handle source, const char* name) {
+  if (PyFloat_Check(source.ptr()) || !PyIndex_Check(source.ptr()))
+    throw py::type_error(std::string(name) + " must be an int, not " +
+                         std::string(py::str(source.get_type().attr("__name__"))));
+  py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(source.ptr()));
+  if (!index) throw py::error_already_set();
+  int overflow = 0;
+  const long long number = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (number == -1 && PyErr_Occurred()) throw py::error_already_set();
+  Double shown = static_cast<Double>(number);
+  if (overflow != 0) {
+    shown = PyLong_AsDouble(index.ptr());
+    if (shown == -1.0 && PyErr_Occurred()) {  // beyond a double too: shown as an infinity
+      PyErr_Clear();
+      shown = overflow * HUGE_VAL;
+    }
+  }
+  require(sizeof(T) == sizeof(Long) ? faces::Rule::long_value : faces::Rule::integer_value, name, shown);
+  return static_cast<T>(number);
+}
 
 /// Wraps a Python callable taking no arguments as a host function. None (or
 /// 0) is the empty UserFunc. An orvalisx.Error raised by the callable becomes
 /// the library's run-time error of the same number; any other exception
 /// propagates unchanged.
 UserFunc host_function(py::object callable);
+
+/// In a handler of py::error_already_set: an orvalisx.Error that a host
+/// function raised becomes the library's run-time error of its number (with
+/// its words beyond the standard description as the detail); any other
+/// Python exception propagates unchanged.
+[[noreturn]] void rethrow_host_failure(py::error_already_set& failure);
+
+/// A host function's argument x as a new Python float.
+inline PyObject* host_argument(Double x) {
+  PyObject* argument = PyFloat_FromDouble(x);
+  if (argument == nullptr) throw py::error_already_set();
+  return argument;
+}
+
+/// The value of a host function's result, as float() takes it; the result's
+/// reference is given up. A failed call (nullptr) or a value float() refuses
+/// raises the Python error.
+inline Double host_result(PyObject* result) {
+  if (result == nullptr) throw py::error_already_set();
+  const double value = PyFloat_AsDouble(result);
+  Py_DECREF(result);
+  if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+  return value;
+}
+
+/// Runs the body of a host function, as rethrow_host_failure passes its failures on.
+template <class F>
+void call_host(F&& body) {
+  try {
+    std::forward<F>(body)();
+  } catch (py::error_already_set& failure) {
+    rethrow_host_failure(failure);
+  }
+}
 
 /// A Python model f(x, *coefficients) as the host function of FitData: it
 /// reads the abscissa and the thread's coefficients through the fit control,
@@ -69,6 +169,13 @@ class ModelHost {
   Hosted<LeastSqX>& fit_;
   py::object model_;
   Long count_;
+  // Each evaluation calls the model with a vector of arguments: slot 0 free
+  // for the call's own use, the abscissa, then the coefficients. A fit
+  // changes the coefficients once a step, not once a point, so their floats
+  // are kept and made again only when a value changes.
+  mutable std::vector<PyObject*> arguments_;
+  mutable std::vector<py::object> coefficients_;
+  mutable std::vector<Double> values_;
 };
 
 /// The Python value of a Variant: None, int, float or str.
@@ -92,6 +199,9 @@ void bind_sortx(py::module_& m);
 void bind_rootx(py::module_& m);
 void bind_encryptx(py::module_& m);
 void bind_streams(py::module_& m);
+void bind_face_rules(py::module_& m);
+void bind_search(py::module_& m);
+void bind_interpolation(py::module_& m);
 
 /// Starts the binding of a control class derived from Control, with its
 /// constructor taking an optional container.
@@ -114,7 +224,8 @@ py::class_<Hosted<C>, Control> bind_control(py::module_& m, const char* name, co
 template <class C>
 void bind_is_c_code(py::class_<Hosted<C>, Control>& cls) {
   cls.def_property(
-      "is_c_code", nullptr, [](Hosted<C>& control, BooleanArg value) { control.is_c_code(value.value); },
+      "is_c_code", nullptr,
+      [](Hosted<C>& control, BooleanArg<"is_c_code"> value) { control.is_c_code(value.value); },
       "Set only: the calling thread's layout switch. True (-1): 2-D arrays are row-major "
       "(C-contiguous) with counts as dimensions; any other value: column-major "
       "(Fortran-contiguous) with upper bounds as dimensions.");
@@ -134,20 +245,44 @@ void def_cells(py::class_<Hosted<C>, Control>& cls, const char* xx_doc, const ch
 namespace pybind11::detail {
 
 /// Python bool or int to the library's 16-bit Boolean (True is -1).
-template <>
-struct type_caster<orvalisx::python::BooleanArg> {
-  PYBIND11_TYPE_CASTER(orvalisx::python::BooleanArg, const_name("bool | int"));
-  bool load(handle source, bool convert) {
-    if (PyBool_Check(source.ptr())) {
+template <orvalisx::python::ArgumentName Name>
+struct type_caster<orvalisx::python::BooleanArg<Name>> {
+  PYBIND11_TYPE_CASTER(orvalisx::python::BooleanArg<Name>, const_name("bool | int"));
+  bool load(handle source, bool) {
+    if (PyBool_Check(source.ptr()))
       value.value = source.ptr() == Py_True ? orvalisx::True : orvalisx::False;
-      return true;
-    }
-    make_caster<orvalisx::Boolean> number;
-    if (!number.load(source, convert)) return false;
-    value.value = cast_op<orvalisx::Boolean>(number);
+    else
+      value.value = orvalisx::python::whole_argument<orvalisx::Boolean>(source, Name.name);
     return true;
   }
-  static handle cast(orvalisx::python::BooleanArg source, return_value_policy, handle) {
+  static handle cast(orvalisx::python::BooleanArg<Name> source, return_value_policy, handle) {
+    return PyLong_FromLong(source.value);
+  }
+};
+
+/// Any object as an ArrayLike argument; numpy judges it where it is used.
+template <>
+struct type_caster<orvalisx::python::ArrayLike> {
+  PYBIND11_TYPE_CASTER(orvalisx::python::ArrayLike, const_name("ArrayLike"));
+  bool load(handle source, bool) {
+    value.value = source;
+    return true;
+  }
+  static handle cast(orvalisx::python::ArrayLike source, return_value_policy, handle) {
+    return source.value.inc_ref();
+  }
+};
+
+/// A Python int to a whole-number argument, refused by its name when it does not fit.
+template <class T, orvalisx::python::ArgumentName Name>
+struct type_caster<orvalisx::python::Whole<T, Name>> {
+  using Argument = orvalisx::python::Whole<T, Name>;
+  PYBIND11_TYPE_CASTER(Argument, const_name("int"));
+  bool load(handle source, bool) {
+    value.value = orvalisx::python::whole_argument<T>(source, Name.name);
+    return true;
+  }
+  static handle cast(orvalisx::python::Whole<T, Name> source, return_value_policy, handle) {
     return PyLong_FromLong(source.value);
   }
 };

@@ -11,7 +11,8 @@ void bind_encryptx(py::module_& m) {
                                     "encryption: never use it to protect secrets.");
   cls.def(
       "encrypt",
-      [](Hosted<EncryptX>& cipher, std::string Password, std::string stringdata, BooleanArg forward) {
+      [](Hosted<EncryptX>& cipher, std::string Password, std::string stringdata,
+         BooleanArg<"forward"> forward) {
         const Boolean replaced =
             without_gil([&] { return cipher.encrypt(std::move(Password), stringdata, forward.value); });
         return std::make_tuple(replaced, std::move(stringdata));

@@ -12,7 +12,7 @@ void def_interleaved(py::class_<Hosted<FFTX>, Control>& cls, const char* name, I
                      const char* doc) {
   cls.def(
       name,
-      [member](Hosted<FFTX>& fft, py::handle Data, Long number_of_data) {
+      [member](Hosted<FFTX>& fft, py::handle Data, Whole<Long, "number_of_data"> number_of_data) {
         auto data = written_array<Double>(Data, "Data");
         return without_gil([&] { return (fft.*member)(data, number_of_data); });
       },
@@ -22,7 +22,8 @@ void def_interleaved(py::class_<Hosted<FFTX>, Control>& cls, const char* name, I
 void def_split(py::class_<Hosted<FFTX>, Control>& cls, const char* name, Split member, const char* doc) {
   cls.def(
       name,
-      [member](Hosted<FFTX>& fft, py::handle Datareal, py::handle Dataimaginary, Long number_of_data) {
+      [member](Hosted<FFTX>& fft, py::handle Datareal, py::handle Dataimaginary,
+               Whole<Long, "number_of_data"> number_of_data) {
         auto real = written_array<Double>(Datareal, "Datareal");
         auto imaginary = written_array<Double>(Dataimaginary, "Dataimaginary");
         return without_gil([&] { return (fft.*member)(real, imaginary, number_of_data); });
@@ -46,7 +47,7 @@ void bind_fftx(py::module_& m) {
                   "input). Returns the status.");
   cls.def_property(
       "Window_Welch", [](const Hosted<FFTX>& fft) { return fft.Window_Welch(); },
-      [](Hosted<FFTX>& fft, BooleanArg value) { fft.Window_Welch(value.value); },
+      [](Hosted<FFTX>& fft, BooleanArg<"Window_Welch"> value) { fft.Window_Welch(value.value); },
       std::string(FFTX::Window_Welch_description).append(" (only True, -1, turns it on).").c_str());
   def_split(cls, "CFFT", &FFTX::CFFT,
             "Forward transform of separate real and imaginary float64 arrays, each replaced by its part "

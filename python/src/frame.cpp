@@ -82,9 +82,15 @@ Variant to_variant(py::handle value) {
   throw py::type_error("a property value must be None, bool, int, float or str");
 }
 
-/// A str, bytes or os.PathLike path as the file system's bytes.
+/// A path argument called file (str, bytes or os.PathLike) as text; a TypeError naming it for anything else.
 std::string path_text(py::handle file) {
-  return py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
+  try {
+    return py::module_::import("os").attr("fsdecode")(file).cast<std::string>();
+  } catch (py::error_already_set& failure) {
+    if (!failure.matches(PyExc_TypeError)) throw;
+    throw py::type_error("file must be a path (str, bytes or os.PathLike) or a text file object, not " +
+                         std::string(py::str(file.get_type().attr("__name__"))));
+  }
 }
 
 /// Runs a file operation of the frame; its failure raises OSError with the
@@ -123,22 +129,31 @@ py::object thread_container() {
   return container;
 }
 
+py::object quiet_container() { return py::cast(std::unique_ptr<StandaloneContainer>(new QuietContainer)); }
+
+void rethrow_host_failure(py::error_already_set& failure) {
+  if (!failure.matches(error_class())) throw;
+  const auto number = failure.value().attr("number").cast<Long>();
+  // The description of an orvalisx.Error begins with the standard one; only what follows is a detail.
+  const std::string description = py::str(failure.value().attr("description"));
+  const std::string standard(error_description(number));
+  if (description == standard) raise_error(number);
+  if (description.starts_with(standard + ": ")) raise_error(number, description.substr(standard.size() + 2));
+  raise_error(number, description);
+}
+
 UserFunc host_function(py::object callable) {
   if (callable.is_none() || (PyLong_Check(callable.ptr()) && callable.cast<long long>() == 0)) return {};
   if (!PyCallable_Check(callable.ptr())) throw py::type_error("userfunc must be callable, None or 0");
   // A ModelHost is called directly, without a round trip through Python.
   const ModelHost* model = py::isinstance<ModelHost>(callable) ? callable.cast<const ModelHost*>() : nullptr;
   return [callable = std::move(callable), model] {
-    try {
+    call_host([&] {
       if (model != nullptr)
         (*model)();
       else
         callable();
-    } catch (py::error_already_set& failure) {
-      if (!failure.matches(error_class())) throw;
-      const auto number = failure.value().attr("number").cast<Long>();
-      raise_error(number, py::str(failure.value().attr("description")).cast<std::string>());
-    }
+    });
   };
 }
 
@@ -162,22 +177,27 @@ void bind_frame(py::module_& m) {
   translate_errors();
 
   m.def(
-      "error_description", [](Long number) { return std::string(error_description(number)); },
-      py::arg("number"), "The standard description of a run-time error number (\"Overflow\" for 6).");
-  m.def("set_max_threads", &set_max_threads, py::arg("n"),
-        "The most threads one call may use from now on, for the whole process: 1 (the default) runs "
-        "every call on the calling thread alone; n > 1 lets sorts and transforms of large inputs run on "
-        "one shared worker pool; 0 means the cores the process may use. Sorts give the same bits as on "
-        "one thread, transforms the same to rounding. A negative n raises orvalisx.Error 5.");
+      "error_description",
+      [](Whole<Long, "number"> number) { return std::string(error_description(number)); }, py::arg("number"),
+      "The standard description of a run-time error number (\"Overflow\" for 6).");
+  m.def(
+      "set_max_threads", [](Whole<Long, "n"> n) { set_max_threads(n); }, py::arg("n"),
+      "The most threads one call may use from now on, for the whole process: 1 (the default) runs "
+      "every call on the calling thread alone; n > 1 lets sorts and transforms of large inputs run on "
+      "one shared worker pool; 0 means the cores the process may use. Sorts give the same bits as on "
+      "one thread, transforms the same to rounding. A negative n raises orvalisx.Error 5.");
   m.def("max_threads", &max_threads,
         "The process thread setting (1 to 256); a thread's own limit does not change it.");
-  m.def("set_thread_max_threads", &set_thread_max_threads, py::arg("n"),
-        "The most threads the calling thread's calls may use from now on, for that thread alone: n >= 1 "
-        "at most n, 0 the cores the process may use, -1 back to the process setting. Returns the limit "
-        "it replaces (-1 when the thread had none), so that passing it back restores it. n < -1 raises "
-        "orvalisx.Error 5.");
+  m.def(
+      "set_thread_max_threads", [](Whole<Long, "n"> n) { return set_thread_max_threads(n); }, py::arg("n"),
+      "The most threads the calling thread's calls may use from now on, for that thread alone: n >= 1 "
+      "at most n, 0 the cores the process may use, -1 back to the process setting. Returns the limit "
+      "it replaces (-1 when the thread had none), so that passing it back restores it. n < -1 raises "
+      "orvalisx.Error 5.");
   m.def("thread_max_threads", &thread_max_threads,
         "The most threads the calling thread's calls may use now: its own limit, or the process setting.");
+  m.def("_quiet_container", &quiet_container,
+        "A StandaloneContainer that records no change notices, for the functional layer's own controls.");
   m.def("tables_row_major", &tables_row_major,
         "Whether the calling thread's layout switch (is_c_code) is exactly True, so that 2-D arrays are "
         "row-major.");

@@ -10,7 +10,8 @@ void bind_kalmanftx(py::module_& m) {
   cls.def(
       "Kalman",
       [](Hosted<KalmanFtX>& k, py::handle Z, py::handle r, py::handle x, py::handle P, py::handle H,
-         py::handle Q, py::handle Phi, Long Num_states, Long Num_measurements) {
+         py::handle Q, py::handle Phi, Whole<Long, "Num_states"> Num_states,
+         Whole<Long, "Num_measurements"> Num_measurements) {
         auto z = read_array<Double>(Z, "Z");
         auto rr = read_array<Double>(r, "r", Reach::Table);
         auto state = written_array<Double>(x, "x");

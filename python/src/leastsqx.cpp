@@ -1,4 +1,6 @@
 // LeastSqX for Python: FitData with a Python model (GIL held) or the built-in polynomial (GIL released).
+#include <bit>
+#include <cstdint>
 #include <tuple>
 
 #include "arrays.hpp"
@@ -14,17 +16,29 @@ using Self = Hosted<LeastSqX>;
 ModelHost::ModelHost(py::object fit, py::object model, Long count)
     : fit_object_(std::move(fit)), fit_(fit_object_.cast<Self&>()), model_(std::move(model)), count_(count) {
   if (!PyCallable_Check(model_.ptr())) throw py::type_error("model must be callable as model(x, *params)");
+  if (count_ < 0) throw py::value_error("count must be 0 or more");
+  values_.assign(count_, 0.0);
+  coefficients_.assign(count_, py::float_(0.0));
+  arguments_.assign(count_ + 2, nullptr);
+  for (Long k = 0; k < count_; ++k) arguments_[k + 2] = coefficients_[k].ptr();
 }
 
 void ModelHost::operator()() const {
-  py::tuple arguments(count_ + 1);
-  arguments[0] = py::float_(fit_.xx());
-  for (Long k = 0; k < count_; ++k) arguments[k + 1] = py::float_(fit_.getcoefficients(k));
-  py::object value = py::reinterpret_steal<py::object>(PyObject_Call(model_.ptr(), arguments.ptr(), nullptr));
-  if (!value) throw py::error_already_set();
-  const double number = PyFloat_AsDouble(value.ptr());
-  if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-  fit_.yy(number);
+  for (Long k = 0; k < count_; ++k) {
+    const Double value = fit_.getcoefficients(k);
+    if (std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(values_[k])) {
+      coefficients_[k] = py::float_(value);
+      values_[k] = value;
+      arguments_[k + 2] = coefficients_[k].ptr();
+    }
+  }
+  PyObject* x = host_argument(fit_.xx());
+  arguments_[1] = x;
+  PyObject* value =
+      PyObject_Vectorcall(model_.ptr(), arguments_.data() + 1,
+                          static_cast<std::size_t>(count_ + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  Py_DECREF(x);
+  fit_.yy(host_result(value));
 }
 
 void bind_leastsqx(py::module_& m) {
@@ -33,8 +47,8 @@ void bind_leastsqx(py::module_& m) {
       "Least-squares fit of the built-in polynomial or a host model to points with standard deviations.");
   cls.def(
       "FitData",
-      [](Self& fit, Long numpoints, Long numco, py::handle xd, py::handle yd, py::handle sigd,
-         py::object userfunc, py::handle co, py::handle stddev) {
+      [](Self& fit, Whole<Long, "numpoints"> numpoints, Whole<Long, "numco"> numco, py::handle xd,
+         py::handle yd, py::handle sigd, py::object userfunc, py::handle co, py::handle stddev) {
         auto x = read_array<Double>(xd, "xd");
         auto y = read_array<Double>(yd, "yd");
         auto sig = read_array<Double>(sigd, "sigd");
@@ -60,12 +74,16 @@ void bind_leastsqx(py::module_& m) {
   py::class_<ModelHost>(m, "ModelHost",
                         "A model f(x, *params) as the host function of a LeastSqX's FitData: reads xx and "
                         "the thread's coefficients, calls f and sets yy.")
-      .def(py::init<py::object, py::object, Long>(), py::arg("fit"), py::arg("model"), py::arg("count"))
+      .def(py::init([](py::object fit, py::object model, Whole<Long, "count"> count) {
+             return ModelHost(std::move(fit), std::move(model), count);
+           }),
+           py::arg("fit"), py::arg("model"), py::arg("count"))
       .def("__call__", &ModelHost::operator());
   cls.def("polynomial_basis", &LeastSqX::polynomial_basis,
           "The built-in model at xx: sets yy to the polynomial of the thread's coefficients.");
-  cls.def("getcoefficients", &LeastSqX::getcoefficients, py::arg("i"),
-          "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
+  cls.def(
+      "getcoefficients", [](Self& fit, Whole<Long, "i"> i) { return fit.getcoefficients(i); }, py::arg("i"),
+      "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
   cls.def_property_readonly("numcoeff", &LeastSqX::numcoeff,
                             "The coefficient count of this instance's last fit, or as loaded.");
   def_cells<LeastSqX>(cls, "The abscissa the model is evaluated at (setting it keeps a copy only).",

@@ -11,12 +11,13 @@ namespace {
 
 using Self = Hosted<SigProcX>;
 
-/// A persisted property: the getter and the setter of one name.
-template <class T>
-void def_persisted(py::class_<Self, Control>& cls, const char* name, T (SigProcX::*get)() const,
-                   void (SigProcX::*set)(T), const char* doc) {
+/// A persisted property: the getter and the setter of one name (Arg: the setter's argument).
+template <class T, ArgumentName Name, class Arg = T>
+void def_persisted(py::class_<Self, Control>& cls, T (SigProcX::*get)() const, void (SigProcX::*set)(T),
+                   const char* doc) {
   cls.def_property(
-      name, [get](const Self& s) { return (s.*get)(); }, [set](Self& s, T value) { (s.*set)(value); }, doc);
+      Name.name, [get](const Self& s) { return (s.*get)(); }, [set](Self& s, Arg value) { (s.*set)(value); },
+      doc);
 }
 
 }  // namespace
@@ -27,10 +28,12 @@ void bind_sigprocx(py::module_& m) {
       "Streaming filters one sample per call, interpolation and an alpha-beta tracker. Scalars a member "
       "writes are returned after its result, in a tuple.");
   bind_is_c_code(cls);
-  def_persisted<Long>(cls, "Low_pass_kernal", &SigProcX::Low_pass_kernal, &SigProcX::Low_pass_kernal,
-                      "Smoothing length of the slow band of Data.");
-  def_persisted<Long>(cls, "High_pass_kernal", &SigProcX::High_pass_kernal, &SigProcX::High_pass_kernal,
-                      "Smoothing length of the fast band of Data.");
+  def_persisted<Long, "Low_pass_kernal", Whole<Long, "Low_pass_kernal">>(
+      cls, &SigProcX::Low_pass_kernal, &SigProcX::Low_pass_kernal,
+      "Smoothing length of the slow band of Data.");
+  def_persisted<Long, "High_pass_kernal", Whole<Long, "High_pass_kernal">>(
+      cls, &SigProcX::High_pass_kernal, &SigProcX::High_pass_kernal,
+      "Smoothing length of the fast band of Data.");
   cls.def(
       "Data",
       [](Self& s, Double x) {
@@ -43,7 +46,7 @@ void bind_sigprocx(py::module_& m) {
       "highpass); a floating-point fault raises.");
   cls.def(
       "interpolate",
-      [](Self& s, Long numpoints, py::handle x, py::handle y, Double xwant) {
+      [](Self& s, Whole<Long, "numpoints"> numpoints, py::handle x, py::handle y, Double xwant) {
         auto xs = read_array<Double>(x, "x");
         auto ys = read_array<Double>(y, "y");
         return without_gil([&] { return s.interpolate(numpoints, xs, ys, xwant); });
@@ -53,7 +56,7 @@ void bind_sigprocx(py::module_& m) {
       "run-time error gives 0.");
   cls.def_property(
       "Init_Filter", [](const Self& s) { return s.Init_Filter(); },
-      [](Self& s, BooleanArg value) { s.Init_Filter(value.value); },
+      [](Self& s, BooleanArg<"Init_Filter"> value) { s.Init_Filter(value.value); },
       "The stored flag; reading it in run mode raises error 393. Assigning any value restarts the "
       "thread's band split.");
   cls.def(
@@ -66,13 +69,14 @@ void bind_sigprocx(py::module_& m) {
       py::arg("x"), (std::string(SigProcX::alpha_beta_description) +
                      ": one tracker step, returns (0, estimate, rate per call).")
                         .c_str());
-  def_persisted<Double>(cls, "Alpha_Gain", &SigProcX::Alpha_Gain, &SigProcX::Alpha_Gain,
-                        "Position gain of alpha_beta.");
-  def_persisted<Double>(cls, "Beta_Gain", &SigProcX::Beta_Gain, &SigProcX::Beta_Gain,
-                        "Rate gain of alpha_beta.");
+  def_persisted<Double, "Alpha_Gain">(cls, &SigProcX::Alpha_Gain, &SigProcX::Alpha_Gain,
+                                      "Position gain of alpha_beta.");
+  def_persisted<Double, "Beta_Gain">(cls, &SigProcX::Beta_Gain, &SigProcX::Beta_Gain,
+                                     "Rate gain of alpha_beta.");
   cls.def(
       "Spline_interpolate",
-      [](Self& s, BooleanArg initialize, Long numpoints, py::handle x, py::handle y, Double xwant) {
+      [](Self& s, BooleanArg<"initialize"> initialize, Whole<Long, "numpoints"> numpoints, py::handle x,
+         py::handle y, Double xwant) {
         auto xs = read_array<Double>(x, "x");
         auto ys = read_array<Double>(y, "y");
         return without_gil([&] { return s.Spline_interpolate(initialize.value, numpoints, xs, ys, xwant); });
@@ -82,7 +86,7 @@ void bind_sigprocx(py::module_& m) {
       "the second derivatives first.");
   cls.def(
       "IIR_Filter",
-      [](Self& s, BooleanArg init, Double x, Double frequency_cutoff, Double frequency_sample) {
+      [](Self& s, BooleanArg<"init"> init, Double x, Double frequency_cutoff, Double frequency_sample) {
         Double lowpass = 0.0, highpass = 0.0;
         const Long status = without_gil(
             [&] { return s.IIR_Filter(init.value, x, frequency_cutoff, frequency_sample, lowpass, highpass); });
@@ -94,7 +98,8 @@ void bind_sigprocx(py::module_& m) {
       "write come back as 0.0).");
   cls.def(
       "FIR_Filter",
-      [](Self& s, BooleanArg init, Double x, Long num_filter_weights, py::handle filter_weights) {
+      [](Self& s, BooleanArg<"init"> init, Double x, Whole<Long, "num_filter_weights"> num_filter_weights,
+         py::handle filter_weights) {
         auto weights = read_array<Double>(filter_weights, "filter_weights");
         Double filter_data = 0.0;
         const Variant result =

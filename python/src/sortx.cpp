@@ -47,7 +47,7 @@ void def_sorts(py::class_<Hosted<SortX>, Control>& cls) {
   const std::string type = dtype_name<T>();
   cls.def(
       (std::string("VectorSort_") + M::suffix).c_str(),
-      [](Hosted<SortX>& sorter, py::handle data_argument, Long num) {
+      [](Hosted<SortX>& sorter, py::handle data_argument, Whole<Long, "num"> num) {
         auto data = written_array<T>(data_argument, M::vector_argument);
         return to_python(without_gil([&] { return (sorter.*M::vector)(data, num); }));
       },
@@ -57,7 +57,8 @@ void def_sorts(py::class_<Hosted<SortX>, Control>& cls) {
           .c_str());
   cls.def(
       (std::string("ColumnSort_") + M::suffix).c_str(),
-      [](Hosted<SortX>& sorter, py::handle Data, Long numrows, Long numcol, Long SortCol) {
+      [](Hosted<SortX>& sorter, py::handle Data, Whole<Long, "numrows"> numrows,
+         Whole<Long, "numcol"> numcol, Whole<Long, "SortCol"> SortCol) {
         auto data = written_array<T>(Data, "Data", Reach::Table);
         return without_gil([&] { return (sorter.*M::column)(data, numrows, numcol, SortCol); });
       },
@@ -80,7 +81,7 @@ void bind_sortx(py::module_& m) {
   bind_is_c_code(cls);
   cls.def_property(
       "SortOrder", [](const Hosted<SortX>& sorter) { return sorter.SortOrder(); },
-      [](Hosted<SortX>& sorter, Long value) { sorter.SortOrder(value); },
+      [](Hosted<SortX>& sorter, Whole<Long, "SortOrder"> value) { sorter.SortOrder(value); },
       std::string(SortX::SortOrder_description).c_str());
 }
 

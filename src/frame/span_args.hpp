@@ -23,6 +23,12 @@ T& first_of(std::span<T> data, T& stand_in) {
   return data.empty() ? stand_in : data.front();
 }
 
+/// The first element of a read-only span of reals, or a zero stand-in when it is empty.
+inline const Double& first_of(std::span<const Double> data) {
+  static constexpr Double stand_in = 0.0;
+  return first_of(data, stand_in);
+}
+
 /// Elements that a rows x cols two-dimensional view reaches under the
 /// thread's layout: the block row-major, or cols columns of rows + 1
 /// elements column-major (the spare element after the last column aside).

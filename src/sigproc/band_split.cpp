@@ -1,7 +1,10 @@
-// SigProcX.Data: the thread's three-band split by two exponential smoothers.
+// SigProcX.Data: the thread's three-band split by two exponential smoothers, and a split of one's own.
+#include <utility>
+
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sigprocx_extras.hpp"
 
 namespace orvalisx {
 
@@ -34,5 +37,25 @@ Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass
       },
       split.band_split_low, split.band_split_high, split.band_split_restart, lowpass, highpass, midpass);
 }
+
+}  // namespace orvalisx
+
+namespace orvalisx {
+
+namespace {
+
+/// Exchanges the thread's band split with split.
+void exchange_with_thread(BandSplit& split) noexcept {
+  detail::ThreadState& thread = detail::thread_state();
+  std::swap(thread.band_split_low, split.low);
+  std::swap(thread.band_split_high, split.high);
+  std::swap(thread.band_split_restart, split.restart);
+}
+
+}  // namespace
+
+OwnBandSplit::OwnBandSplit(BandSplit& split) noexcept : split_(split) { exchange_with_thread(split_); }
+
+OwnBandSplit::~OwnBandSplit() { exchange_with_thread(split_); }
 
 }  // namespace orvalisx

@@ -2,10 +2,27 @@
 #include <cmath>
 
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sigprocx_extras.hpp"
 #include "sigproc/state.hpp"
 
 namespace orvalisx {
+
+namespace {
+
+/// The low-pass output of one step, y(n) = b y(n-1) + a (x(n-1) + x(n)); the
+/// member and the run over many samples share it, so they give the same bits.
+Double lowpass_step(const detail::sigproc::IirState& iir, Double x) {
+  return iir.previous_lowpass * iir.pole + (iir.previous_input + x) * iir.gain;
+}
+
+/// Whether two runs of elements share memory.
+bool overlap(std::span<const Double> a, std::span<const Double> b) {
+  return !a.empty() && !b.empty() && a.data() < b.data() + b.size() && b.data() < a.data() + a.size();
+}
+
+}  // namespace
 
 Long SigProcX::IIR_Filter(Boolean init, Double x, Double frequency_cutoff, Double frequency_sample,
                           Double& lowpass, Double& highpass) {
@@ -30,20 +47,55 @@ Long SigProcX::IIR_Filter(Boolean init, Double x, Double frequency_cutoff, Doubl
             iir.gain = check((1.0 - iir.pole) / 2.0);
             low = x;
             high = x;
+            iir.previous_lowpass = low;
+            iir.previous_input = x;
           } else {
-            // y(n) = b y(n-1) + a (x(n-1) + x(n)).
-            low = check(iir.previous_lowpass * iir.pole + (iir.previous_input + x) * iir.gain);
+            low = check(lowpass_step(iir, x));
             high = check(x - low);
+            // The history reads the caller's variable back, as stored.
+            iir.previous_lowpass = low;
+            iir.previous_input = x;
           }
-          // The history reads the caller's variable back, as stored.
-          iir.previous_lowpass = low;
-          iir.previous_input = x;
           return 0;
         } catch (const RuntimeError& error) {
           return error.number();
         }
       },
       state, lowpass, highpass);
+}
+
+Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> x, Double frequency_cutoff,
+                        Double frequency_sample, std::span<Double> lowpass, std::span<Double> highpass) {
+  detail::run_member([&] {
+    detail::require_elements(lowpass.size(), static_cast<std::int64_t>(x.size()));
+    detail::require_elements(highpass.size(), static_cast<std::int64_t>(x.size()));
+  });
+  detail::sigproc::IirState& state = filter.state_->iir;
+  // Outputs that share memory read their stores back, as the member does; they take its way alone.
+  const bool outputs_apart = !overlap(lowpass, highpass);
+  std::size_t i = 0;
+  while (i < x.size()) {
+    // Where the member's own test proves a step fault-free, it runs here
+    // unchecked, with the history in registers; elsewhere the member runs.
+    detail::sigproc::IirState iir = state;
+    const bool designing = i == 0 && init == True;
+    if (outputs_apart && !designing && detail::within_bound(iir.pole, iir.gain, iir.previous_input)) {
+      for (; i < x.size() && detail::within_bound(x[i], iir.previous_lowpass); ++i) {
+        const Double low = lowpass_step(iir, x[i]);
+        lowpass[i] = low;
+        highpass[i] = x[i] - low;
+        iir.previous_lowpass = low;
+        iir.previous_input = x[i];
+      }
+      state = iir;
+      if (i == x.size()) break;
+    }
+    const Long status = filter.IIR_Filter(i == 0 ? init : False, x[i], frequency_cutoff, frequency_sample,
+                                          lowpass[i], highpass[i]);
+    if (status != 0) return status;
+    ++i;
+  }
+  return 0;
 }
 
 }  // namespace orvalisx

@@ -1,11 +1,14 @@
-// SigProcX.interpolate and Spline_interpolate: line, parabola and natural cubic spline.
+// SigProcX.interpolate and Spline_interpolate: line, parabola and natural cubic spline; many queries at once.
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "frame/float_check.hpp"
 #include "frame/member.hpp"
+#include "frame/span_args.hpp"
 #include "frame/work_array.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sigprocx_extras.hpp"
 #include "sigproc/points.hpp"
 #include "sigproc/state.hpp"
 
@@ -19,15 +22,86 @@ using detail::sigproc::Points;
 // The results below are locals until they are returned; one flag test on
 // the returned value covers every partial result.
 
+// Each evaluation finds its bracket through a locator: locate(points, first,
+// xwant) is the first index from first to count-1 whose abscissa is at or
+// above xwant, or count when there is none.
+
+/// The members' scan, for any order of the abscissae.
+struct Scan {
+  Long operator()(const Points& p, Long first, Double xwant) const {
+    return p.first_at_or_above(first, xwant);
+  }
+};
+
+/// The same index by binary search (the lower bound), for abscissae from
+/// first on that do not decrease and hold no NaN. A NaN xwant is at or below
+/// none of them, as the scan's quiet comparison has it. Queries in order
+/// mostly land where the last one did or just beyond: while they do, the
+/// search looks there first, a few doubling steps away from it, before it
+/// halves the rest; queries far apart go straight to the halving.
+class BinarySearch {
+ public:
+  Long operator()(const Points& p, Long first, Double xwant) {
+    const Long end = p.count();
+    if (std::isnan(xwant)) return end;
+    // The answer is the first index in [low, high) whose abscissa is not below xwant, or high.
+    Long low = first;
+    Long high = end;
+    const Long probe = std::clamp(last_, first, end);
+    if (close_) narrow_near(p, probe, xwant, low, high);
+    while (low < high) {
+      const Long middle = low + (high - low) / 2;
+      if (p.x(middle) < xwant)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    close_ = low - probe <= kNearby && probe - low <= kNearby;
+    last_ = low;
+    return low;
+  }
+
+ private:
+  /// Narrows [low, high) around probe, the last answer: a few steps, each
+  /// twice the one before, towards xwant.
+  static void narrow_near(const Points& p, Long probe, Double xwant, Long& low, Long& high) {
+    if (probe < high && p.x(probe) < xwant) {
+      low = probe + 1;
+      for (Long step = 1; step <= kNearby && low < high; step *= 2) {
+        const Long next = step < high - low ? low + step : high;
+        if (next == high || !(p.x(next) < xwant)) {
+          high = next;
+          return;
+        }
+        low = next + 1;
+      }
+    } else {
+      high = probe;
+      for (Long step = 1; step <= kNearby && high > low; step *= 2) {
+        const Long next = step < high - low ? high - step : low;
+        if (p.x(next) < xwant) {
+          low = next + 1;
+          return;
+        }
+        high = next;
+      }
+    }
+  }
+
+  static constexpr Long kNearby = 8;  // the longest step tried before halving
+  Long last_ = 0;
+  bool close_ = false;  // whether the last query landed near the one before it
+};
+
 /// The line through (x0, y0) and (x1, y1) at xwant.
-Double line_value(Double x0, Double x1, Double y0, Double y1, Double xwant) {
+[[gnu::noinline]] Double line_value(Double x0, Double x1, Double y0, Double y1, Double xwant) {
   return ((xwant - x0) * (y1 - y0)) / (x1 - x0) + y0;
 }
 
 /// The parabola through three points, written relative to the middle one;
 /// y1 when two of the abscissae are equal.
-Double quadratic_interpolate(Double x0, Double x1, Double x2, Double y0, Double y1, Double y2,
-                             Double xwant) {
+[[gnu::noinline]] Double quadratic_interpolate(Double x0, Double x1, Double x2, Double y0, Double y1,
+                                               Double y2, Double xwant) {
   const Double a = x0 - x1;
   const Double b = x2 - x1;
   const Double d = a * a * b - b * a * b;
@@ -38,7 +112,8 @@ Double quadratic_interpolate(Double x0, Double x1, Double x2, Double y0, Double 
   return (y1 + c1 * t) + c2 * t * t;
 }
 
-Double interpolate_points(const Points& p, Double xwant) {
+template <class Locate>
+Double interpolate_points(const Points& p, Double xwant, Locate& locate) {
   const Long n = p.count();
   if (n < 1) return 0.0;
   if (n == 1) return p.y(0);
@@ -47,7 +122,7 @@ Double interpolate_points(const Points& p, Double xwant) {
   // last three at and beyond the right end; the first three below the left.
   Long first = n - 3;
   if (!std::isgreaterequal(xwant, p.x(n - 1))) {
-    Long i = p.first_at_or_above(1, xwant);
+    Long i = locate(p, 1, xwant);
     if (i == n) i = 1;
     if (i + 1 <= n - 1) first = i - 1;
   }
@@ -76,7 +151,20 @@ void spline_setup(const Points& p, Double* s) {
   for (Long k = n - 2; k >= 0; --k) s[k] = checked(s[k + 1] * s[k] + u[k]);
 }
 
-Double spline_value(const Points& p, const Double* s, Double xwant) {
+/// The spline's cubic on the interval from (xlo, ylo) to (xhi, yhi), with
+/// second derivatives slo and shi there, at xwant.
+[[gnu::noinline]] Double cubic_value(Double xlo, Double xhi, Double ylo, Double yhi, Double slo, Double shi,
+                                     Double xwant) {
+  const Double h = xhi - xlo;
+  const Double a = (xhi - xwant) / h;
+  const Double b = (xwant - xlo) / h;
+  const Double linear = ylo * a + yhi * b;
+  const Double curvature = (std::pow(a, 3.0) - a) * slo + (std::pow(b, 3.0) - b) * shi;
+  return linear + (curvature * std::pow(h, 2.0)) / 6.0;
+}
+
+template <class Locate>
+Double spline_value(const Points& p, const Double* s, Double xwant, Locate& locate) {
   const Long n = p.count();
   if (n < 1) return 0.0;
   if (n == 1) return p.y(0);
@@ -84,7 +172,7 @@ Double spline_value(const Points& p, const Double* s, Double xwant) {
   // last one at and beyond their end.
   Long klo = 0;
   Long khi = 1;
-  const Long i = p.first_at_or_above(1, xwant);
+  const Long i = locate(p, 1, xwant);
   if (i < n) {
     klo = i - 1;
     khi = i;
@@ -94,35 +182,107 @@ Double spline_value(const Points& p, const Double* s, Double xwant) {
     khi = n - 1;
   }
   if (n == 2) return line_value(p.x(0), p.x(1), p.y(0), p.y(1), xwant);
-  const Double h = p.x(khi) - p.x(klo);
-  const Double a = (p.x(khi) - xwant) / h;
-  const Double b = (xwant - p.x(klo)) / h;
-  const Double linear = p.y(klo) * a + p.y(khi) * b;
-  const Double curvature = (std::pow(a, 3.0) - a) * s[klo] + (std::pow(b, 3.0) - b) * s[khi];
-  return linear + (curvature * std::pow(h, 2.0)) / 6.0;
+  return cubic_value(p.x(klo), p.x(khi), p.y(klo), p.y(khi), s[klo], s[khi], xwant);
+}
+
+// One query as the member answers it, under the float guard the caller runs
+// (the member one per call, the queries one for all: the flags a query
+// checks are clear when it starts either way, and the host's come back).
+
+/// SigProcX::interpolate's answer, with the bracket found by locate.
+template <class Locate>
+Double interpolate_query(Long numpoints, const Double& x, const Double& y, Double xwant, Locate& locate) {
+  return detail::trapped(0.0, [&] {
+    const Points points(x, y, numpoints);
+    return checked(interpolate_points(points, xwant, locate));
+  });
+}
+
+/// SigProcX::Spline_interpolate's answer on the second derivatives s, with the bracket found by locate.
+template <class Locate>
+Double spline_query(detail::sigproc::SecondDerivatives& s, Boolean initialize, Long numpoints,
+                    const Double& x, const Double& y, Double xwant, Locate& locate) {
+  // The resizing's errors reach the caller, the trap covers everything after it.
+  s.resize(numpoints);
+  return detail::trapped(0.0, [&] {
+    const Points points(x, y, numpoints);
+    if (initialize == True && numpoints > 2) spline_setup(points, s.data());
+    return checked(spline_value(points, s.data(), xwant, locate));
+  });
+}
+
+/// Whether the abscissae from x[1] to x[count-1] do not decrease and hold no
+/// NaN, within what a view reaches: the binary search then finds the scan's index.
+bool searchable(const Double* x, Long count) {
+  if (count < 2 || count > detail::sigproc::kReachable) return false;
+  for (Long i = 1; i + 1 < count; ++i)
+    if (!(x[i] <= x[i + 1])) return false;
+  return !std::isnan(x[count - 1]);
+}
+
+/// values[i] := query(i, xwant[i], locate) for each query, with one locator
+/// for all of them: the binary search where the points allow it, else the scan.
+template <class Query>
+void each_query(bool searches, std::span<const Double> xwant, std::span<Double> values, Query query) {
+  detail::run_member([&] {
+    detail::require_elements(values.size(), static_cast<std::int64_t>(xwant.size()));
+    const auto answer_all = [&](auto locate) {
+      for (std::size_t i = 0; i < xwant.size(); ++i) values[i] = query(i, xwant[i], locate);
+    };
+    if (searches)
+      answer_all(BinarySearch{});
+    else
+      answer_all(Scan{});
+  });
 }
 
 }  // namespace
 
 Double SigProcX::interpolate(Long numpoints, const Double& x, const Double& y, Double xwant) {
-  return detail::run_trapped(0.0, [&] {
-    const Points points(x, y, numpoints);
-    return checked(interpolate_points(points, xwant));
+  return detail::run_member([&] {
+    Scan scan;
+    return interpolate_query(numpoints, x, y, xwant, scan);
   });
 }
 
-Double SigProcX::Spline_interpolate(Boolean initialize, Long numpoints, const Double& x,
-                                    const Double& y, Double xwant) {
-  // One float guard for both parts: the resizing's errors reach the caller,
-  // the trap covers everything after it.
+Double SigProcX::Spline_interpolate(Boolean initialize, Long numpoints, const Double& x, const Double& y,
+                                    Double xwant) {
   return detail::run_member([&] {
-    detail::sigproc::SecondDerivatives& s = state_->second_derivatives;
-    s.resize(numpoints);
-    return detail::trapped(0.0, [&] {
-      const Points points(x, y, numpoints);
-      if (initialize == True && numpoints > 2) spline_setup(points, s.data());
-      return checked(spline_value(points, s.data(), xwant));
-    });
+    Scan scan;
+    return spline_query(state_->second_derivatives, initialize, numpoints, x, y, xwant, scan);
+  });
+}
+
+InterpolationQueries::InterpolationQueries(Long numpoints, std::span<const Double> x,
+                                           std::span<const Double> y)
+    : x_(&detail::first_of(x)), y_(&detail::first_of(y)), count_(numpoints) {
+  detail::run_member([&] { detail::sigproc::require_points(numpoints, x, y); });
+  searches_ = searchable(x_, count_);
+}
+
+Double InterpolationQueries::interpolate(Double xwant) const {
+  Double value = 0.0;
+  interpolate(std::span(&xwant, 1), std::span(&value, 1));
+  return value;
+}
+
+Double InterpolationQueries::Spline_interpolate(SigProcX& spline, Boolean initialize, Double xwant) const {
+  Double value = 0.0;
+  Spline_interpolate(spline, initialize, std::span(&xwant, 1), std::span(&value, 1));
+  return value;
+}
+
+void InterpolationQueries::interpolate(std::span<const Double> xwant, std::span<Double> values) const {
+  each_query(searches_, xwant, values, [this](std::size_t, Double wanted, auto& locate) {
+    return interpolate_query(count_, *x_, *y_, wanted, locate);
+  });
+}
+
+void InterpolationQueries::Spline_interpolate(SigProcX& spline, Boolean initialize,
+                                              std::span<const Double> xwant, std::span<Double> values) const {
+  detail::sigproc::SecondDerivatives& s = spline.state_->second_derivatives;
+  each_query(searches_, xwant, values, [&](std::size_t i, Double wanted, auto& locate) {
+    return spline_query(s, i == 0 ? initialize : False, count_, *x_, *y_, wanted, locate);
   });
 }
 

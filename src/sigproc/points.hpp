@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "frame/float_check.hpp"
+#include "frame/span_args.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/types.hpp"
 
@@ -45,6 +47,14 @@ inline Long first_at_or_above(const Double* x, Long first, Long end, Double xwan
   for (; i < end; ++i)
     if (std::isgreaterequal(x[i], xwant)) return i;
   return end;
+}
+
+/// Raises the subscript error (9) when x or y holds fewer elements than an
+/// interpolation over numpoints points reaches: one point reads only y[0];
+/// more read every point.
+inline void require_points(Long numpoints, std::span<const Double> x, std::span<const Double> y) {
+  require_elements(x.size(), numpoints >= 2 ? numpoints : 0);
+  require_elements(y.size(), numpoints);
 }
 
 /// Points (x[i], y[i]), i = 0..count-1, in the caller's memory.

@@ -8,6 +8,7 @@
 #include "frame/thread_state.hpp"
 #include "orvalisx/error.hpp"
 #include "sigproc/fir_length.hpp"
+#include "sigproc/points.hpp"
 #include "sigproc/state.hpp"
 
 namespace orvalisx {
@@ -24,18 +25,8 @@ void restart_band_split() { detail::thread_state().band_split_restart = True; }
 
 using detail::require_elements;
 
-/// The first element of a read-only span, or a stand-in when the member reaches none.
-const Double& first_of(std::span<const Double> data) {
-  static constexpr Double stand_in = 0.0;
-  return detail::first_of(data, stand_in);
-}
-
-/// Elements of x and y that an interpolation over numpoints points reaches:
-/// one point reads only y[0]; more read every point.
-void require_points(Long numpoints, std::span<const Double> x, std::span<const Double> y) {
-  require_elements(x.size(), numpoints >= 2 ? numpoints : 0);
-  require_elements(y.size(), numpoints);
-}
+using detail::first_of;
+using detail::sigproc::require_points;
 
 }  // namespace
 

@@ -210,6 +210,9 @@ def fit_polynomial():
     expect(status == 0 and found["status"][0] == "0", "fit failed", out, err)
     expect(abs(float(found["c0"][0]) - intercept) < 1e-12 and abs(float(found["c1"][0]) - slope) < 1e-12,
            "wrong line", out)
+    # Degree 0 is a degree: the constant is the mean.
+    status, out, err = run(["fit", "--degree", "0"], "".join(f"{x}, {y}\n" for x, y in zip(xs, ys)))
+    expect(status == 0 and abs(float(fields(out)["c0"][0]) - sy / n) < 1e-12, "degree 0 is not the mean", out, err)
     # Deviations for sigma 1: sqrt(sxx / D) and sqrt(n / D), scaled by sqrt(chi-square / (n - 2)) unless --unscaled.
     D = n * sxx - sx * sx
     scale = math.sqrt(chi / (n - 2))
@@ -314,8 +317,11 @@ def filters():
 
 
 def filter_failures():
-    expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2, "num_filter_weights must be a power of 2",
-                   files={"w.txt": "1 2 3\n"})
+    expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2,
+                   "--weights w.txt holds 3 weights: must hold a power of 2 from 1 to 256", files={"w.txt": "1 2 3\n"})
+    expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2,
+                   "--weights w.txt holds 512 weights: must hold a power of 2 from 1 to 256",
+                   files={"w.txt": "1\n" * 512})
     # A bad sample after good ones: the good lines are already out, the bad one is named.
     status, out, err = run(["filter", "track", "--alpha", "1", "--beta", "1"], "1\n2\nthree\n")
     expect(status == 2 and out == "1 1\n2 1\n" and "line 3, column 1: 'three'" in err, "bad sample", out, err)
@@ -357,9 +363,14 @@ def interpolation():
     status, out, _ = run(["interp", "--points", "l.txt", "--method", "spline"], "0.5\n2.25\n",
                          files={"l.txt": "0 1\n1 3\n2 5\n3 7\n"})
     expect(status == 0 and all(abs(y - (2 * x + 1)) < 1e-12 for x, y in numbers(out)), "spline off the line", out)
-    expect_failure(["interp", "--points", "p.txt"], "1\n", 2, "p.txt, line 2: the abscissae must increase",
-                   files={"p.txt": "0 0\n0 1\n"})
+    expect_failure(["interp", "--points", "p.txt"], "1\n", 2,
+                   "p.txt, line 2: x 0: must be above the abscissa before it (0)", files={"p.txt": "0 0\n0 1\n"})
+    expect_failure(["interp", "--points", "p.txt"], "1\n", 2,
+                   "p.txt, line 3: x nan: must be above the abscissa before it (1)",
+                   files={"p.txt": "0 0\n1 1\nnan 1\n"})
     expect_failure(["interp", "--points", "p.txt", "--method", "cubic"], "1\n", 2, "--method", files=points)
+    expect_failure(["interp", "--points", "p.txt"], "1\n", 2, "--points p.txt holds 0 points: must hold 1 to 2147483647",
+                   files={"p.txt": "# no points\n"})
 
 
 # ---- kalman -----------------------------------------------------------------------------------
@@ -665,24 +676,26 @@ def filter_arguments_refused_up_front():
     """Arguments under which a filter would diverge or fail later are refused before the first sample."""
     samples = "1\n" * 20
     table = [
-        (["iir", "--cutoff", "-1", "--rate", "50"], "--cutoff -1: must be at least 0 and below half the rate (25)"),
-        (["iir", "--cutoff", "nan", "--rate", "50"], "--cutoff nan: must be at least 0"),
-        (["iir", "--cutoff", "25", "--rate", "50"], "--cutoff 25: must be at least 0 and below half the rate (25)"),
+        (["iir", "--cutoff", "-1", "--rate", "50"], "--cutoff -1: must be above 0 and below half the rate (25)"),
+        (["iir", "--cutoff", "nan", "--rate", "50"], "--cutoff nan: must be above 0"),
+        (["iir", "--cutoff", "25", "--rate", "50"], "--cutoff 25: must be above 0 and below half the rate (25)"),
+        # A cut-off of 0 makes the pole 1: the low-pass would hold the first sample for ever.
+        (["iir", "--cutoff", "0", "--rate", "50"], "--cutoff 0: must be above 0 and below half the rate (25)"),
         (["iir", "--cutoff", "1", "--rate", "0"], "--rate 0: must be above 0 and finite"),
         (["iir", "--cutoff", "1", "--rate", "inf"], "--rate inf: must be above 0 and finite"),
-        (["fir", "--weights", "empty.txt"], "--weights empty.txt: no weights"),
+        (["fir", "--weights", "empty.txt"], "--weights empty.txt holds 0 weights: must hold a power of 2 from 1 to 256"),
         (["track", "--alpha", "nan", "--beta", "0.5"], "--alpha nan: must be above 0 and below 2"),
         (["track", "--alpha", "2", "--beta", "0.5"], "--alpha 2: must be above 0 and below 2"),
         (["track", "--alpha", "0", "--beta", "0.5"], "--alpha 0: must be above 0"),
         (["track", "--alpha", "0.5", "--beta", "2"], "--beta 2: must be above 0 and below 2"),
         (["track", "--alpha", "0.5", "--beta", "-0.1"], "--beta -0.1: must be above 0"),
-        (["bands", "--low-kernel", "-1"], "--low-kernel -1: must be 0 or more"),
-        (["bands", "--high-kernel", "-5"], "--high-kernel -5: must be 0 or more"),
+        (["bands", "--low-kernel", "-1"], "--low-kernel -1: must be a whole number from 0 to 2147483647"),
+        (["bands", "--high-kernel", "-5"], "--high-kernel -5: must be a whole number from 0 to 2147483647"),
     ]
     for args, message in table:
         expect_failure(["filter"] + args, samples, 2, message, files={"empty.txt": "# nothing\n"})
     # The edges of the ranges are accepted.
-    for args in (["iir", "--cutoff", "0", "--rate", "50"], ["iir", "--cutoff", "24.99", "--rate", "50"],
+    for args in (["iir", "--cutoff", "1e-9", "--rate", "50"], ["iir", "--cutoff", "24.99", "--rate", "50"],
                  ["track", "--alpha", "1.99", "--beta", "1.99"], ["track", "--alpha", "0.01", "--beta", "0.01"],
                  ["bands", "--low-kernel", "0", "--high-kernel", "0"]):
         status, out, err = run(["filter"] + args, samples)
@@ -690,10 +703,11 @@ def filter_arguments_refused_up_front():
 
 
 def root_with_unusable_ends():
-    for args, message in [(["--from", "nan", "--to", "1"], "--from nan: an end must be finite"),
-                          (["--from", "0", "--to", "-inf"], "--to -inf: an end must be finite"),
-                          (["--from", "0", "--to", "1", "--xacc", "nan"], "--xacc nan: the accuracy must be 0 or more"),
-                          (["--from", "0", "--to", "1", "--xacc", "-1"], "--xacc -1: the accuracy must be 0 or more")]:
+    for args, message in [(["--from", "nan", "--to", "1"], "--from nan: must be finite"),
+                          (["--from", "0", "--to", "-inf"], "--to -inf: must be finite"),
+                          (["--from", "0", "--to", "1", "--xacc", "nan"], "--xacc nan: must be 0 or more and finite"),
+                          (["--from", "0", "--to", "1", "--xacc", "-1"], "--xacc -1: must be 0 or more and finite"),
+                          (["--from", "0", "--to", "1", "--xacc", "inf"], "--xacc inf: must be 0 or more and finite")]:
         for command in ("root", "extremum"):
             expect_failure([command, "--f", "x - 0.5"] + args, "", 2, message)
     # An accuracy of 0 asks for the best the search can do.
@@ -714,6 +728,12 @@ def fit_parameter_names():
         (["--degree", "1", "--fix", "c2=0"], "--fix: the polynomial of degree 1 has no 'c2' (its coefficients are c0 to c1)"),
         (["--degree", "1", "--fix", "c0=0", "--fix", "c1=1"], "nothing to fit: every parameter is held by --fix"),
         (["--model", "a*x", "--start", "a=1e999"], "--start: '1e999' is out of the range of a double"),
+        (["--model", "a*x", "--start", "a=nan"], "--start: a nan: must be finite"),
+        (["--model", "a*x + b", "--start", "a=1", "--fix", "b=-inf"], "--fix: b -inf: must be finite"),
+        (["--degree", "100"], "--degree 100: must be a whole number from 0 to 99"),
+        (["--degree", "-1"], "--degree -1: must be a whole number from 0 to 99"),
+        (["--model", " + ".join(f"p{k}" for k in range(101)), "--start", ",".join(f"p{k}=1" for k in range(101))],
+         "--start holds 101 parameters: must hold 1 to 100"),
         (["--model", "a*x", "--start", "a=1", "--max-evaluations", "0"], "--max-evaluations 0: must be 1 or more"),
     ]
     for args, message in table:
@@ -722,11 +742,11 @@ def fit_parameter_names():
 
 def fit_sigmas_and_weights():
     for args, data, message in [
-            ([], "0 1 1\n1 2 0\n2 3 1\n", "standard input, line 2: the sigma 0 is not above 0 and finite"),
-            ([], "0 1 1\n1 2 1\n2 3 -0.5\n", "line 3: the sigma -0.5 is not above 0"),
-            ([], "0 1 nan\n1 2 1\n2 3 1\n", "line 1: the sigma nan is not above 0"),
-            ([], "0 1 inf\n1 2 1\n2 3 1\n", "line 1: the sigma inf is not above 0 and finite"),
-            (["--weight-column", "3"], "0 1 1\n1 2 0\n2 3 1\n", "line 2: the weight 0 is not above 0")]:
+            ([], "0 1 1\n1 2 0\n2 3 1\n", "standard input, line 2: sigma 0: must be above 0 and finite"),
+            ([], "0 1 1\n1 2 1\n2 3 -0.5\n", "line 3: sigma -0.5: must be above 0 and finite"),
+            ([], "0 1 nan\n1 2 1\n2 3 1\n", "line 1: sigma nan: must be above 0 and finite"),
+            ([], "0 1 inf\n1 2 1\n2 3 1\n", "line 1: sigma inf: must be above 0 and finite"),
+            (["--weight-column", "3"], "0 1 1\n1 2 0\n2 3 1\n", "line 2: weight 0: must be above 0 and finite")]:
         expect_failure(["fit", "--degree", "1"] + args, data, 2, message)
     # Weights w are sigmas 1 / sqrt(w): the same fit.
     _, by_sigma, _ = run(["fit", "--degree", "1", "--unscaled"], "0 1 0.5\n1 3.1 2\n2 4.9 0.25\n3 7.2 1\n")
@@ -892,7 +912,7 @@ def fft_frequency_half_polar():
             expect(near(row[0], f) and near(row[1], magnitude) and abs(row[2] - phase) < 1e-12,
                    "half bin differs from numpy", row, f, magnitude, phase)
     expect_failure(["fft", "--half"], "1 0\n2 0\n", 2, "--half takes a real input")
-    expect_failure(["fft", "--rate", "0"], "1\n", 2, "--rate 0: the sampling rate must be above 0")
+    expect_failure(["fft", "--rate", "0"], "1\n", 2, "--rate 0: must be above 0 and finite")
     expect_failure(["fft", "--rate", "nan"], "1\n", 2, "--rate nan")
 
 

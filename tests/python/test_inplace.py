@@ -104,9 +104,41 @@ def test_a_short_array_is_left_untouched():
     np.testing.assert_array_equal(data, [3.0, 2.0, 1.0])
 
 
-def test_counts_outside_32_bits_are_refused_before_the_call():
-    with pytest.raises(TypeError):
-        made(ox.SortX).VectorSort_Double(np.zeros(3), 2**31)
+LONG_RANGE = "must be a whole number from -2147483648 to 2147483647"
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: made(ox.SortX).VectorSort_Double(np.zeros(3), 2**31), ValueError, f"num 2147483648: {LONG_RANGE}"),
+    (lambda: made(ox.SortX).ColumnSort_Double(np.zeros((2, 2)), 2, -2**31 - 1, 0), ValueError,
+     f"numcol -2147483649: {LONG_RANGE}"),
+    (lambda: made(ox.FFTX).FFT(np.zeros(4), 2**40), ValueError, f"number_of_data 1099511627776: {LONG_RANGE}"),
+    (lambda: made(ox.SigProcX).Spline_interpolate(True, 2**32, np.zeros(2), np.zeros(2), 0.0), ValueError,
+     f"numpoints 4294967296: {LONG_RANGE}"),
+    (lambda: setattr(made(ox.SigProcX), "High_pass_kernal", 2**31), ValueError,
+     f"High_pass_kernal 2147483648: {LONG_RANGE}"),
+    (lambda: made(ox.LeastSqX).getcoefficients(10**400), ValueError, f"i inf: {LONG_RANGE}"),
+    (lambda: setattr(made(ox.SortX), "is_c_code", 2**15), ValueError,
+     "is_c_code 32768: must be a whole number from -32768 to 32767"),
+    (lambda: ox.set_max_threads(-2**31 - 1), ValueError, f"n -2147483649: {LONG_RANGE}"),
+    (lambda: made(ox.SortX).VectorSort_Double(np.zeros(3), 3.0), TypeError, "num must be an int, not float"),
+    (lambda: made(ox.KalmanFtX).Kalman(*[np.zeros((1, 1))] * 7, "1", 1), TypeError,
+     "Num_states must be an int, not str"),
+    (lambda: made(ox.EncryptX).encrypt("key", "text", None), TypeError, "forward must be an int, not NoneType"),
+])
+def test_integers_outside_their_type_or_of_another_type_are_refused_naming_the_argument(call, error, message):
+    with pytest.raises(error) as refused:
+        call()
+    assert str(refused.value) == message
+
+
+def test_integers_of_any_kind_that_fit_are_taken():
+    data = np.array([3.0, 1.0, 2.0])
+    assert made(ox.SortX).VectorSort_Double(data, np.int64(3)) == 1 and list(data) == [1.0, 2.0, 3.0]
+    sig = made(ox.SigProcX)
+    sig.Low_pass_kernal = np.uint8(7)
+    assert sig.Low_pass_kernal == 7
+    fit = made(ox.LeastSqX)
+    assert fit.getcoefficients(True) == fit.getcoefficients(1)  # a bool is an int
 
 
 def test_the_four_transforms_work_in_place_like_numpy():

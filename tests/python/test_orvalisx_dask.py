@@ -121,5 +121,5 @@ def test_bad_arguments_are_refused_before_anything_is_computed(call, error, word
 
 def test_fit_errors_reach_the_caller_when_computed(client):
     lazy = oxd.fit_rows(np.arange(4.0), da.ones((2, 4)), degree=200)
-    with pytest.raises(ValueError, match="degree must be an int from 0 to 99"):
+    with pytest.raises(ValueError, match="degree 200: must be a whole number from 0 to 99"):
         client.compute(lazy.coefficients).result()

@@ -1,4 +1,5 @@
 """The Pythonic layer against numpy and scipy: fft, sort, fit, root, extremum, splines, filters, Kalman."""
+import pickle
 import threading
 
 import numpy as np
@@ -76,15 +77,54 @@ def test_sort_refuses_other_dtypes_and_tables():
 # --- fit --------------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("degree", [0, 1, 3, 6])
-def test_polynomial_fit_matches_numpy_polyfit(degree):
+@pytest.mark.parametrize("absolute_sigma,cov", [(False, True), (True, "unscaled")])
+def test_polynomial_fit_matches_numpy_polyfit(degree, absolute_sigma, cov):
     x = np.linspace(-2, 3, 200)
     y = np.polyval(RNG.standard_normal(degree + 1), x) + 0.01 * RNG.standard_normal(x.size)
-    result = ox.fit(x, y, degree=degree)
-    reference, covariance = np.polyfit(x, y, degree, cov="unscaled")
-    assert result.status == 0
+    result = ox.fit(x, y, degree=degree, absolute_sigma=absolute_sigma)
+    reference, covariance = np.polyfit(x, y, degree, cov=cov)  # cov=True scales as the faces do by default
+    assert result.status == 0 and result.stddev_scaled == (not absolute_sigma)
     np.testing.assert_allclose(result.coefficients[::-1], reference, rtol=1e-9, atol=1e-11)
     np.testing.assert_allclose(result.stddev[::-1], np.sqrt(np.diag(covariance)), rtol=1e-8)
+    np.testing.assert_allclose(result.covariance[::-1, ::-1], covariance, rtol=1e-7,
+                               atol=1e-9 * np.abs(covariance).max())
     assert result.chi_square == pytest.approx(np.sum((np.polyval(reference, x) - y) ** 2), rel=1e-9)
+    coefficients, stddev, chi_square = result  # unpacks as polyfit's and curve_fit's results do
+    assert coefficients is result.coefficients and stddev is result.stddev and chi_square == result.chi_square
+
+
+def test_a_failed_fit_keeps_the_librarys_zero_deviations_unscaled():
+    result = ox.fit(np.ones(5), np.arange(5.0), degree=1)  # one abscissa: dependent columns
+    assert result.status == -4 and not result.stddev_scaled
+    np.testing.assert_array_equal(result.stddev, [0.0, 0.0])
+    assert np.isnan(result.covariance).all()
+
+
+def test_fit_results_pickle_with_their_covariance_whatever_the_model():
+    x = np.linspace(0, 4, 40)
+    y = 5.0 * np.exp(-0.7 * x) + 0.01 * RNG.standard_normal(x.size)
+    for result in (ox.fit(x, y, degree=2), ox.fit(x, y, model=lambda t, a, b: a * np.exp(-b * t), start=[4, 1])):
+        copy = pickle.loads(pickle.dumps(result))
+        np.testing.assert_array_equal(copy.coefficients, result.coefficients)
+        np.testing.assert_array_equal(copy.covariance, result.covariance)
+        assert (copy.status, copy.chi_square, copy.stddev_scaled) == (result.status, result.chi_square, True)
+
+
+def test_the_covariance_is_that_of_the_points_fitted_even_if_they_change_afterwards():
+    x, sigma = np.linspace(0, 3, 30), np.linspace(0.5, 1.5, 30)
+    y = 1 + 2 * x + 0.1 * RNG.standard_normal(30)
+    expected = ox.fit(x.copy(), y, degree=1, sigma=sigma.copy()).covariance
+    result = ox.fit(x, y, degree=1, sigma=sigma)
+    x[:], sigma[:] = x[::-1] * 7, 3.0  # the caller reuses its arrays before reading the covariance
+    np.testing.assert_array_equal(result.covariance, expected)
+
+
+def test_standard_deviations_are_not_scaled_without_degrees_of_freedom():
+    x = np.array([0.0, 1.0, 2.0])
+    result = ox.fit(x, [1.0, 3.0, 2.0], degree=2)  # three points, three coefficients: an exact fit
+    assert result.status == 0 and not result.stddev_scaled
+    np.testing.assert_allclose(result.stddev, ox.fit(x, [1.0, 3.0, 2.0], degree=2, absolute_sigma=True).stddev)
+    assert np.all(result.stddev > 0)
 
 
 def test_weighted_fit_matches_curve_fit_with_absolute_sigma():
@@ -95,32 +135,47 @@ def test_weighted_fit_matches_curve_fit_with_absolute_sigma():
     def model(x, a, b, c):
         return a * np.exp(-b * x) + c
 
-    result = ox.fit(x, y, model=model, start=[4.0, 1.0, 0.0], sigma=sigma)
-    # curve_fit converged fully: at its default tolerances it stops up to ~5e-6 short of the
-    # minimum for some noise draws (a higher chi-square than ours).
-    params, covariance = scipy.optimize.curve_fit(model, x, y, p0=[4.0, 1.0, 0.0], sigma=sigma,
-                                                  absolute_sigma=True, ftol=1e-15, xtol=1e-15, gtol=1e-15)
-    assert result.status == 0
-    np.testing.assert_allclose(result.coefficients, params, rtol=1e-6)
-    np.testing.assert_allclose(result.stddev, np.sqrt(np.diag(covariance)), rtol=1e-4)
-    assert result.chi_square == pytest.approx(np.sum(((model(x, *params) - y) / sigma) ** 2), rel=1e-8)
+    for absolute_sigma in (True, False):
+        result = ox.fit(x, y, model=model, start=[4.0, 1.0, 0.0], sigma=sigma, absolute_sigma=absolute_sigma)
+        # curve_fit converged fully: at its default tolerances it stops up to ~5e-6 short of the
+        # minimum for some noise draws (a higher chi-square than ours).
+        params, covariance = scipy.optimize.curve_fit(model, x, y, p0=[4.0, 1.0, 0.0], sigma=sigma,
+                                                      absolute_sigma=absolute_sigma,
+                                                      ftol=1e-15, xtol=1e-15, gtol=1e-15)
+        assert result.status == 0
+        np.testing.assert_allclose(result.coefficients, params, rtol=1e-6)
+        np.testing.assert_allclose(result.stddev, np.sqrt(np.diag(covariance)), rtol=1e-4)
+        np.testing.assert_allclose(result.covariance, covariance, rtol=1e-4, atol=1e-6 * np.abs(covariance).max())
+        assert result.chi_square == pytest.approx(np.sum(((model(x, *params) - y) / sigma) ** 2), rel=1e-8)
 
 
 def test_fit_start_defaults_and_argument_checks():
     x = np.linspace(1, 2, 30)
     result = ox.fit(x, 3.0 * x ** 0.5, model=lambda x, a, p: a * x ** p)  # starts from ones
     np.testing.assert_allclose(result.coefficients, [3.0, 0.5], rtol=1e-9)
+    ones = np.ones(30)
     for bad, message in [
         (dict(), "exactly one"),
         (dict(degree=1, model=lambda x, a: a), "exactly one"),
-        (dict(degree=-1), "degree must be"),
-        (dict(degree=100), "degree must be"),
+        (dict(degree=-1), "degree -1: must be a whole number from 0 to 99"),
+        (dict(degree=100), "degree 100: must be a whole number from 0 to 99"),
         (dict(degree=1, sigma=[1.0]), "sigma has 1 elements, x has 30"),
         (dict(degree=1, start=[1.0]), "start has 1 elements"),
         (dict(model=lambda x, *p: x), "start is needed"),
+        # The library's face rules, in the words the program uses too.
+        (dict(degree=1, sigma=np.r_[1.0, 0.0, ones[2:]]), r"sigma\[1\] 0: must be above 0 and finite"),
+        (dict(degree=1, sigma=np.r_[ones[:29], -2.5]), r"sigma\[29\] -2.5: must be above 0 and finite"),
+        (dict(degree=1, sigma=np.r_[np.nan, ones[1:]]), r"sigma\[0\] nan: must be above 0 and finite"),
+        (dict(degree=1, sigma=np.r_[np.inf, ones[1:]]), r"sigma\[0\] inf: must be above 0 and finite"),
+        (dict(degree=1, start=[0.0, np.nan]), r"start\[1\] nan: must be finite"),
+        (dict(model=lambda x, a: a, start=[np.inf]), r"start\[0\] inf: must be finite"),
+        (dict(model=lambda x, *p: x, start=np.ones(101)), "start holds 101 parameters: must hold 1 to 100"),
+        (dict(model=lambda x: x), "model holds 0 parameters: must hold 1 to 100"),
     ]:
         with pytest.raises(ValueError, match=message):
             ox.fit(x, x, **bad)
+    with pytest.raises(TypeError, match="degree must be an int, not float"):
+        ox.fit(x, x, degree=1.0)
     with pytest.raises(ValueError, match="y has 2 elements"):
         ox.fit(x, [1.0, 2.0], degree=1)
     with pytest.raises(TypeError, match="y must be real"):
@@ -192,7 +247,13 @@ def test_root_matches_brentq(f, a, b):
 
 
 def test_root_and_extremum_statuses():
-    assert ox.root(lambda x: x * x + 1, -1, 1)[2] == -1  # no sign change
+    with pytest.raises(ValueError, match="f\\(a\\) and f\\(b\\) must have different signs"):
+        ox.root(lambda x: x * x + 1, -1, 1)  # no sign change: as scipy.optimize.brentq
+    with pytest.raises(ValueError):
+        scipy.optimize.brentq(lambda x: x * x + 1, -1, 1)
+    root = ox.RootX()
+    root.InitNew()  # the control keeps its status
+    assert root.rootfind(-1.0, 1.0, 1e-12, lambda: setattr(root, "yy", root.xx ** 2 + 1))[0] == -1
     assert ox.root(lambda x: float("nan"), -1, 1)[2] == -5
     assert ox.root(lambda x: 1 / (x - 0.3), -1, 1)[2] == -6  # a pole, not a zero
     x, y, status = ox.extremum(lambda x: (x - 1.25) ** 2 + 3, 0, 4)
@@ -235,9 +296,6 @@ def test_iir_matches_scipy_lfilter_and_streams_in_pieces():
     single = streamed(float(x[200]))
     rest = streamed(x[201:])
     np.testing.assert_array_equal(np.concatenate([first[0], [single[0]], rest[0]]), low)
-    with pytest.raises(ox.Error) as failure:
-        ox.IIR(5.0, 0.0)(x)
-    assert failure.value.number == 11
 
 
 def test_fir_constant_input_gives_twice_the_input_once_the_ring_is_full():

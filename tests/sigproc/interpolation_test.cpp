@@ -12,8 +12,6 @@ namespace {
 using namespace orvalisx;
 using namespace sigproc_test;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 double interp(SigProcX& s, const std::vector<double>& x, const std::vector<double>& y, double xwant) {
   return s.interpolate(static_cast<Long>(x.size()), std::span<const double>(x), std::span<const double>(y), xwant);
 }

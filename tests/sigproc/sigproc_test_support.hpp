@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,14 @@ struct IirFixture {
   double cutoff, sample;
   std::vector<double> lowpass;  // outputs for the signal's samples 1, 2, ...
 };
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/// Whether two reals have the same bits: NaN signs and payloads and signed zeros count.
+inline bool identical(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 /// A standalone host that records message-box texts instead of printing them.
 struct Host {

@@ -7,6 +7,7 @@
 
 #include "call_display.hpp"
 #include "command_line.hpp"
+#include "face_checks.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/fftx.hpp"
 #include "output.hpp"
@@ -35,9 +36,7 @@ double bin_frequency(std::size_t k, std::size_t n, double rate, bool half) {
 }
 
 void run_fft(const FftOptions& options, bool forward, Streams& streams) {
-  if (options.rate_given && !(options.rate > 0.0 && std::isfinite(options.rate))) {
-    throw InputError("--rate " + format_number(options.rate) + ": the sampling rate must be above 0 and finite");
-  }
+  if (options.rate_given) require(faces::Rule::sample_rate, "--rate", options.rate);
   Input input(options.file, streams.in);
   Progress progress(streams, "reading " + input.name(), input.size(), true);
   Table<double> table = read_table<double>(input.stream(), input.name(), {1, 2}, options.layout, &progress);

@@ -1,12 +1,11 @@
 // orvalisx filter iir|fir|bands|track: SigProcX's streaming filters, one output line per input line.
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <functional>
-#include <iostream>
 #include <memory>
 
 #include "command_line.hpp"
+#include "face_checks.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/sigprocx.hpp"
@@ -43,15 +42,10 @@ void stream_samples(const FilterOptions& options, Streams& streams, const std::v
   }
 }
 
-// A gain or rate outside its range is refused before the first sample: the filters would run and diverge.
-void require(bool valid, const std::string& option, double value, const std::string& range) {
-  if (!valid) throw InputError(option + " " + format_number(value) + ": must be " + range);
-}
-
 void run_iir(const FilterOptions& options, Streams& streams) {
-  require(options.rate > 0 && std::isfinite(options.rate), "--rate", options.rate, "above 0 and finite");
-  require(options.cutoff >= 0 && options.cutoff < options.rate / 2, "--cutoff", options.cutoff,
-          "at least 0 and below half the rate (" + format_number(options.rate / 2) + ")");
+  // Rates and gains outside their ranges are refused before the first sample: the filters would diverge.
+  require(faces::Rule::sample_rate, "--rate", options.rate);
+  require(faces::Rule::cutoff, "--cutoff", options.cutoff, options.rate);
   SigProcX filter;
   filter.InitNew();
   Boolean init = True;
@@ -70,7 +64,6 @@ std::vector<double> read_weights(const std::string& path, std::istream& standard
   RowReader<double> reader(input.stream(), input.name());
   std::vector<double> weights;
   for (std::vector<double> row; reader.next(row);) weights.insert(weights.end(), row.begin(), row.end());
-  if (weights.empty()) throw InputError("--weights " + input.name() + ": no weights (1, 2, 4, ... 256 of them)");
   return weights;
 }
 
@@ -79,17 +72,14 @@ void run_fir(const FilterOptions& options, Streams& streams) {
     throw InputError("--weights: standard input carries the samples; name a file");
   }
   std::vector<double> weights = read_weights(options.weights_file, streams.in);
+  require(faces::Rule::fir_weights, "--weights " + shown_name(options.weights_file),
+          static_cast<double>(weights.size()));
   SigProcX filter;
   filter.InitNew();
-  // The filter refuses a length by a message box; here that message is the error.
-  std::string refusal;
-  StandaloneContainer::for_thread().set_message_sink([&](std::string_view text) { refusal = text; });
   Double output = 0.0;
   auto count = static_cast<Long>(weights.size());
-  const Double& first = weights.empty() ? output : weights.front();
+  const Double& first = weights.front();
   filter.FIR_Filter(True, 0.0, count, first, output);
-  StandaloneContainer::for_thread().set_message_sink([](std::string_view text) { std::cerr << text << '\n'; });
-  if (!refusal.empty()) throw InputError("--weights " + options.weights_file + ": " + refusal);
   stream_samples(options, streams, {"output"}, [&](double x) {
     filter.FIR_Filter(False, x, count, first, output);
     return std::vector<Cell>{output};
@@ -97,8 +87,8 @@ void run_fir(const FilterOptions& options, Streams& streams) {
 }
 
 void run_bands(const FilterOptions& options, Streams& streams) {
-  require(options.low_kernel >= 0, "--low-kernel", options.low_kernel, "0 or more");
-  require(options.high_kernel >= 0, "--high-kernel", options.high_kernel, "0 or more");
+  require(faces::Rule::smoothing_length, "--low-kernel", options.low_kernel);
+  require(faces::Rule::smoothing_length, "--high-kernel", options.high_kernel);
   SigProcX split;
   split.InitNew();
   split.Low_pass_kernal(options.low_kernel);
@@ -113,9 +103,8 @@ void run_bands(const FilterOptions& options, Streams& streams) {
 }
 
 void run_track(const FilterOptions& options, Streams& streams) {
-  // Estimate and rate each decay by a factor (1 - gain) per step: gains in (0, 2) converge.
-  require(options.alpha > 0 && options.alpha < 2, "--alpha", options.alpha, "above 0 and below 2");
-  require(options.beta > 0 && options.beta < 2, "--beta", options.beta, "above 0 and below 2");
+  require(faces::Rule::tracker_gain, "--alpha", options.alpha);
+  require(faces::Rule::tracker_gain, "--beta", options.beta);
   SigProcX tracker;
   tracker.InitNew();
   tracker.Alpha_Gain(options.alpha);
@@ -149,7 +138,8 @@ void add_filter_command(CLI::App& app, Streams& streams) {
 
   CLI::App* iir = add_filter(*filter, options, "iir",
                              "First-order recursive low-pass; prints low-pass and high-pass (input minus low-pass).");
-  iir->add_option("--cutoff", options->cutoff, "Cut-off frequency, from 0 to below half of --rate")->required();
+  iir->add_option("--cutoff", options->cutoff, "Cut-off frequency, above 0 and below half of --rate")
+      ->required();
   iir->add_option("--rate", options->rate, "Sampling frequency (above 0), in the unit of --cutoff")->required();
   iir->callback([options, &streams] { run_iir(*options, streams); });
 

@@ -10,6 +10,7 @@
 
 #include "command_line.hpp"
 #include "expression.hpp"
+#include "face_checks.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/fit_report.hpp"
 #include "orvalisx/leastsqx.hpp"
@@ -19,12 +20,12 @@
 namespace orvalisx::cli {
 namespace {
 
-constexpr int kMaxCoefficients = 100;
 constexpr long kNoLimit = std::numeric_limits<long>::max();
 
 struct FitOptions {
   std::string file = "-";
-  int degree = -1;
+  int degree = 0;
+  bool degree_given = false;
   std::string model;
   std::string start;
   std::vector<std::string> fixed;
@@ -63,6 +64,7 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
     }
     if (parsed == NumberParse::kOutOfRange) throw InputError(option + ": " + number_error<double>(value, parsed));
     if (parameter.name == "x") throw InputError(option + ": x is the abscissa, not a parameter");
+    require(faces::Rule::parameter, option + ": " + shown_token(parameter.name), parameter.value);
     parameters.push_back(parameter);
   }
   return parameters;
@@ -128,7 +130,7 @@ void hold_parameters(Model& model, const std::vector<Parameter>& held, const Fit
   model.free_count = model.parameters.size();
   model.parameters.insert(model.parameters.end(), held.begin(), held.end());
   if (model.free_count == 0) throw InputError("nothing to fit: every parameter is held by --fix");
-  if (model.free_count > kMaxCoefficients) throw InputError("--start: at most 100 parameters");
+  require(faces::Rule::fit_parameters, "--start", static_cast<double>(model.free_count));
 }
 
 // The formula over x and every parameter; each name it uses must be a parameter, and each parameter used.
@@ -154,9 +156,10 @@ Model build_model(const FitOptions& options) {
   if (options.max_evaluations < 1) {
     throw InputError("--max-evaluations " + std::to_string(options.max_evaluations) + ": must be 1 or more");
   }
-  if ((options.degree >= 0) == !options.model.empty()) {
+  if (options.degree_given == !options.model.empty()) {
     throw InputError("name the model: --degree D for a polynomial, or --model EXPR with --start");
   }
+  if (options.degree_given) require(faces::Rule::fit_degree, "--degree", options.degree);
   Model model;
   std::string fixed_text;
   for (const std::string& item : options.fixed) fixed_text += (fixed_text.empty() ? "" : ",") + item;
@@ -212,9 +215,8 @@ Points read_points(const FitOptions& options, Streams& streams) {
       // A sigma not above 0 would silently count as 1; a weight is 1 / sigma^2.
       double value = row[2];
       bool weight = options.weight_column != 0;
-      if (!(value > 0) || std::isinf(value)) {
-        reader.fail(std::string(weight ? "the weight " : "the sigma ") + format_number(value) +
-                    " is not above 0 and finite");
+      if (!faces::meets(faces::Rule::sigma, value)) {
+        reader.fail(faces::refusal(faces::Rule::sigma, weight ? "weight" : "sigma", value));
       }
       points.sigma.push_back(weight ? 1.0 / std::sqrt(value) : value);
     } else {
@@ -222,9 +224,7 @@ Points read_points(const FitOptions& options, Streams& streams) {
     }
   }
   points.unit_sigma = width != 3;
-  if (points.x.size() > static_cast<std::size_t>(std::numeric_limits<Long>::max())) {
-    throw InputError(input.name() + " holds more points than one fit takes");
-  }
+  require(faces::Rule::fit_points, input.name(), static_cast<double>(points.x.size()));
   return points;
 }
 
@@ -383,12 +383,9 @@ void run_fit(const FitOptions& options, Streams& streams) {
   }
   for (std::size_t k = 0; k < model.free_count; ++k) model.parameters[k].value = values[k];
   result.degrees_of_freedom = static_cast<long>(point_count) - free_count;
-  // Scaled by the scatter about the fit, as curve_fit's default and the NIST certified values.
   result.scaled = !options.unscaled && result.degrees_of_freedom > 0;
-  if (result.scaled) {
-    double factor = std::sqrt(result.chi_square / static_cast<double>(result.degrees_of_freedom));
-    for (double& deviation : result.deviations) deviation *= factor;
-  }
+  const double factor = faces::deviation_scale(result.chi_square, point_count, free_count, !options.unscaled);
+  for (double& deviation : result.deviations) deviation *= factor;
 
   std::string x_name = points.names.size() > 0 ? points.names[0] : "x";
   std::string y_name = points.names.size() > 1 ? points.names[1] : "y";
@@ -424,9 +421,8 @@ void add_fit_command(CLI::App& app, Streams& streams) {
   CLI::App* fit = app.add_subcommand(
       "fit", "Least-squares fit to columns x, y [, sigma] of a polynomial or of a formula (LeastSqX).");
   fit->add_option("file", options->file, "Columns x, y and optionally sigma; '-' or none for standard input");
-  CLI::Option* degree = fit->add_option("--degree", options->degree,
-                                        "Fit the polynomial c0 + c1 x + ... + cD x^D")
-                            ->check(CLI::Range(0, kMaxCoefficients - 1));
+  CLI::Option* degree =
+      fit->add_option("--degree", options->degree, "Fit the polynomial c0 + c1 x + ... + cD x^D");
   CLI::Option* model = fit->add_option("--model", options->model,
                                        "Fit a formula in x and named parameters, e.g. 'a*exp(-b*x)' ('^' or '**' "
                                        "for powers)");
@@ -462,7 +458,10 @@ void add_fit_command(CLI::App& app, Streams& streams) {
       "Levenberg-Marquardt step tried, kept or not), and the status.\n"
       "By default the deviations are scaled by sqrt(chi-square / (n - m)), as NIST's certified values and\n"
       "scipy's curve_fit; --unscaled takes the sigmas as absolute. A sigma must be above 0 (no sigma: 1).");
-  fit->callback([options, &streams] { run_fit(*options, streams); });
+  fit->callback([options, degree, &streams] {
+    options->degree_given = degree->count() > 0;
+    run_fit(*options, streams);
+  });
 }
 
 }  // namespace orvalisx::cli

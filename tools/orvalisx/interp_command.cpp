@@ -1,11 +1,12 @@
 // orvalisx interp: SigProcX's interpolation through points from a file, at abscissae read one per line.
 #include <CLI/CLI.hpp>
-
 #include <memory>
 
 #include "command_line.hpp"
+#include "face_checks.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sigprocx_extras.hpp"
 #include "output.hpp"
 
 namespace orvalisx::cli {
@@ -31,11 +32,14 @@ Points read_points(const std::string& path, std::istream& standard_input) {
   Points points;
   for (std::vector<double> row; reader.next(row);) {
     if (row.size() != 2) reader.fail(std::to_string(row.size()) + " numbers where a point (x y) is expected");
-    if (!points.x.empty() && !(row[0] > points.x.back())) reader.fail("the abscissae must increase from line to line");
+    if (!points.x.empty() && !faces::meets(faces::Rule::abscissa, row[0], points.x.back())) {
+      reader.fail(faces::refusal(faces::Rule::abscissa, "x", row[0], points.x.back()));
+    }
     points.x.push_back(row[0]);
     points.y.push_back(row[1]);
   }
-  if (points.x.empty()) throw InputError("--points " + input.name() + ": no points");
+  require(faces::Rule::interpolation_points, "--points " + input.name(),
+          static_cast<double>(points.x.size()));
   return points;
 }
 
@@ -47,6 +51,8 @@ void run_interp(const InterpOptions& options, Streams& streams) {
   auto count = static_cast<Long>(points.x.size());
   SigProcX interpolator;
   interpolator.InitNew();
+  // The points are looked at once; each abscissa then finds its interval by binary search.
+  const InterpolationQueries queries(count, points.x, points.y);
   bool spline = options.method == "spline";
   Boolean initialize = True;  // the spline's second derivatives are computed at the first query only
 
@@ -56,8 +62,8 @@ void run_interp(const InterpOptions& options, Streams& streams) {
   TableWriter writer(streams, options.output, names, true);
   for (std::vector<double> row; reader.next(row);) {
     if (row.size() != 1) reader.fail(std::to_string(row.size()) + " numbers where one abscissa is expected");
-    double y = spline ? interpolator.Spline_interpolate(initialize, count, points.x, points.y, row[0])
-                      : interpolator.interpolate(count, points.x, points.y, row[0]);
+    double y =
+        spline ? queries.Spline_interpolate(interpolator, initialize, row[0]) : queries.interpolate(row[0]);
     initialize = False;
     writer.row({row[0], y});
   }

@@ -1,11 +1,11 @@
 // orvalisx root / extremum: RootX's searches over a formula in x.
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <memory>
 
 #include "command_line.hpp"
 #include "expression.hpp"
+#include "face_checks.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/rootx.hpp"
 #include "output.hpp"
@@ -38,12 +38,9 @@ std::string status_text(Long status, bool extremum) {
 
 // Ends or an accuracy the search cannot use are refused before it runs.
 void check_interval(const SearchOptions& options) {
-  for (auto [option, value] : {std::pair{"--from", options.from}, std::pair{"--to", options.to}}) {
-    if (!std::isfinite(value)) throw InputError(std::string(option) + " " + format_number(value) + ": an end must be finite");
-  }
-  if (!(options.xacc >= 0) || std::isinf(options.xacc)) {
-    throw InputError("--xacc " + format_number(options.xacc) + ": the accuracy must be 0 or more and finite");
-  }
+  require(faces::Rule::search_end, "--from", options.from);
+  require(faces::Rule::search_end, "--to", options.to);
+  require(faces::Rule::search_accuracy, "--xacc", options.xacc);
 }
 
 void run_search(const SearchOptions& options, bool extremum, Streams& streams) {

@@ -1,0 +1,82 @@
+// The checks the faces over the members (the orvalisx program, the Python functions) make of arguments.
+#ifndef ORVALISX_FACE_RULES_HPP_
+#define ORVALISX_FACE_RULES_HPP_
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "orvalisx/export.hpp"
+#include "orvalisx/types.hpp"
+
+namespace orvalisx::faces {
+
+/// The most coefficients LeastSqX::FitData fits.
+inline constexpr Long kMaxFitCoefficients = 100;
+/// The most weights SigProcX::FIR_Filter builds taps from (1, 2, 4, ... of them).
+inline constexpr Long kMaxFirWeights = 256;
+/// The most measurements KalmanFtX::Kalman takes in one step.
+inline constexpr Long kMaxKalmanMeasurements = 20;
+
+/// What a face requires of an argument beyond what the member itself checks.
+/// The members take any value and answer as they are specified (a sigma not
+/// above 0 counts as 1, a gain of 2.5 diverges); the faces refuse such values
+/// up front, each with the words of its rule, so that every face says the same.
+enum class Rule {
+  sigma,                 ///< a standard deviation (or a weight): above 0 and finite
+  sample_rate,           ///< a sampling frequency: above 0 and finite
+  cutoff,                ///< a cut-off frequency: above 0 and below half the sample rate (the bound)
+  tracker_gain,          ///< an alpha-beta gain: above 0 and below 2, where the tracker converges
+  smoothing_length,      ///< a band-split length: a whole number from 0 to 2^31 - 1
+  fir_weights,           ///< a count of FIR weights: a power of 2 from 1 to kMaxFirWeights
+  fit_degree,            ///< a polynomial degree: a whole number from 0 to kMaxFitCoefficients - 1
+  fit_parameters,        ///< a count of fitted parameters: 1 to kMaxFitCoefficients
+  fit_points,            ///< a count of points to fit: at most 2^31 - 1
+  parameter,             ///< a model parameter's value: finite
+  search_end,            ///< an end of a search interval: finite
+  search_accuracy,       ///< the accuracy of a search in x: 0 or more and finite
+  abscissa,              ///< an interpolation point's abscissa: above the one before it (the bound)
+  interpolation_points,  ///< a count of interpolation points: 1 to 2^31 - 1
+  kalman_measurements,   ///< a count of measurements: at most kMaxKalmanMeasurements
+  long_value,            ///< a Long argument: a whole number from -2^31 to 2^31 - 1
+  integer_value,         ///< an Integer (or Boolean) argument: a whole number from -2^15 to 2^15 - 1
+};
+
+/// Whether value meets rule. bound is the sample rate of a cut-off and the
+/// previous abscissa of an abscissa; the other rules ignore it.
+ORVALISX_API bool meets(Rule rule, Double value, Double bound = 0.0) noexcept;
+
+/// The index of the first of values that breaks rule (with the same bound
+/// for all of them), or values.size() when they all meet it.
+ORVALISX_API std::size_t first_refused(Rule rule, std::span<const Double> values,
+                                       Double bound = 0.0) noexcept;
+
+/// The words that refuse value for the argument a face calls name, in the
+/// form "NAME VALUE: must be ..." ("--alpha 2.5: must be above 0 and below 2",
+/// "alpha 2.5: must be above 0 and below 2"), or for a count "NAME holds
+/// VALUE weights: must hold ...". Values are written in their shortest exact form.
+ORVALISX_API std::string refusal(Rule rule, std::string_view name, Double value, Double bound = 0.0);
+
+/// A number as the refusals write it: its shortest exact form ("2.5", "1e-05", "nan", "-inf").
+ORVALISX_API std::string number_text(Double value);
+
+/// The refusal of value, or nothing when it meets the rule.
+ORVALISX_API std::optional<std::string> check(Rule rule, std::string_view name, Double value,
+                                              Double bound = 0.0);
+
+/// The rule's name as the faces spell it ("sigma", "tracker_gain", ...), and back.
+ORVALISX_API std::string_view rule_name(Rule rule) noexcept;
+ORVALISX_API std::optional<Rule> rule_named(std::string_view name) noexcept;
+
+/// The standard deviations a fit report shows are those of the coefficients
+/// scaled by this factor: sqrt(chi_square / (points - fitted)) when scaled
+/// is asked and there are degrees of freedom, else 1 (the sigmas taken as
+/// absolute). Scaling is the faces' default, as NIST's certified values and
+/// scipy's curve_fit have it.
+ORVALISX_API Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept;
+
+}  // namespace orvalisx::faces
+
+#endif  // ORVALISX_FACE_RULES_HPP_

@@ -1,0 +1,47 @@
+// The library's face rules for the Python functions: a value that breaks one raises ValueError in its words.
+#include <pybind11/numpy.h>
+
+#include <string>
+
+#include "bindings.hpp"
+
+namespace orvalisx::python {
+
+void require(faces::Rule rule, std::string_view name, Double value, Double bound) {
+  if (auto refused = faces::check(rule, name, value, bound)) throw py::value_error(*refused);
+}
+
+namespace {
+
+faces::Rule rule_of(std::string_view name) {
+  if (auto rule = faces::rule_named(name)) return *rule;
+  throw py::value_error("no face rule is named '" + std::string(name) + "'");
+}
+
+}  // namespace
+
+void bind_face_rules(py::module_& m) {
+  m.def(
+      "_require",
+      [](std::string_view rule, std::string_view name, Double value, Double bound) {
+        require(rule_of(rule), name, value, bound);
+      },
+      py::arg("rule"), py::arg("name"), py::arg("value"), py::arg("bound") = 0.0,
+      "Raises ValueError in the words of the library's face rule when value breaks it.");
+  m.def(
+      "_require_each",
+      [](std::string_view rule, std::string_view name, py::array_t<Double, py::array::c_style> values) {
+        const faces::Rule checked = rule_of(rule);
+        const std::span<const Double> all(values.data(), static_cast<std::size_t>(values.size()));
+        const std::size_t i = faces::first_refused(checked, all);
+        if (i < all.size()) require(checked, std::string(name) + "[" + std::to_string(i) + "]", all[i]);
+      },
+      py::arg("rule"), py::arg("name"), py::arg("values"),
+      "Raises ValueError naming the first element of values (as name[i]) that breaks the face rule.");
+  m.def("_deviation_scale", &faces::deviation_scale, py::arg("chi_square"), py::arg("points"),
+        py::arg("fitted"), py::arg("scaled"),
+        "The factor of a fit's standard deviations: sqrt(chi_square / (points - fitted)) when scaled and "
+        "there are degrees of freedom, else 1.");
+}
+
+}  // namespace orvalisx::python
