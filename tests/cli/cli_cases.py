@@ -413,6 +413,24 @@ def kalman_failures():
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1e999]]')})
     expect_failure(["kalman", "--model", "m.json"], "1 2\n", 2, "line 1: 2 numbers where a measurement vector of 1",
                    files={"m.json": SCALAR_MODEL})
+    # Hostile shapes: nesting deeper than a matrix (refused where it starts, before anything recurses over it), a
+    # huge value (named, not echoed), a parser message about a huge token (cut), more measurements than a step takes.
+    deep = '{"x0": ' + "[" * 100000 + "]" * 100000 + "}"
+    wide = '{"x0": [[' + ",".join(["1.5"] * 2000000) + ']], "H": 1}'
+    measurements = SCALAR_MODEL.replace('"H": [[1]]', '"H": [' + ",".join(["[1]"] * 21) + "]")
+    for model, message in [
+        (deep, 'm.json, line 1, column 10: nested deeper than a model\'s matrices'),
+        ('{"x0": [["' + "[" * 10 + '"]],\n "P0": {"a": {"b": [1]}}}', "m.json, line 2, column 20: nested deeper"),
+        (wide, 'm.json: "x0" holds a list where a number is expected'),
+        ('{"x0": ["' + "q" * 100000 + '"]}', "m.json: \"x0\" holds the text 'qqqq"),
+        ('{"x0": "' + "q" * 100000, "m.json: not a JSON model: [json.exception.parse_error.101]"),
+        (measurements, 'm.json: "H" has 21 rows: a step takes at most 20 measurements'),
+    ]:
+        status, out, err = run(["kalman", "--model", "m.json"], "1\n", files={"m.json": model})
+        expect(status == 2 and out == "" and message in err and len(err) < 400, "hostile model", message, err[:500])
+    # The nesting of a matrix is no deeper than that limit, and brackets inside strings are text.
+    expect_output(["kalman", "--model", "m.json"], "2\n", "1\n",
+                  files={"m.json": SCALAR_MODEL.replace("}", ', "note": "[[[[{{"}')})
     # H.P.H' + R = 0 cannot be inverted: the component's error, nothing printed for that step.
     expect_failure(["kalman", "--model", "m.json"], "1\n", 1, "error 11: Division by zero",
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[-1]]')})
