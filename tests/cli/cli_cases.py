@@ -136,13 +136,13 @@ def sort_vectors():
     # Vectors in a column or on one line, NaN keeping its place, ties and order of the four types.
     table = [
         (["sort"], "3\n1\n2\n", "1\n2\n3\n"),
-        (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1\n"),
-        (["sort"], "3, 1, 2\n", "1 2 3\n"),
+        (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1 # trailing\n"),
+        (["sort"], "3, 1, 2\n", "1, 2, 3\n"),
         (["sort"], "3\nnan\n2\n1\n", "3\nnan\n1\n2\n"),
         (["sort", "--desc"], "3\nnan\n2\n1\n", "2\n1\nnan\n3\n"),
         (["sort", "--type", "integer"], "-32768\n32767\n0\n", "-32768\n0\n32767\n"),
-        (["sort", "--type", "long", "--desc"], "+5\n-2147483648\n2147483647\n", "2147483647\n5\n-2147483648\n"),
-        (["sort", "--type", "single"], "0.1\n-1e30\n", "-1e+30\n0.1\n"),
+        (["sort", "--type", "long", "--desc"], "+5\n-2147483648\n2147483647\n", "2147483647\n+5\n-2147483648\n"),
+        (["sort", "--type", "single"], "0.1\n-1e30\n", "-1e30\n0.1\n"),
         (["sort"], "0.1\n1e-320\n-0\n", "-0\n1e-320\n0.1\n"),
         (["sort"], "", ""),
     ]
@@ -152,22 +152,117 @@ def sort_vectors():
 
 def sort_tables():
     rows = "2,10\n1,20\n2,30\n"
-    expect_output(["sort", "--type", "long"], rows, "1 20\n2 10\n2 30\n")
-    expect_output(["sort", "--type", "long", "--desc"], rows, "2 30\n2 10\n1 20\n")
-    expect_output(["sort", "--column", "2", "--desc"], rows, "2 30\n1 20\n2 10\n")
-    expect_output(["sort", "-k", "2", "table.csv"], "", "2 10\n1 20\n2 30\n", files={"table.csv": rows})
+    expect_output(["sort", "--type", "long"], rows, "1,20\n2,10\n2,30\n")
+    expect_output(["sort", "--type", "long", "--desc"], rows, "2,30\n2,10\n1,20\n")
+    expect_output(["sort", "--column", "2", "--desc"], rows, "2,30\n1,20\n2,10\n")
+    expect_output(["sort", "-k", "2", "table.csv"], "", "2,10\n1,20\n2,30\n", files={"table.csv": rows})
 
 
 def sort_bad_input():
-    expect_failure(["sort", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
+    expect_failure(["sort", "-k", "2", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
                    files={"data.txt": "# header\n1 2\n3 x1\n"})
     expect_failure(["sort", "--type", "integer"], "1\n70000\n", 2,
                    "standard input, line 2, column 1: '70000' is out of the range of an integer (-32768 to 32767)")
-    expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+    expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 column where the first row has 2")
     expect_failure(["sort", "--column", "3"], "1 2\n3 4\n", 2, "--column 3")
     expect_failure(["sort", "missing.txt"], "", 2, "cannot open 'missing.txt'")
     expect_failure(["sort", "--type", "complex"], "1\n", 2, "--type")
     expect_failure(["sort", "--no-such-option"], "1\n", 2, "no-such-option")
+
+
+def gnu_sort_order(keys, descending=False):
+    """The order of rows by their key tuples from GNU sort -s -g (stable, general numeric), with the two rules
+    of SortX that GNU does not have: a row whose (only) key is NaN keeps its place and the rows between such rows
+    are sorted among themselves; descending is the ascending order reversed (ties too)."""
+    def gnu(indices):
+        text = "".join("\t".join(keys[i]) + f"\t{i}\n" for i in indices)
+        options = [f"-k{k + 1},{k + 1}g" for k in range(len(keys[0]))] if keys else []
+        done = subprocess.run(["sort", "-t", "\t", "-s"] + options, input=text, capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL="C"), check=True)
+        return [int(line.rsplit("\t", 1)[1]) for line in done.stdout.splitlines()]
+
+    order, stretch = [], []
+    for i, key in enumerate(keys):
+        if len(key) == 1 and math.isnan(float(key[0])):
+            order += gnu(stretch) + [i]
+            stretch = []
+        else:
+            stretch.append(i)
+    order += gnu(stretch)
+    return order[::-1] if descending else order
+
+
+def sort_csv_rows_against_gnu_sort():
+    """Rows of CSV files come out byte for byte in the order of their numeric key columns: against GNU sort -t, -s
+    -kK,Kg on the file itself, and, where quoted fields or NaN keys take GNU's fields or order elsewhere, against
+    GNU sort on the keys that Python's csv module reads (RFC 4180), placed as SortX places NaN."""
+    import csv
+    import io
+    import random
+    sales = ("id,region,units,price\n1,north,20,2.0\n2,south,5,1.50\n3,east,20,-0\n4,west,-0.0,0\n"
+             "5,north,1e1,3\n6,south,+5,7.25\n7,east,0x1,8\n")
+    sales_rows = sales.replace("0x1", "1").split("\n", 1)[1]
+    generator = random.Random(26)
+    spellings = ["0", "-0", "0.0", "-0.0", "1", "1.0", "1e0", "+1", "-1", "2.5", "2.50", "inf", "-inf", "1e-320",
+                 "-1e300", "7", "07"]
+    rows = [f"{i},{generator.choice(['a b', 'c', ''])},{generator.choice(spellings)},{generator.choice(spellings)}"
+            for i in range(3000)]
+    table = [
+        # (name, arguments, the file, key columns (from 1) for the oracle, descending, whether GNU reads it as is)
+        ("ties, spellings, negative zero", ["-k", "3"], sales_rows, [3], False, True),
+        ("by header name", ["--header", "-k", "units"], sales.replace("0x1", "1"), [3], False, True),
+        ("descending: ties reversed", ["-r", "-k", "3"], sales_rows, [3], True, False),
+        ("CRLF, no line end at the end", ["-k", "2"], "b,3\r\na,1\r\nc,2", [2], False, False),
+        ("two keys", ["-k", "3", "-k", "1"], "\n".join(rows) + "\n", [3, 1], False, True),
+        ("two keys by name, descending", ["--header", "--desc", "-k", "u", "-k", "p"],
+         "i,t,u,p\n" + "\n".join(rows) + "\n", [3, 4], True, False),
+        ("random keys", ["--column", "4"], "\n".join(rows) + "\n", [4], False, True),
+        ("NaN keys keep their places", ["-k", "2"], "a,3\nb,nan\nc,1\nd,2\ne,-nan\nf,0\ng,-1\n", [2], False, False),
+        ("NaN keys, descending", ["-k", "2", "-r"], "a,3\nb,nan\nc,1\nd,2\ne,NaN\nf,0\ng,-1\n", [2], True, False),
+        ("quoted fields with commas and quotes", ["-k", "3"],
+         '"Smith, J",x,3\n"say ""hi"", 2",y,"1"\n"#1, first",z,2\n plain , w , 2.0 \n', [3], False, False),
+        ("blanks inside CSV text fields", ["-k", "3"], "1,New York,30\n2,Los Angeles,10\n3,Rome,20\n", [3], False, True),
+    ]
+    for name, args, text, key_columns, descending, gnu_reads_it in table:
+        status, out, err = run(["sort"] + args + ["data.csv"], files={"data.csv": text})
+        expect(status == 0, f"{name}: exit status {status}", err)
+        lines = text.splitlines(keepends=True)
+        if not lines[-1].endswith("\n"):
+            lines[-1] += "\r\n" if lines[-2].endswith("\r\n") else "\n"
+        header, data = (lines[:1], lines[1:]) if "--header" in args else ([], lines)
+        if gnu_reads_it and not descending:
+            options = [f"-k{k},{k}g" for k in key_columns]
+            done = subprocess.run(["sort", "-t,", "-s"] + options, input="".join(data), capture_output=True,
+                                  text=True, env=dict(os.environ, LC_ALL="C"), check=True)
+            expect(out == "".join(header) + done.stdout, f"{name}: differs from GNU sort", out, done.stdout)
+        fields = [next(csv.reader(io.StringIO(line), skipinitialspace=True)) for line in data]
+        keys = [[row[k - 1].strip() for k in key_columns] for row in fields]
+        wanted = "".join(header) + "".join(data[i] for i in gnu_sort_order(keys, descending))
+        expect(out == wanted, f"{name}: rows differ from GNU sort of the keys", out, wanted)
+    # The example that failed: text columns, a key column by number or by name.
+    expect_output(["sort", "--header", "--column", "3", "sales.csv"], "",
+                  "id,region,units,price\n4,west,-0.0,0\n2,south,5,1.50\n6,south,+5,7.25\n5,north,1e1,3\n"
+                  "1,north,20,2.0\n3,east,20,-0\n",
+                  files={"sales.csv": sales.replace("7,east,0x1,8\n", "")})
+    table = [
+        (["--header", "-k", "3"], sales, "sales.csv, line 8, column 3: '0x1' is not a number"),
+        (["-k", "2"], sales, "sales.csv, line 1, column 2: 'region' is not a number"),
+        (["--header", "-k", "weight"], sales, "--column 'weight': the header of sales.csv names no such column"),
+        (["-k", "units"], sales, "--column 'units': a column is named by the --header line"),
+        (["-k", "5"], sales, "--column 5: sales.csv has 4 columns"),
+        (["-k", "1"], 'a,"open\n', "sales.csv, line 1, column 2: a quote opened in this field is not closed"),
+        (["-k", "1"], '1,"a"b\n', "sales.csv, line 1, column 2: text after the closing quote"),
+        (["-k", "1"], "1,a\n2,b,c\n", "sales.csv, line 2: 3 columns where the first row has 2"),
+    ]
+    for args, text, message in table:
+        expect_failure(["sort"] + args + ["sales.csv"], "", 2, message, files={"sales.csv": text})
+    # --json: numbers as numbers, text as text (unquoted); a vector is a flat list.
+    import json
+    _, out, _ = run(["sort", "--json", "-k", "3"], '"Smith, J",x,3\nb,"say ""hi""",1\n')
+    expect(json.loads(out) == {"rows": [["b", 'say "hi"', 1], ["Smith, J", "x", 3]], "status": 0}, "CSV JSON", out)
+    for stdin in ("3\n1\n2\n", "3 1 2\n"):
+        _, out, _ = run(["sort", "--json"], stdin)
+        expect(json.loads(out) == {"rows": [1, 2, 3], "status": 0}, "a vector's JSON is a flat list", out)
 
 
 # ---- encrypt / decrypt ------------------------------------------------------------------------
@@ -247,7 +342,7 @@ def fit_failures():
     expect_failure(["fit", "--degree", "1", "--model", "a*x", "--start", "a=1"], line, 2, "excludes")
     expect_failure(["fit", "--degree", "1", "d.txt"], "", 2, "d.txt, line 2, column 4: 'x' is not a number",
                    files={"d.txt": "0 1\n1 2,5,x\n"})
-    expect_failure(["fit", "--degree", "1"], "1\n2\n", 2, "1 columns where 2 or 3 are expected")
+    expect_failure(["fit", "--degree", "1"], "1\n2\n", 2, "1 column where 2 or 3 are expected")
 
 
 # ---- root / extremum --------------------------------------------------------------------------
@@ -403,7 +498,7 @@ def kalman():
 
 
 def kalman_failures():
-    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "R" must have 1 numbers in each row',
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "R" must have 1 number in each row',
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1, 2]]')})
     expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "Q" is missing',
                    files={"m.json": SCALAR_MODEL.replace('"Q": [[0]], ', '')})
@@ -546,7 +641,7 @@ def header_skip_delimiter():
     table = [
         # --header: the names are kept as the first output line, the numbers sorted under them.
         (["sort", "-k", "2", "--header"], "name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
-        (["sort", "-k", "2", "--header"], "# name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
+        (["sort", "-k", "2", "--header"], "# name mass\n1 5\n2 3\n", "# name mass\n2 3\n1 5\n"),
         (["sort", "--skip", "2"], "junk\nmore junk\n3\n1\n", "1\n3\n"),
         (["sort", "--skip", "1", "--header", "--delimiter", "comma"], "junk\na,b\n2,1\n1,2\n", "a,b\n1,2\n2,1\n"),
         (["sort", "--delimiter", "tab"], "2 1\n1 2\n", "1\t2\n2\t1\n"),
@@ -592,7 +687,7 @@ def columns_option():
         _, wanted, _ = run(["fit", "--degree", "1"], "0 2 9\n1 4 9\n2 6.2 9\n3 7.8 9\n")
         expect(out == wanted, f"sigma column by {args}", out, wanted)
     expect_failure(["fft", "--columns", "0"], "1\n", 2, "'0' is not a column number")
-    expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 column numbers")
+    expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 columns")
     expect_failure(["fft", "--columns", "4"], "1 2 3\n", 2, "line 1: --columns names column 4 of a line with 3")
     expect_failure(["fit", "--degree", "1", "--columns", "1,2,3", "--sigma-column", "3"], LINE, 2,
                    "name the sigma column once")
@@ -604,7 +699,7 @@ def later_rows_of_another_width():
     """A row longer or shorter than the first is refused, not shifted into the next row."""
     for args in (["sort"], ["sort", "-k", "2"], ["fft"], ["fit", "--degree", "1"], ["sort", "--type", "long"]):
         expect_failure(args, "1 2\n3 4\n5 6 7\n", 2, "line 3: 3 columns where the first row has 2")
-        expect_failure(args, "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+        expect_failure(args, "1 2\n3\n", 2, "line 2: 1 column where the first row has 2")
     # A streaming subcommand has written the lines before.
     status, out, err = run(["kalman", "--model", "m.json"], "1\n2 3\n", files=MODEL)
     expect(status == 2 and len(out.splitlines()) == 1 and "line 2: 2 columns where the first row has 1" in err,
@@ -614,9 +709,11 @@ def later_rows_of_another_width():
 def input_encodings():
     """A UTF-8 byte-order mark is not part of the first number; CRLF line ends are accepted."""
     bom = b"\xef\xbb\xbf"
-    expect_output(["sort"], bom + b"3\r\n1\r\n2\r\n", "1\n2\n3\n")
-    expect_output(["sort", "d.txt"], "", "1 2\n3 4\n", files={"d.txt": bom + b"3 4\r\n1 2\r\n"})
-    expect_output(["sort", "--header"], bom + b"a\r\n2\r\n1\r\n", "a\n1\n2\n")
+    expect_output(["sort"], bom + b"3\r\n1\r\n2\r\n", "\ufeff1\r\n2\r\n3\r\n")
+    expect_output(["sort", "d.txt"], "", "\ufeff1 2\r\n3 4\r\n", files={"d.txt": bom + b"3 4\r\n1 2\r\n"})
+    expect_output(["sort", "--header"], bom + b"a\r\n2\r\n1\r\n", "\ufeffa\r\n1\r\n2\r\n")
+    # Numbers come out as the input reads them, with the mark and line ends; the rest reads them as numbers.
+    expect_output(["fft", "--delimiter", "comma"], bom + b"1\r\n1\r\n", "2,0\n0,0\n")
     # Only a mark at the very start is skipped.
     expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\ufeff2' is not a number")
 
@@ -639,7 +736,7 @@ def numbers_out_of_range_and_empty_fields():
     for args, stdin, message in table:
         expect_failure(args, stdin, 2, message)
     # Subnormal numbers, infinities written as such, and a comma between blanks are numbers.
-    expect_output(["sort"], "1e-320 , inf\n", "1e-320 inf\n")
+    expect_output(["sort"], "1e-320 , inf\n", "1e-320 , inf\n")
 
 
 def bad_tokens_quoted_briefly():
@@ -1227,7 +1324,8 @@ def demo():
 
 
 CASES = {f.__name__: f for f in [
-    fft_transforms, fft_failures, fft_wisdom, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
+    fft_transforms, fft_failures, fft_wisdom, sort_vectors, sort_tables, sort_bad_input,
+    sort_csv_rows_against_gnu_sort, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo, write_errors, json_everywhere, json_failures, header_skip_delimiter, columns_option,
     later_rows_of_another_width, input_encodings, numbers_out_of_range_and_empty_fields, bad_tokens_quoted_briefly,

@@ -192,6 +192,8 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   } catch (const ComponentFailure& failure) {
     return report_failure(streams, json, std::string("orvalisx: ") + failure.what(), kExitFailure, failure.status,
                           failure.report);
+  } catch (const ResourceError& failure) {
+    return report_failure(streams, json, std::string("orvalisx: ") + failure.what(), kExitFailure);
   } catch (const std::bad_alloc&) {
     return report_failure(streams, json, "orvalisx: out of memory", kExitFailure);
   }

@@ -204,7 +204,7 @@ Points read_points(const FitOptions& options, Streams& streams) {
   for (std::vector<double> row; reader.next(row);) {
     if (width == 0) {
       width = row.size();
-      if (width != 2 && width != 3) reader.fail(std::to_string(width) + " columns where 2 or 3 are expected");
+      if (width != 2 && width != 3) reader.fail(count_of(width, "column") + " where 2 or 3 are expected");
     }
     points.x.push_back(row[0]);
     points.y.push_back(row[1]);

@@ -30,7 +30,7 @@ Points read_points(const std::string& path, std::istream& standard_input) {
   RowReader<double> reader(input.stream(), input.name());
   Points points;
   for (std::vector<double> row; reader.next(row);) {
-    if (row.size() != 2) reader.fail(std::to_string(row.size()) + " numbers where a point (x y) is expected");
+    if (row.size() != 2) reader.fail(count_of(row.size(), "number") + " where a point (x y) is expected");
     if (!points.x.empty() && !(row[0] > points.x.back())) reader.fail("the abscissae must increase from line to line");
     points.x.push_back(row[0]);
     points.y.push_back(row[1]);

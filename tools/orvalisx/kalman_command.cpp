@@ -109,11 +109,11 @@ class ModelReader {
     std::string shape = std::to_string(rows) + " x " + std::to_string(columns);
     if (value.is_number() && rows == 1 && columns == 1) return {number(value, key)};
     if (!value.is_array() || value.size() != rows)
-      fail(key, "must be a list of " + std::to_string(rows) + " rows (" + shape + ")");
+      fail(key, "must be a list of " + count_of(rows, "row") + " (" + shape + ")");
     std::vector<double> numbers;
     for (const nlohmann::json& row : value) {
       if (!row.is_array() || row.size() != columns) {
-        fail(key, "must have " + std::to_string(columns) + " numbers in each row (" + shape + ")");
+        fail(key, "must have " + count_of(columns, "number") + " in each row (" + shape + ")");
       }
       for (const nlohmann::json& element : row) numbers.push_back(number(element, key));
     }
@@ -179,7 +179,7 @@ void run_kalman(const KalmanOptions& options, Streams& streams) {
   TableWriter writer(streams, options.output, names, true);
   for (std::vector<double> z; reader.next(z);) {
     if (z.size() != model.measurements) {
-      reader.fail(std::to_string(z.size()) + " numbers where a measurement vector of " +
+      reader.fail(count_of(z.size(), "number") + " where a measurement vector of " +
                   std::to_string(model.measurements) + " is expected");
     }
     filter.Kalman(std::span<const Double>(z), model.R, model.x, model.P, model.H, model.Q, model.Phi, states,
