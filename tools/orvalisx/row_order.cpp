@@ -22,24 +22,25 @@ Long sort_vector(SortX& sorter, std::span<Integer> v) {
   return sorter.VectorSort_Integer(v, Long(v.size())).to_long();
 }
 
-// The stable order of keys[0..n) (read through at(i)) given their sorted copy: a
-// key not equal to itself (NaN) keeps its place; in each stretch between
-// them the items with equal keys fill the places of their group in input
-// order, which is what a stable sort of the stretch gives.
-template <class T, class KeyAt>
-void place_items(std::size_t n, KeyAt at, const std::vector<T>& sorted, Order& order) {
+// The stable order of the items given the sorted copy of their keys (whose NaNs
+// stand where the items' NaNs do): a NaN keeps its place; in each stretch
+// between them the items with equal keys fill the places of their group in
+// input order, which is what a stable sort of the stretch gives.
+template <class T, class KeyOf>
+void place_items(const std::vector<T>& sorted, KeyOf key_of, Order& placed) {
+  const std::size_t n = sorted.size();
   std::vector<std::uint32_t> taken(n, 0);  // places of each group already filled, counted at its first place
   std::size_t begin = 0;
   while (begin < n) {
     std::size_t end = begin;
-    while (end < n && at(end) == at(end)) ++end;
+    while (end < n && sorted[end] == sorted[end]) ++end;
     auto first = sorted.begin() + static_cast<std::ptrdiff_t>(begin);
     auto last = sorted.begin() + static_cast<std::ptrdiff_t>(end);
     for (std::size_t i = begin; i < end; ++i) {
-      auto group = static_cast<std::size_t>(std::lower_bound(first, last, at(i)) - sorted.begin());
-      order[group + taken[group]++] = static_cast<std::uint32_t>(i);
+      auto group = static_cast<std::size_t>(std::lower_bound(first, last, key_of(i)) - sorted.begin());
+      placed[group + taken[group]++] = static_cast<std::uint32_t>(i);
     }
-    if (end < n) order[end] = static_cast<std::uint32_t>(end);
+    if (end < n) placed[end] = static_cast<std::uint32_t>(end);
     begin = end + 1;
   }
 }
@@ -52,35 +53,37 @@ bool sort_keys(SortX& sorter, std::vector<T>& keys) {
 }
 
 template <class T>
-bool sorted_order(SortX& sorter, const std::vector<std::deque<T>>& keys_by_item, Order& order) {
-  const std::size_t n = keys_by_item.empty() ? 0 : keys_by_item.front().size();
+bool sorted_order(SortX& sorter, std::size_t count, std::size_t key_count, const KeyAt<T>& key_at,
+                  Order& order) {
   sorter.SortOrder(0);
   // The last key first: each later pass is stable, so it keeps the order of the keys after it among its ties.
-  bool identity = true;  // order is every item in input order, not yet made
-  for (auto column = keys_by_item.rbegin(); column != keys_by_item.rend(); ++column) {
-    auto at = [&](std::size_t i) { return (*column)[identity ? i : order[i]]; };
-    Order placed(n);
+  bool identity = true;  // items in input order: order is not made yet
+  for (std::size_t key = key_count; key-- > 0;) {
+    auto key_of = [&](std::size_t i) {
+      return key_at(key, identity ? static_cast<std::uint32_t>(i) : order[i]);
+    };
+    Order placed(count);
     {
-      std::vector<T> sorted(n);
-      for (std::size_t i = 0; i < n; ++i) sorted[i] = at(i);
+      std::vector<T> sorted(count);
+      for (std::size_t i = 0; i < count; ++i) sorted[i] = key_of(i);
       if (!sort_keys(sorter, sorted)) return false;
-      place_items<T>(n, at, sorted, placed);
+      place_items(sorted, key_of, placed);
     }
     if (!identity) {
       for (std::uint32_t& item : placed) item = order[item];
     }
-    order = std::move(placed);
+    order.swap(placed);
     identity = false;
   }
   if (identity) {
-    order.resize(n);
+    order.resize(count);
     std::iota(order.begin(), order.end(), std::uint32_t{0});
   }
   return true;
 }
 
-#define ORVALISX_ROW_ORDER_TYPE(T)                                                  \
-  template bool sorted_order<T>(SortX&, const std::vector<std::deque<T>>&, Order&); \
+#define ORVALISX_ROW_ORDER_TYPE(T)                                                          \
+  template bool sorted_order<T>(SortX&, std::size_t, std::size_t, const KeyAt<T>&, Order&); \
   template bool sort_keys<T>(SortX&, std::vector<T>&);
 ORVALISX_ROW_ORDER_TYPE(Double)
 ORVALISX_ROW_ORDER_TYPE(Single)

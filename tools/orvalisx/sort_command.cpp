@@ -30,13 +30,14 @@ struct SortOptions {
   OutputOptions output;
 };
 
-// What was read: the rows as written, their key columns as numbers and, for an
-// input of one line, every field of it as a number (a vector to sort).
+// What was read: the rows as written, where their keys are and, for an input
+// of one line, every field of it as a number (a vector to sort). The keys are
+// read again from the rows whenever the sort asks for them, not kept.
 template <class T>
 struct SortInput {
   LineStore store;
   std::deque<const char*> rows;
-  std::vector<std::deque<T>> keys;
+  std::vector<std::size_t> key_columns;
   std::string header;  // as read, with its line end; empty without --header
   std::vector<std::string> names;
   bool byte_order_mark = false;
@@ -50,9 +51,9 @@ template <class T>
 SortInput<T> read_rows(const SortOptions& options, Input& input, Progress& progress) {
   FieldReader reader(input.stream(), input.name(), options.layout, &progress);
   SortInput<T> read;
-  const std::vector<std::size_t> key_columns =
+  read.key_columns =
       options.keys.empty() ? std::vector<std::size_t>{1} : reader.resolve(options.keys, "--column");
-  read.keys.resize(key_columns.size());
+  const std::vector<std::size_t>& key_columns = read.key_columns;
   read.names = reader.names();
   std::string_view line_end = "\n";
   if (!reader.header_text().empty()) read.header = reader.header_text() + "\n";
@@ -66,8 +67,7 @@ SortInput<T> read_rows(const SortOptions& options, Input& input, Progress& progr
         }
       }
     }
-    for (std::size_t k = 0; k < key_columns.size(); ++k)
-      read.keys[k].push_back(reader.number<T>(key_columns[k]));
+    for (std::size_t column : key_columns) reader.number<T>(column);
     // A line of numbers alone, with no key named, is a vector: its numbers are sorted.
     if (read.rows.empty() && options.keys.empty() && width > 1) {
       try {
@@ -132,12 +132,11 @@ Json field_json(std::string_view field) {
 }
 
 template <class T>
-void write_json(Streams& streams, const SortInput<T>& read, const Order& order, bool vector) {
+void write_json(Streams& streams, const SortInput<T>& read, const KeyAt<T>& key, const Order& order,
+                bool vector) {
   Json rows = Json::array();
   if (vector) {
-    const std::vector<T>& values = read.line_values;
-    const bool one_line = !values.empty();
-    for (std::uint32_t item : order) rows.push_back(Cell(one_line ? values[item] : read.keys[0][item]).json);
+    for (std::uint32_t item : order) rows.push_back(Cell(key(0, item)).json);
   } else {
     std::vector<std::string_view> fields;
     for (std::uint32_t item : order) {
@@ -193,27 +192,36 @@ void sort_input(const SortOptions& options, Streams& streams) {
   if (one_line && read.line_values_error) std::rethrow_exception(read.line_values_error);
   const bool vector = one_line || read.width <= 1;
 
+  // A key of a row, read again from its text as the reader read it, or a number of the one line.
+  std::vector<std::string_view> fields;
+  KeyAt<T> key = [&](std::size_t k, std::uint32_t item) {
+    if (one_line) return read.line_values[item];
+    std::string_view line = LineStore::line_at(read.rows[item]);
+    split_fields(line.substr(0, line.size() - line_end_of(line).size()), read.separation, fields);
+    T value{};
+    read_number(unquoted_view(fields[read.key_columns[k] - 1]), value);
+    return value;
+  };
+  const std::size_t count = one_line ? read.line_values.size() : read.rows.size();
+  const std::size_t key_count = one_line ? 1 : read.key_columns.size();
+
   SortX sorter;
   sorter.InitNew();
-  std::vector<std::deque<T>> line_keys;
-  if (one_line) line_keys.emplace_back(read.line_values.begin(), read.line_values.end());
-  const std::vector<std::deque<T>>& keys = one_line ? line_keys : read.keys;
-  const std::size_t count = keys.front().size();
   Order order;
   bool sorted = run_with_display(
       progress, "sorting " + std::to_string(count) + (vector ? " number" : " row") + (count == 1 ? "" : "s"),
       count, 1,
       [&](std::size_t sample) {
         std::vector<T> part(sample);
-        for (std::size_t i = 0; i < sample; ++i) part[i] = keys.front()[i * count / sample];
+        for (std::size_t i = 0; i < sample; ++i)
+          part[i] = key(0, static_cast<std::uint32_t>(i * count / sample));
         return [&sorter, part = std::move(part)]() mutable { sort_keys(sorter, part); };
       },
-      [&] { return sorted_order(sorter, keys, order); });
+      [&] { return sorted_order(sorter, count, key_count, key, order); });
   if (!sorted) throw ComponentFailure("sort failed (SortX returned -1)", -1);
   // Descending is the ascending order reversed, as SortX defines it.
   if (options.descending) std::reverse(order.begin(), order.end());
-  read.keys.erase(read.keys.begin() + (vector ? 1 : 0), read.keys.end());
-  if (options.output.json) return write_json(streams, read, order, vector);
+  if (options.output.json) return write_json(streams, read, key, order, vector);
   write_rows(streams, options, read, order, one_line);
 }
 
