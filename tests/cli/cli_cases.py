@@ -91,8 +91,11 @@ def fft_transforms():
 
 
 def fft_failures():
-    # A component's run-time error: the window of one point divides 0 by 0; nothing is printed.
-    expect_failure(["fft", "--welch"], "1\n", 1, "error 6: Overflow")
+    # The window of one point would divide 0 by 0: refused, saying why; two points are windowed.
+    expect_failure(["fft", "--welch"], "1\n", 2, "--welch: the Welch window needs 2 points or more; standard input has 1")
+    expect_output(["fft", "--welch"], "1\n2\n", "0 0\n0 0\n")
+    # A component's run-time error: the transform's library cannot be opened; nothing is printed.
+    expect_failure(["fft"], "1\n", 1, "error 53: File not found", env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
     expect_failure(["fft"], "1 2 3\n", 2, "line 1: 3 columns where 1 or 2 are expected")
     expect_failure(["ifft"], "1 0\n2 i\n", 2, "standard input, line 2, column 2: 'i' is not a number")
 
@@ -579,6 +582,10 @@ def write_errors():
             process.kill()
             process.stdin.close()
             process.stderr.close()
+    # A failure reported as JSON on a full disk: its message, then the write error; exit 1.
+    status, _, err = run(["sort", "--json"], "1\nx\n", stdout="/dev/full")
+    expect(status == 1 and err == "orvalisx: standard input, line 2, column 1: 'x' is not a number\n"
+           "orvalisx: write error: No space left on device\n", "JSON failure on a full disk", status, err)
     # The same runs to a working output succeed: the write error is not the runs' own.
     for args, stdin, files in SUCCEEDING_RUNS:
         status, out, err = run(args, stdin, files=files)
@@ -715,7 +722,7 @@ def input_encodings():
     # Numbers come out as the input reads them, with the mark and line ends; the rest reads them as numbers.
     expect_output(["fft", "--delimiter", "comma"], bom + b"1\r\n1\r\n", "2,0\n0,0\n")
     # Only a mark at the very start is skipped.
-    expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\ufeff2' is not a number")
+    expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\\xef\\xbb\\xbf2' is not a number")
 
 
 def numbers_out_of_range_and_empty_fields():
@@ -759,6 +766,99 @@ def bad_tokens_quoted_briefly():
     expect(status == 2 and "--from" in err and len(err) < 300, "long argument echoed whole", err[:300])
     status, _, err = run(["fit", "--model", "a*x", "--start", "a=" + "7" * 5000 + "q"], LINE)
     expect(status == 2 and "--start" in err and len(err) < 300, "long --start echoed whole", err[:300])
+
+
+def hidden_characters_escaped():
+    """Characters that would move or hide text on a terminal are escaped byte by byte in messages, as the C0
+    controls are: C1 controls, the bidirectional embeddings, overrides and isolates, a byte-order mark past the
+    start. The characters around those ranges stay as they are."""
+    table = [
+        ("\u0080", "\\xc2\\x80"), ("\u009b", "\\xc2\\x9b"), ("\u009f", "\\xc2\\x9f"), ("\u00a0", "\u00a0"),
+        ("\u2029", "\u2029"), ("\u202a", "\\xe2\\x80\\xaa"), ("\u202e", "\\xe2\\x80\\xae"), ("\u202f", "\u202f"),
+        ("\u2065", "\u2065"), ("\u2066", "\\xe2\\x81\\xa6"), ("\u2069", "\\xe2\\x81\\xa9"), ("\u206a", "\u206a"),
+        ("\ufeff", "\\xef\\xbb\\xbf"), ("\ufefe", "\ufefe"), ("\x7f", "\\x7f"), ("\x1b[2J", "\\x1b[2J"),
+    ]
+    for character, shown in table:
+        expect_failure(["sort"], "1\n2" + character + "\n", 2, f"line 2, column 1: '2{shown}' is not a number")
+        # Options' values are shown the same way.
+        expect_failure(["sort", "-k", "k" + character], "1\n", 2, f"'k{shown}'")
+
+
+def expressions_refused():
+    """A formula is one expression: an assignment or a comma between formulas would change what is fitted or
+    searched; comparisons and commas between a function's arguments stay."""
+    line = "0 1\n1 3\n2 5\n"
+    table = [
+        (["fit", "--model", "x=5,a*x", "--start", "a=1"], "--model 'x=5,a*x': '=' would assign a variable"),
+        (["fit", "--model", "a=2", "--start", "a=1"], "'=' would assign a variable"),
+        (["fit", "--model", "a*x, b", "--start", "a=1,b=1"], "',' separates 2 formulas; give one"),
+        (["root", "--f", "x+=1", "--from", "0", "--to", "1"], "--f 'x+=1': '=' would assign a variable"),
+        (["root", "--f", "1, x - 0.5", "--from", "0", "--to", "1"], "',' separates 2 formulas"),
+        (["fit", "--model", "a*x", "--start", "a b=1"], "--start: 'a b' is not a parameter name"),
+        (["fit", "--model", "a*x", "--start", "2a=1"], "--start: '2a' is not a parameter name"),
+        (["fit", "--model", "a*x", "--start", "a-b=1"], "--start: 'a-b' is not a parameter name"),
+    ]
+    for args, message in table:
+        expect_failure(args, line, 2, message)
+    for formula, root in [("x<=0.5 ? x - 0.25 : 1", 0.25), ("x>=0.5 ? 1 : x - 0.25", 0.25), ("(x==2) + x - 0.75", 0.75),
+                          ("(x!=2) * (x - 0.5)", 0.5), ("min(x, 0.9) - 0.6", 0.6)]:
+        status, out, err = run(["root", "--f", formula, "--from", "0", "--to", "1"])
+        expect(status == 0 and abs(float(fields(out)["x"][0]) - root) < 1e-9, f"root of {formula}", out, err)
+    status, out, err = run(["fit", "--model", "min(a*x, 100) + b_2", "--start", "a=1,b_2=0"], line)
+    expect(status == 0 and abs(float(fields(out)["a"][0]) - 2) < 1e-9, "a model with a comma in min()", out, err)
+
+
+def resource_limits_and_encodings():
+    """A line too long for memory is out of memory (exit 1), not a read error; a key file's line is bounded; text
+    that is not UTF-8 is named as such."""
+    import threading
+
+    def limit_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (256 << 20, resource.RLIM_INFINITY))
+
+    process = subprocess.Popen([PROGRAM, "sort"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, preexec_fn=limit_memory)
+
+    def feed():
+        try:
+            process.stdin.write(b"1\n")
+            for _ in range(4096):  # 4 GB, far more than the limit lets a line hold
+                process.stdin.write(b"7" * (1 << 20))
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    out, err = process.stdout.read(), process.stderr.read()  # standard input stays open to the writer
+    process.wait(timeout=120)
+    writer.join()
+    expect(process.returncode == 1 and out == b"" and
+           err == b"orvalisx: standard input, line 2: out of memory for a line this long\n", "long line", err)
+    key = {"ORVALISX_KEY": "k"}
+    table = [
+        (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": "k" * 4097}, 2,
+         "--key-file k.txt: the first line is longer than 4096 bytes"),
+        (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": b"caf\xe9\n"}, 2,
+         "--key-file k.txt: the key is not UTF-8: line 1, column 4 holds the byte \\xe9"),
+        (["encrypt"], b"ok\nna\xefve\n", {}, 2, "standard input is not UTF-8: line 2, column 3 holds the byte \\xef"),
+        (["decrypt"], b"\xff", {}, 2, "standard input is not UTF-8: line 1, column 1"),
+        (["encrypt"], "snow \u2603", {}, 1, "outside code page 1252"),
+    ]
+    for args, stdin, files, status, message in table:
+        expect_failure(args, stdin, status, message, files=files, env=key)
+    status, cipher, _ = run(["encrypt", "--key-file", "k.txt"], "text", files={"k.txt": "k" * 4096})
+    expect(status == 0 and cipher != "", "a key of 4096 bytes", cipher)
+
+
+def header_names_many():
+    """A header of a million names is checked for duplicates in a time that grows with its length (the run's
+    time-out would end a quadratic check); the last name repeating the first is still found."""
+    names = ",".join(f"c{i}" for i in range(1_000_000))
+    row = ",".join("1" for _ in range(1_000_000))
+    status, out, err = run(["sort", "--header", "-k", "c999999"], names + "\n" + row + "\n")
+    expect(status == 0 and out == names + "\n" + row + "\n", "a million names", err[:300])
+    expect_failure(["sort", "--header"], names + ",c0\n" + row + ",1\n", 2, "line 1: the header names the column 'c0' twice")
 
 
 def unknown_commands_and_directories():
@@ -1154,11 +1254,12 @@ def progress_during_long_calls():
             expect(parsed[0]["left"] is not None and parsed[0]["left"].endswith(b" s left") and
                    parsed[0]["rate"].startswith(b", ~"), f"{label}: no estimated rate and time left", frames[0])
         expect(b"\n" not in shown.rstrip(b"\r\n"), f"{label}: progress spans lines", shown[-400:])
-    # A call that raises an error (the window of one point divides 0 by 0), as does its sample: no estimate, and
+    # A call that raises an error (the transform's library cannot be opened), as does its sample: no estimate, and
     # the line is cleared, not completed, before the error is told.
-    status, out, shown = run_on_terminal(["fft", "--welch"], b"1\n", "0")
+    status, out, shown = run_on_terminal(["fft"], b"1\n", "0", {"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
     frames = shown.split(b"\r\x1b[K")
-    expect(status == 1 and out == b"" and frames[-1] == b"error 6: Overflow\r\n", "an error under the bar", shown)
+    expect(status == 1 and out == b"" and frames[-1].startswith(b"error 53: File not found: /nonexistent/libkestrum.so")
+           and frames[-1].endswith(b"\r\n"), "an error under the bar", shown)
     expect(frames[1:-1] and all(re.fullmatch(rb"transforming 1 point: \d+\.\d s", f) for f in frames[1:-1]),
            "the bar of a call without an estimate", frames)
     # Below the delay nothing is drawn, however the call is estimated.
@@ -1333,7 +1434,8 @@ CASES = {f.__name__: f for f in [
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
-    installed_man_pages_and_completion, strd_certified_results,
+    installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
+    resource_limits_and_encodings, header_names_many,
     root_sign_change_without_zero,
 ]}
 

@@ -63,6 +63,10 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
     }
     if (parsed == NumberParse::kOutOfRange) throw InputError(option + ": " + number_error<double>(value, parsed));
     if (parameter.name == "x") throw InputError(option + ": x is the abscissa, not a parameter");
+    if (!is_name(parameter.name)) {
+      throw InputError(option + ": '" + shown_token(parameter.name) +
+                       "' is not a parameter name (letters, digits and _, not starting with a digit)");
+    }
     parameters.push_back(parameter);
   }
   return parameters;
