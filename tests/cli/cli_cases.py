@@ -693,6 +693,33 @@ def columns_option():
         _, out, _ = run(["fit", "--degree", "1"] + args, data)
         _, wanted, _ = run(["fit", "--degree", "1"], "0 2 9\n1 4 9\n2 6.2 9\n3 7.8 9\n")
         expect(out == wanted, f"sigma column by {args}", out, wanted)
+    # Columns by their --header names, in every subcommand that reads columns; kalman takes them too.
+    named = "t,label,v,w\n0,a,1,2\n1,b,4,3\n2,c,9,5\n"
+    two_state = '{"Phi": [[1, 0], [0, 1]], "H": [[1, 0], [0, 1]], "Q": [[0, 0], [0, 0]], "R": [[1, 0], [0, 1]], ' \
+                '"x0": [0, 0], "P0": [[1, 0], [0, 1]]}'
+    table = [
+        (["fft", "--header", "--columns", "v"], ["fft", "--columns", "3"]),
+        (["fft", "--header", "--columns", "v,2"], "line 2, column 2: 'a' is not a number"),
+        (["fit", "--degree", "1", "--header", "--columns", "t,v,w"], ["fit", "--degree", "1", "--columns", "1,3,4"]),
+        (["filter", "track", "--alpha", "1", "--beta", "1", "--header", "--columns", "w"],
+         ["filter", "track", "--alpha", "1", "--beta", "1", "--columns", "4"]),
+        (["interp", "--points", "p.txt", "--header", "--columns", "v"], ["interp", "--points", "p.txt", "--columns", "3"]),
+        (["kalman", "--model", "two.json", "--header", "--columns", "w,v"], ["kalman", "--model", "two.json", "--columns", "4,3"]),
+        (["kalman", "--model", "m.json", "--columns", "3"], "line 1, column 3: 'v' is not a number"),
+    ]
+    for by_name, by_number in table:
+        status, out, err = run(by_name, named, files=dict(POINTS, **{"two.json": two_state}, **MODEL))
+        if isinstance(by_number, str):  # a name and a number mixed, or a number: the column it names is read
+            expect(status == 2 and by_number in err, f"{by_name}", out, err)
+            continue
+        _, wanted, _ = run(by_number + ["--skip", "1"], named, files=dict(POINTS, **{"two.json": two_state}, **MODEL))
+        # With --header the tables gain a line of column names; the fit report has none.
+        body = out.splitlines()[0 if by_name[0] == "fit" else 1:]
+        expect(status == 0 and body == wanted.splitlines() and wanted, f"{by_name}", out, wanted, err)
+    expect_failure(["fft", "--columns", "v"], named, 2, "--columns 'v': a column is named by the --header line")
+    expect_failure(["fft", "--header", "--columns", "u"], named, 2, "--columns 'u': the header of standard input names no such column")
+    expect_failure(["kalman", "--model", "m.json", "--columns", ",".join(["1"] * 21)], "1\n", 2, "give 1 to 20 columns",
+                   files=MODEL)
     expect_failure(["fft", "--columns", "0"], "1\n", 2, "'0' is not a column number")
     expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 columns")
     expect_failure(["fft", "--columns", "4"], "1 2 3\n", 2, "line 1: --columns names column 4 of a line with 3")

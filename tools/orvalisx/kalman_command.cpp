@@ -205,6 +205,7 @@ void add_kalman_command(CLI::App& app, Streams& streams) {
   kalman->add_flag("--cov", options->covariance, "Also print the diagonal of the covariance P");
   kalman->add_option("file", options->file,
                      "Measurement vectors, one per line; '-' or none for standard input");
+  add_columns_option(*kalman, options->layout, 1, kMaxMeasurements, "the measurement vector");
   add_layout_options(*kalman, options->layout, options->output);
   add_output_options(*kalman, options->output);
   kalman->footer(
