@@ -795,6 +795,31 @@ def bad_tokens_quoted_briefly():
     expect(status == 2 and "--start" in err and len(err) < 300, "long --start echoed whole", err[:300])
 
 
+def unknown_options_named():
+    """An option the command does not take is named (not the argument next to it), with the nearest one it takes."""
+    table = [
+        (["sort", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "n.txt", "--decs", "3"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "--colum=2", "n.txt"], "unknown option '--colum' for 'orvalisx sort'; did you mean '--column'?"),
+        (["--digts", "3", "sort", "n.txt"], "unknown option '--digts' for 'orvalisx'; did you mean '--digits'?"),
+        (["sort", "--digts", "3", "n.txt"], "unknown option '--digts' for 'orvalisx sort'; did you mean '--digits'?"),
+        (["fft", "--welsh", "n.txt"], "unknown option '--welsh' for 'orvalisx fft'; did you mean '--welch'?"),
+        (["filter", "track", "--alpah", "1", "--beta", "1", "n.txt"],
+         "unknown option '--alpah' for 'orvalisx filter track'; did you mean '--alpha'?"),
+        (["sort", "--bogus", "n.txt"], "unknown option '--bogus' for 'orvalisx sort'; see 'orvalisx sort --help'"),
+        (["sort", "-x", "n.txt"], "unknown option '-x' for 'orvalisx sort'; see 'orvalisx sort --help'"),
+        (["fft", "--desc", "n.txt"], "unknown option '--desc' for 'orvalisx fft'; see 'orvalisx fft --help'"),
+    ]
+    for args, message in table:
+        status, out, err = run(args, files={"n.txt": "3\n1\n"})
+        expect(status == 2 and out == "" and err == f"orvalisx: {message}\n", f"{args}", err)
+    # Values that start with a dash, options' values and what follows '--' are no options.
+    expect_output(["root", "--f", "-x+0.5", "--from", "-1", "--to", "1", "--json"], "",
+                  '{\n  "x": 0.5,\n  "f(x)": 0.0,\n  "status": 0,\n  "status_text": "a root"\n}\n')
+    expect_output(["sort", "-rk1", "--type=long", "n.txt"], "", "3\n1\n", files={"n.txt": "1\n3\n"})
+    expect_output(["sort", "--", "-n.txt"], "", "1\n3\n", files={"-n.txt": "3\n1\n"})
+
+
 def hidden_characters_escaped():
     """Characters that would move or hide text on a terminal are escaped byte by byte in messages, as the C0
     controls are: C1 controls, the bidirectional embeddings, overrides and isolates, a byte-order mark past the
@@ -1462,7 +1487,7 @@ CASES = {f.__name__: f for f in [
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
-    resource_limits_and_encodings, header_names_many,
+    resource_limits_and_encodings, header_names_many, unknown_options_named,
     root_sign_change_without_zero,
 ]}
 

@@ -57,17 +57,86 @@ std::string command_list(const CLI::App& app) {
   return list;
 }
 
-// Names the unknown or missing subcommand before the parser does, with the list to choose from.
+// The number of single-character edits (insert, delete, replace, swap two neighbours) between a and b.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The option that --name, --name=value, -k or -k3 names, in command or in a command above it (whose options
+// it takes too), or nullptr.
+const CLI::Option* find_option(const CLI::App* command, const std::string& name) {
+  for (; command != nullptr; command = command->get_parent()) {
+    if (const CLI::Option* option = command->get_option_no_throw(name)) return option;
+  }
+  return nullptr;
+}
+
+// Refuses an option that command does not take, naming it and the nearest one it does take. Returns whether
+// the option takes the next argument as its value.
+bool check_option(const CLI::App* command, const std::string& arg, const std::string& path) {
+  const bool long_name = arg.starts_with("--");
+  const std::string name = long_name ? arg.substr(0, arg.find('=')) : arg.substr(0, 2);
+  if (const CLI::Option* option = find_option(command, name)) {
+    const bool value_attached = long_name ? name.size() < arg.size() : arg.size() > 2;
+    return !value_attached && option->get_expected_min() > 0;
+  }
+  // The nearest long name within a third of the name's length (one edit at least); a letter alone has no near
+  // one.
+  std::string nearest;
+  std::size_t best = long_name ? std::max<std::size_t>(1, (name.size() - 2) / 3) + 1 : 0;
+  for (const CLI::App* level = command; level != nullptr && best > 0; level = level->get_parent()) {
+    for (const CLI::Option* option : level->get_options()) {
+      std::vector<std::string> names;
+      for (const std::string& lname : option->get_lnames()) names.push_back("--" + lname);
+      for (const std::string& candidate : names) {
+        std::size_t distance = edit_distance(name, candidate);
+        if (distance < best) {
+          best = distance;
+          nearest = candidate;
+        }
+      }
+    }
+  }
+  std::string where = path.empty() ? "orvalisx" : "orvalisx " + path;
+  throw InputError("unknown option '" + shown_token(name) + "' for '" + where + "'" +
+                   (nearest.empty() ? "; see '" + where + " --help'" : "; did you mean '" + nearest + "'?"));
+}
+
+// Whether arg names an option: a dash and more, but not a negative number (a value).
+bool is_option(const std::string& arg) {
+  double number = 0;
+  return arg.size() > 1 && arg.front() == '-' && !parse_number(arg, number);
+}
+
+// Checks the options given to a command that takes no further command.
+void check_options(const CLI::App& command, const std::vector<std::string>& args, std::size_t first,
+                   const std::string& path) {
+  for (std::size_t i = first; i < args.size() && args[i] != "--"; ++i) {
+    if (is_option(args[i]) && check_option(&command, args[i], path)) ++i;
+  }
+}
+
+// Names the unknown or missing subcommand before the parser does, with the list to choose from, and an
+// unknown option with the nearest one the command takes.
 void check_command_names(const CLI::App& app, const std::vector<std::string>& args, std::size_t first,
                          const std::string& path) {
   for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") return;
-    if (arg.size() > 1 && arg.front() == '-') {
+    if (is_option(arg)) {
       if (arg == "--help" || arg == "-h" || arg == "--version") return;
-      std::size_t equals = arg.find('=');
-      const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
-      if (option != nullptr && equals == std::string::npos && option->get_expected_min() > 0) ++i;
+      if (check_option(&app, arg, path)) ++i;
       continue;
     }
     const CLI::App* command = nullptr;
@@ -78,8 +147,11 @@ void check_command_names(const CLI::App& app, const std::vector<std::string>& ar
       throw InputError("unknown command '" + (path.empty() ? "" : path + " ") + shown_token(arg) +
                        "'; the commands are: " + command_list(app));
     }
+    const std::string command_path = (path.empty() ? "" : path + " ") + arg;
     if (!command->get_subcommands([](const CLI::App*) { return true; }).empty()) {
-      check_command_names(*command, args, i + 1, (path.empty() ? "" : path + " ") + arg);
+      check_command_names(*command, args, i + 1, command_path);
+    } else {
+      check_options(*command, args, i + 1, command_path);
     }
     return;
   }
