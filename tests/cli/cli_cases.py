@@ -795,6 +795,30 @@ def bad_tokens_quoted_briefly():
     expect(status == 2 and "--start" in err and len(err) < 300, "long --start echoed whole", err[:300])
 
 
+def number_formats():
+    """--digits N rounds printed reals to N significant digits, --decimals N writes N decimals; JSON keeps them all."""
+    import json
+    table = [
+        (["--digits", "2", "fft"], "99.9\n", "1e+02 0\n"),
+        (["--decimals", "2", "fft"], "99.9\n", "99.90 0.00\n"),
+        (["--decimals", "0", "fft"], "-0.4\n", "-0 0\n"),
+        (["--decimals", "3", "sort", "--delimiter", "comma"], "2,1.23456\n1,7\n", "1,7\n2,1.23456\n"),
+        (["--decimals", "3", "root", "--f", "x - 0.1234", "--from", "0", "--to", "1", "--delimiter", "comma"], "",
+         "x,0.123\nf(x),0.000\nstatus,0,(a root)\n"),
+        (["--decimals", "1", "filter", "track", "--alpha", "0.5", "--beta", "0.1"], "10\n", "5.0 1.0\n"),
+    ]
+    for args, stdin, wanted in table:
+        expect_output(args, stdin, wanted)
+    # The widest text there is: the largest double with the most decimals.
+    status, out, _ = run(["--decimals", "20", "fft"], "1.7976931348623157e308\n")
+    expect(status == 0 and out == f"{1.7976931348623157e308:.20f} {0:.20f}\n", "--decimals 20 of DBL_MAX", out)
+    _, out, _ = run(["--decimals", "2", "fft", "--json"], "0.123456789\n")
+    expect(json.loads(out)["rows"][0] == {"re": 0.123456789, "im": 0}, "JSON keeps every digit", out)
+    for args, message in [(["--decimals", "21"], "--decimals"), (["--decimals", "-1"], "--decimals"),
+                          (["--digits", "2", "--decimals", "2"], "--digits excludes --decimals")]:
+        expect_failure(args + ["fft"], "1\n", 2, message)
+
+
 def unknown_options_named():
     """An option the command does not take is named (not the argument next to it), with the nearest one it takes."""
     table = [
@@ -1487,7 +1511,7 @@ CASES = {f.__name__: f for f in [
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
-    resource_limits_and_encodings, header_names_many, unknown_options_named,
+    resource_limits_and_encodings, header_names_many, unknown_options_named, number_formats,
     root_sign_change_without_zero,
 ]}
 

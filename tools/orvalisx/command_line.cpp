@@ -208,15 +208,25 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
                                         std::to_string(ORVALISX_VERSION_MINOR) + "." +
                                         std::to_string(ORVALISX_VERSION_PATCH));
   app.fallthrough();
-  int digits = 0;
-  app.add_option("--digits", digits, "Significant digits of printed reals (default: as many as read back exactly)")
-      ->check(CLI::Range(1, 17));
+  RealFormat format;
+  CLI::Option* digits =
+      app.add_option("--digits", format.digits,
+                     "Significant digits of printed reals, 1 to 17: 99.9 with 2 is 1e+02 (default: "
+                     "as many as read back exactly)")
+          ->type_name("N")
+          ->check(CLI::Range(1, 17));
+  app.add_option("--decimals", format.decimals,
+                 "Decimals of printed reals after the point, 0 to " + std::to_string(kMaxDecimals) +
+                     ": 99.9 with 2 is 99.90")
+      ->type_name("N")
+      ->check(CLI::Range(0, kMaxDecimals))
+      ->excludes(digits);
   // The setting lasts for this run only: the demo runs the program inside itself.
-  struct DigitsScope {
-    int saved = set_significant_digits(0);
-    ~DigitsScope() { set_significant_digits(saved); }
-  } digits_scope;
-  app.parse_complete_callback([&digits] { set_significant_digits(digits); });
+  struct FormatScope {
+    RealFormat saved = set_real_format({});
+    ~FormatScope() { set_real_format(saved); }
+  } format_scope;
+  app.parse_complete_callback([&format] { set_real_format(format); });
   app.footer("Every subcommand takes --json (a failure too is then a JSON object); those that read columns take\n"
              "--header, --skip N and --delimiter. Bad input exits 2, naming the file, line and column; a component's\n"
              "failure or a failed write to the output exits 1. Work that takes over a second (reading, a fit,\n"

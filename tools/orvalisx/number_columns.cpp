@@ -366,16 +366,22 @@ ORVALISX_TABLE_TYPE(std::int16_t)
 
 namespace {
 
-int significant_digits = 0;
+RealFormat real_format;
 
 template <class T>
 std::string number_text(T value) {
-  char text[128];
+  // The widest fixed text: 309 digits before the point (DBL_MAX), kMaxDecimals after it, a sign and the
+  // point.
+  char text[320 + kMaxDecimals];
   std::to_chars_result done;
   if constexpr (std::is_floating_point_v<T>) {
-    done = significant_digits > 0 ? std::to_chars(text, text + sizeof text, value, std::chars_format::general,
-                                                  significant_digits)
-                                  : std::to_chars(text, text + sizeof text, value);
+    if (real_format.decimals >= 0) {
+      done = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, real_format.decimals);
+    } else if (real_format.digits > 0) {
+      done = std::to_chars(text, text + sizeof text, value, std::chars_format::general, real_format.digits);
+    } else {
+      done = std::to_chars(text, text + sizeof text, value);
+    }
   } else {
     done = std::to_chars(text, text + sizeof text, value);
   }
@@ -389,6 +395,6 @@ std::string format_number(float value) { return number_text(value); }
 std::string format_number(std::int32_t value) { return number_text(value); }
 std::string format_number(std::int16_t value) { return number_text(value); }
 
-int set_significant_digits(int digits) { return std::exchange(significant_digits, digits); }
+RealFormat set_real_format(RealFormat format) { return std::exchange(real_format, format); }
 
 }  // namespace orvalisx::cli

@@ -175,14 +175,23 @@ Table<T> read_table(std::istream& stream, const std::string& name,
                     const std::vector<std::size_t>& allowed_columns = {}, const InputLayout& layout = {},
                     Progress* progress = nullptr);
 
-/// The shortest text that reads back as the same value, or, after
-/// set_significant_digits(n) with n > 0, the value rounded to n digits.
+/// How format_number writes reals: digits > 0 rounds to that many significant
+/// digits (--digits), decimals >= 0 writes that many after the point
+/// (--decimals); neither: the shortest text that reads back as the same value.
+struct RealFormat {
+  int digits = 0;
+  int decimals = -1;
+};
+/// The most decimals --decimals takes.
+inline constexpr int kMaxDecimals = 20;
+
+/// A number as text, reals as set_real_format says.
 std::string format_number(double value);
 std::string format_number(float value);
 std::string format_number(std::int32_t value);
 std::string format_number(std::int16_t value);
-/// Sets the digits of format_number for reals (0: shortest exact); returns the previous setting.
-int set_significant_digits(int digits);
+/// Sets how format_number writes reals; returns the previous setting.
+RealFormat set_real_format(RealFormat format);
 
 }  // namespace orvalisx::cli
 
