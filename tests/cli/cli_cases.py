@@ -1384,16 +1384,31 @@ def installed_man_pages_and_completion():
         pages = os.path.join(prefix, "share", "man", "man1")
         paths = [[]] + [[c] for c in commands()] + [["filter", c] for c in commands("filter")]
         expect(len(paths) > 15, "too few subcommands found", paths)
+        import gzip
         for path in paths:
             name = "-".join(["orvalisx"] + path)
-            page_path = os.path.join(pages, name + ".1")
-            expect(os.path.exists(page_path), f"no man page {name}.1")
-            with open(page_path, encoding="utf-8") as file:
+            page_path = os.path.join(pages, name + ".1.gz")
+            expect(os.path.exists(page_path), f"no man page {name}.1.gz")
+            with gzip.open(page_path, "rt", encoding="utf-8") as file:
                 page = file.read()
             _, help_text, _ = run(path + ["--help"])
             expect(f'.TH {name.upper()} "1"' in page, f"{name}.1 has the wrong title", page[:300])
             for option in set(re.findall(r"--[a-z][a-z-]*", help_text)):
                 expect(option.replace("-", "\\-") in page, f"{name}.1 lacks {option}")
+            # Written for people: no parser notes on types, ranges or option relations.
+            for noise in ("INT:", "FLOAT", "UINT", " in [", "Excludes:", "Needs:", "REQUIRED"):
+                expect(noise not in page, f"{name}.1 shows {noise!r}", page)
+            # man-db's reader of NAME lines finds "name - summary", the summary the first line of --help.
+            done = subprocess.run(["lexgrog", page_path], capture_output=True, text=True)
+            summary = help_text.splitlines()[0].removeprefix("orvalisx: ").rstrip(".")
+            expect(done.returncode == 0 and done.stdout == f'{page_path}: "{name} - {summary}"\n',
+                   f"lexgrog on {name}.1", done.stdout, done.stderr)
+        # man -k finds every page once the prefix's pages are indexed.
+        subprocess.run(["mandb", "--quiet", os.path.join(prefix, "share", "man")], capture_output=True, check=True)
+        done = subprocess.run(["man", "-k", "orvalisx"], capture_output=True, text=True,
+                              env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man")))
+        found = sorted(line.split(" (1)")[0] for line in done.stdout.splitlines())
+        expect(found == sorted("-".join(["orvalisx"] + path) for path in paths), "man -k orvalisx", done.stdout)
         expect(os.path.exists(os.path.join(prefix, "share", "bash-completion", "completions", "orvalisx")),
                "no bash completion installed")
         done = subprocess.run([os.path.join(prefix, "bin", "orvalisx"), "--version"], capture_output=True, text=True)

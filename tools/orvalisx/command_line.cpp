@@ -2,7 +2,6 @@
 #include "command_line.hpp"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +10,11 @@
 #include <new>
 #include <sstream>
 
-#include "output.hpp"
+#include "help_format.hpp"
 #include "number_columns.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/version.h"
+#include "output.hpp"
 
 namespace orvalisx::cli {
 
@@ -203,6 +203,8 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams) {
   CLI::App app{"orvalisx: the OrvalisX numerical components from the shell.\n"
                "Numbers come in columns separated by blanks or commas; '#' starts a comment.",
                "orvalisx"};
+  // Subcommands take the formatter the program has when they are added.
+  app.formatter(std::make_shared<HelpFormat>());
   app.require_subcommand(1);
   app.set_version_flag("--version", "orvalisx " + std::to_string(ORVALISX_VERSION_MAJOR) + "." +
                                         std::to_string(ORVALISX_VERSION_MINOR) + "." +
