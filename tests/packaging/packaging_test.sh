@@ -2,7 +2,8 @@
 # Packaging checks against a built tree, as a distribution or a Make user would use it.
 #   packaging_test.sh prefix BUILD SOURCE       install into a scratch prefix, build the C
 #                                              examples with `pkg-config --cflags --libs orvalisx`
-#                                              and the installed examples with their CMakeLists
+#                                              and the installed examples with their CMakeLists, and
+#                                              run every installed example where it lies
 #   packaging_test.sh deb BUILD SOURCE          build the Debian packages with CPack, check them with
 #                                              lintian (when installed), install them with dpkg into
 #                                              a root of their own and run the program, the Python
@@ -64,8 +65,19 @@ case $mode in
     examples=$(find "$scratch/prefix" -path '*/orvalisx/examples' -type d)
     cmake -S "$examples" -B "$scratch/examples" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
     cmake --build "$scratch/examples" -j 2 >/dev/null
-    "$scratch/examples/sort_host" >/dev/null
-    "$scratch/examples/c_host" >/dev/null
+    for host in "$scratch"/examples/*_host; do "$host" >/dev/null || { echo "$host failed"; exit 1; }; done
+    # The Python examples run as installed, as programs, from elsewhere, finding their data and the library.
+    cd "$scratch"
+    site=$(dirname "$(find "$scratch/prefix" -path '*-packages/orvalisx' -type d)")
+    env -u LD_LIBRARY_PATH "$examples/ctypes_host.py" >/dev/null
+    if [ -d "$site" ]; then
+      PYTHONPATH="$site" "$examples/plots.py" --out "$scratch/plots" >/dev/null
+      [ "$(find "$scratch/plots" -name '*.png' -size +10k | wc -l)" = 4 ] || { ls -l "$scratch/plots"; exit 1; }
+      if /usr/bin/python3 -c 'import dask.distributed' 2>/dev/null; then
+        PYTHONPATH="$site" "$examples/dask_batch.py" --workers 2 --series 50 --chunks 2 --chunk 1024 >"$scratch/dask.txt" ||
+          { cat "$scratch/dask.txt"; exit 1; }
+      fi
+    fi
     ;;
   deb)
     (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/debs" >"$scratch/cpack.log" 2>&1) ||
