@@ -94,6 +94,7 @@ def fft_failures():
     # The window of one point would divide 0 by 0: refused, saying why; two points are windowed.
     expect_failure(["fft", "--welch"], "1\n", 2, "--welch: the Welch window needs 2 points or more; standard input has 1")
     expect_output(["fft", "--welch"], "1\n2\n", "0 0\n0 0\n")
+    expect_output(["fft", "--welch"], "", "")
     # A component's run-time error: the transform's library cannot be opened; nothing is printed.
     expect_failure(["fft"], "1\n", 1, "error 53: File not found", env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
     expect_failure(["fft"], "1 2 3\n", 2, "line 1: 3 columns where 1 or 2 are expected")
@@ -935,6 +936,10 @@ def header_names_many():
     status, out, err = run(["sort", "--header", "-k", "c999999"], names + "\n" + row + "\n")
     expect(status == 0 and out == names + "\n" + row + "\n", "a million names", err[:300])
     expect_failure(["sort", "--header"], names + ",c0\n" + row + ",1\n", 2, "line 1: the header names the column 'c0' twice")
+    # A row longer than a block of the sort's store (16 MiB) is kept whole, between rows of its own.
+    long_row = "2," + "x" * (17 << 20) + "\n"
+    status, out, err = run(["sort"], long_row + "1,y\n3,z\n")
+    expect(status == 0 and out == "1,y\n" + long_row + "3,z\n", "a 17 MiB row", err[:300], len(out))
 
 
 def unknown_commands_and_directories():
@@ -1198,6 +1203,12 @@ def version_and_help():
                     "decrypt", "demo"):
         status, out, _ = run([command, "--help"])
         expect(status == 0 and "--json" in out and command in top, f"{command} --help lacks --json", out)
+    # Options are shown with a plain value name, and said to be required where they are.
+    _, out, _ = run(["root", "--help"])
+    expect("--f TEXT (required)" in out and "--xacc X " in out and "FLOAT" not in out, "root --help", out)
+    _, out, _ = run(["fit", "--help"])
+    expect("--degree N " in out and "--fix NAME=VALUE " in out and "INT" not in out and "Excludes" not in out,
+           "fit --help", out)
     for command, options in [("fit", ["--residuals", "--sigma-column", "--fix", "--max-evaluations", "--unscaled",
                                       "--columns", "--header", "--skip", "--delimiter"]),
                              ("fft", ["--rate", "--half", "--polar", "--columns"])]:

@@ -23,7 +23,8 @@ const char* LineStore::keep(std::string_view text, std::string_view line_end) {
 }
 
 std::string_view LineStore::line_at(const char* start) {
-  const char* end = static_cast<const char*>(std::memchr(start, '\n', kBlockBytes));
+  // Every kept line ends with a line feed, however long it is (a line may fill a block of its own).
+  const char* end = static_cast<const char*>(rawmemchr(start, '\n'));
   return std::string_view(start, static_cast<std::size_t>(end - start) + 1);
 }
 
