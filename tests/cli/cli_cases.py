@@ -654,6 +654,7 @@ def header_skip_delimiter():
         (["sort", "--skip", "1", "--header", "--delimiter", "comma"], "junk\na,b\n2,1\n1,2\n", "a,b\n1,2\n2,1\n"),
         (["sort", "--delimiter", "tab"], "2 1\n1 2\n", "1\t2\n2\t1\n"),
         (["sort", "--delimiter", ","], "2 1\n1 2\n", "1,2\n2,1\n"),
+        (["sort", "--header", "--delimiter", "tab"], "# a b\r\n2 1\r\n1 2\r\n", "a\tb\r\n1\t2\r\n2\t1\r\n"),
         # Derived outputs print their own column names.
         (["filter", "track", "--alpha", "1", "--beta", "1", "--header"], "pos\n4\n6\n", "estimate rate\n4 4\n6 2\n"),
         (["interp", "--points", "p.txt", "--header"], "t\n1.5\n", "t y\n1.5 2.25\n"),

@@ -162,11 +162,13 @@ template <class T>
 void write_rows(Streams& streams, const SortOptions& options, const SortInput<T>& read, const Order& order,
                 bool one_line) {
   if (read.byte_order_mark) streams.out << kByteOrderMark;
-  if (!read.header.empty()) {
-    if (options.delimiter_given)
-      streams.out << reordered_line(read.header, read.separation, nullptr, options);
-    else
-      streams.out << read.header;
+  if (!read.header.empty() && options.delimiter_given) {
+    // The names as the reader took them (a '#' before them left out), joined by the delimiter.
+    std::string names;
+    for (const std::string& name : read.names) names += (names.empty() ? "" : options.output.delimiter) + name;
+    streams.out << names << line_end_of(read.header);
+  } else {
+    streams.out << read.header;
   }
   if (one_line) {
     streams.out << reordered_line(LineStore::line_at(read.rows.front()), read.separation, &order, options);
