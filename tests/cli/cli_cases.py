@@ -886,16 +886,17 @@ def expressions_refused():
     expect(status == 0 and abs(float(fields(out)["a"][0]) - 2) < 1e-9, "a model with a comma in min()", out, err)
 
 
-def resource_limits_and_encodings():
-    """A line too long for memory is out of memory (exit 1), not a read error; a key file's line is bounded; text
-    that is not UTF-8 is named as such."""
+def line_too_long_for_memory():
+    """A line too long for memory is out of memory (exit 1), not a read error."""
     import threading
+    if os.environ.get("ORVALISX_TEST_SANITIZED") == "1":
+        raise Skipped("a sanitized program reserves more address space than the limit leaves it")
 
-    def limit_memory():
+    def limit_address_space():
         resource.setrlimit(resource.RLIMIT_AS, (256 << 20, resource.RLIM_INFINITY))
 
     process = subprocess.Popen([PROGRAM, "sort"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, preexec_fn=limit_memory)
+                               stderr=subprocess.PIPE, preexec_fn=limit_address_space)
 
     def feed():
         try:
@@ -913,6 +914,10 @@ def resource_limits_and_encodings():
     writer.join()
     expect(process.returncode == 1 and out == b"" and
            err == b"orvalisx: standard input, line 2: out of memory for a line this long\n", "long line", err)
+
+
+def key_files_and_encodings():
+    """A key file's line is bounded; text that is not UTF-8 is named as such."""
     key = {"ORVALISX_KEY": "k"}
     table = [
         (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": "k" * 4097}, 2,
@@ -1538,7 +1543,7 @@ CASES = {f.__name__: f for f in [
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
-    resource_limits_and_encodings, header_names_many, unknown_options_named, number_formats,
+    line_too_long_for_memory, key_files_and_encodings, header_names_many, unknown_options_named, number_formats,
     root_sign_change_without_zero,
 ]}
 
