@@ -142,6 +142,7 @@ def sort_vectors():
         (["sort"], "3\n1\n2\n", "1\n2\n3\n"),
         (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1 # trailing\n"),
         (["sort"], "3, 1, 2\n", "1, 2, 3\n"),
+        (["sort"], "2#two\n1 #one\n3  # three\n", "1 #one\n2#two\n3  # three\n"),
         (["sort"], "3\nnan\n2\n1\n", "3\nnan\n1\n2\n"),
         (["sort", "--desc"], "3\nnan\n2\n1\n", "2\n1\nnan\n3\n"),
         (["sort", "--type", "integer"], "-32768\n32767\n0\n", "-32768\n0\n32767\n"),

@@ -21,14 +21,13 @@ std::size_t quoted_end(std::string_view text) {
 }
 
 // The length of the unquoted field at the start of text: up to a comma or a
-// comment, or also a blank where blanks separate; blanks at its end are not part of it.
+// comment, or also a blank where blanks separate (the caller trims blanks at its end).
 std::size_t unquoted_length(std::string_view text, Separation separation) {
   std::size_t length = 0;
   while (length < text.size() && text[length] != ',' && text[length] != '#' &&
          !(separation == Separation::kBlanksOrComma && is_blank(text[length]))) {
     ++length;
   }
-  while (length > 0 && is_blank(text[length - 1])) --length;
   return length;
 }
 
@@ -71,6 +70,7 @@ SplitProblem split_fields(std::string_view rest, Separation separation,
     } else {
       length = unquoted_length(rest, separation);
     }
+    // Blanks after a field of a CSV line, or after a closing quote, are not part of it.
     std::string_view field = rest.substr(0, length);
     while (!field.empty() && is_blank(field.back())) field.remove_suffix(1);
     fields.push_back(field);
