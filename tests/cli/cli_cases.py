@@ -225,7 +225,7 @@ def sort_csv_rows_against_gnu_sort():
         ("NaN keys keep their places", ["-k", "2"], "a,3\nb,nan\nc,1\nd,2\ne,-nan\nf,0\ng,-1\n", [2], False, False),
         ("NaN keys, descending", ["-k", "2", "-r"], "a,3\nb,nan\nc,1\nd,2\ne,NaN\nf,0\ng,-1\n", [2], True, False),
         ("quoted fields with commas and quotes", ["-k", "3"],
-         '"Smith, J",x,3\n"say ""hi"", 2",y,"1"\n"#1, first",z,2\n plain , w , 2.0 \n', [3], False, False),
+         '"Smith, J",x,3\n"say ""hi"", 2",y,"1"\n"#1, first" ,z,2\n plain , w , 2.0 \n', [3], False, False),
         ("blanks inside CSV text fields", ["-k", "3"], "1,New York,30\n2,Los Angeles,10\n3,Rome,20\n", [3], False, True),
     ]
     for name, args, text, key_columns, descending, gnu_reads_it in table:
