@@ -149,8 +149,11 @@ FieldReader::FieldReader(std::istream& stream, std::string name, InputLayout lay
 }
 
 FieldReader::~FieldReader() {
-  stream_.clear(stream_.rdstate() & ~kRaisedStates);
-  stream_.exceptions(saved_exceptions_);
+  // The stream's own setting again; it throws only for a state its owner asked to hear of, who then has.
+  try {
+    stream_.exceptions(saved_exceptions_);
+  } catch (const std::ios_base::failure&) {
+  }
 }
 
 void FieldReader::fail(const std::string& what) const {
