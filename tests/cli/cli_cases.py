@@ -224,6 +224,7 @@ def sort_csv_rows_against_gnu_sort():
         ("random keys", ["--column", "4"], "\n".join(rows) + "\n", [4], False, True),
         ("NaN keys keep their places", ["-k", "2"], "a,3\nb,nan\nc,1\nd,2\ne,-nan\nf,0\ng,-1\n", [2], False, False),
         ("NaN keys, descending", ["-k", "2", "-r"], "a,3\nb,nan\nc,1\nd,2\ne,NaN\nf,0\ng,-1\n", [2], True, False),
+        ("NaN keys first and last", ["-k", "2"], "a,nan\nb,3\nc,1\nd,nan\n", [2], False, False),
         ("quoted fields with commas and quotes", ["-k", "3"],
          '"Smith, J",x,3\n"say ""hi"", 2",y,"1"\n"#1, first" ,z,2\n plain , w , 2.0 \n', [3], False, False),
         ("blanks inside CSV text fields", ["-k", "3"], "1,New York,30\n2,Los Angeles,10\n3,Rome,20\n", [3], False, True),
@@ -245,6 +246,9 @@ def sort_csv_rows_against_gnu_sort():
         wanted = "".join(header) + "".join(data[i] for i in gnu_sort_order(keys, descending))
         expect(out == wanted, f"{name}: rows differ from GNU sort of the keys", out, wanted)
     # The example that failed: text columns, a key column by number or by name.
+    # A quoted header name is the name without its quotes.
+    expect_output(["sort", "--header", "-k", "units sold", "d.csv"], "", 'id,"units sold"\n2,1\n1,3\n',
+                  files={"d.csv": 'id,"units sold"\n1,3\n2,1\n'})
     expect_output(["sort", "--header", "--column", "3", "sales.csv"], "",
                   "id,region,units,price\n4,west,-0.0,0\n2,south,5,1.50\n6,south,+5,7.25\n5,north,1e1,3\n"
                   "1,north,20,2.0\n3,east,20,-0\n",
@@ -253,6 +257,7 @@ def sort_csv_rows_against_gnu_sort():
         (["--header", "-k", "3"], sales, "sales.csv, line 8, column 3: '0x1' is not a number"),
         (["-k", "2"], sales, "sales.csv, line 1, column 2: 'region' is not a number"),
         (["--header", "-k", "weight"], sales, "--column 'weight': the header of sales.csv names no such column"),
+        (["--header", "-k", '"units"'], sales, "--column '\"units\"': the header of sales.csv names no such column"),
         (["-k", "units"], sales, "--column 'units': a column is named by the --header line"),
         (["-k", "5"], sales, "--column 5: sales.csv has 4 columns"),
         (["-k", "1"], 'a,"open\n', "sales.csv, line 1, column 2: a quote opened in this field is not closed"),
