@@ -533,9 +533,16 @@ def kalman_failures():
     ]:
         status, out, err = run(["kalman", "--model", "m.json"], "1\n", files={"m.json": model})
         expect(status == 2 and out == "" and message in err and len(err) < 400, "hostile model", message, err[:500])
-    # The nesting of a matrix is no deeper than that limit, and brackets inside strings are text.
+    # The nesting of a matrix is no deeper than that limit, and brackets inside strings are text (an escaped
+    # quote does not end a string); a step of 20 measurements, the most there is, runs.
     expect_output(["kalman", "--model", "m.json"], "2\n", "1\n",
-                  files={"m.json": SCALAR_MODEL.replace("}", ', "note": "[[[[{{"}')})
+                  files={"m.json": SCALAR_MODEL.replace("}", ', "note": "a \\\\\\"[[[[{{"}')})
+    twenty = {"Phi": [[1]], "H": [[1]] * 20, "Q": [[0]], "R": [[float(i == j) for j in range(20)] for i in range(20)],
+              "x0": [0], "P0": [[1]]}
+    import json
+    status, out, err = run(["kalman", "--model", "m.json"], " ".join(["2"] * 20) + "\n",
+                           files={"m.json": json.dumps(twenty)})
+    expect(status == 0 and abs(float(out) - 40 / 21) < 1e-12, "20 measurements", out, err)
     # H.P.H' + R = 0 cannot be inverted: the component's error, nothing printed for that step.
     expect_failure(["kalman", "--model", "m.json"], "1\n", 1, "error 11: Division by zero",
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[-1]]')})
