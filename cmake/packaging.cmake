@@ -29,11 +29,13 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Stripped binaries; a build with debug information (RelWithDebInfo, Debug) puts it in -dbgsym packages.
-# The Release build has none to keep (-O3 without -g), so it makes no -dbgsym package.
-set(CPACK_STRIP_FILES ON)
+# Stripped binaries. A build with debug information (RelWithDebInfo, Debug) puts it in -dbgsym packages
+# (CPack splits it off, then strips); the Release build has none to keep (-O3 without -g), so CPack just
+# strips it and makes no -dbgsym package.
 if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+else()
+  set(CPACK_STRIP_FILES ON)
 endif()
 # dpkg-shlibdeps finds liborvalisx (another component's) where the build put it; the
 # dependency on its package comes from the component dependencies below.
@@ -86,7 +88,11 @@ set(orvalisx_doc ${PROJECT_BINARY_DIR}/debian-doc)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${orvalisx_doc}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${orvalisx_doc}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${orvalisx_doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
-foreach(component IN ITEMS runtime dev tools python)
+set(orvalisx_packaged_components runtime dev tools)
+if(ORVALISX_BUILD_PYTHON)
+  list(APPEND orvalisx_packaged_components python)
+endif()
+foreach(component IN LISTS orvalisx_packaged_components)
   string(TOUPPER ${component} upper)
   install(FILES ${orvalisx_doc}/copyright ${orvalisx_doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME} COMPONENT ${component})
