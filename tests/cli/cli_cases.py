@@ -848,6 +848,9 @@ def unknown_options_named():
         (["sort", "--bogus", "n.txt"], "unknown option '--bogus' for 'orvalisx sort'; see 'orvalisx sort --help'"),
         (["sort", "-x", "n.txt"], "unknown option '-x' for 'orvalisx sort'; see 'orvalisx sort --help'"),
         (["fft", "--desc", "n.txt"], "unknown option '--desc' for 'orvalisx fft'; see 'orvalisx fft --help'"),
+        # After an option whose value is attached, the next argument is checked too.
+        (["sort", "--type=long", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "-k1", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
     ]
     for args, message in table:
         status, out, err = run(args, files={"n.txt": "3\n1\n"})

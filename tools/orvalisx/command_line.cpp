@@ -113,11 +113,9 @@ bool check_option(const CLI::App* command, const std::string& arg, const std::st
                    (nearest.empty() ? "; see '" + where + " --help'" : "; did you mean '" + nearest + "'?"));
 }
 
-// Whether arg names an option: a dash and more, but not a negative number (a value).
-bool is_option(const std::string& arg) {
-  double number = 0;
-  return arg.size() > 1 && arg.front() == '-' && !parse_number(arg, number);
-}
+// Whether arg names an option: a dash and more ("-" alone is standard input). A value that starts with a dash
+// (--from -1) follows its option and is passed over with it.
+bool is_option(const std::string& arg) { return arg.size() > 1 && arg.front() == '-'; }
 
 // Checks the options given to a command that takes no further command.
 void check_options(const CLI::App& command, const std::vector<std::string>& args, std::size_t first,
