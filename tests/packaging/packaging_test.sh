@@ -85,12 +85,14 @@ case $mode in
     shopt -s nullglob
     debs=("$scratch"/debs/*.deb)
     names=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort | tr '\n' ' ')
-    for wanted in liborvalisx0 liborvalisx-dev orvalisx-tools; do
+    # The runtime package is named after liborvalisx's SONAME.
+    runtime=$(sed -n 's/^set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    for wanted in "$runtime" liborvalisx-dev orvalisx-tools; do
       [[ " $names" == *" $wanted "* ]] || { echo "no $wanted package among: $names"; exit 1; }
     done
     # The runtime package names the Debian libraries libkestrum needs (FFTW among them).
-    depends=$(dpkg-deb -f "$scratch"/debs/liborvalisx0_*.deb Depends)
-    [[ $depends == *libfftw3* ]] || { echo "liborvalisx0 depends on: $depends"; exit 1; }
+    depends=$(dpkg-deb -f "$scratch/debs/${runtime}"_*.deb Depends)
+    [[ $depends == *libfftw3* ]] || { echo "$runtime depends on: $depends"; exit 1; }
     if command -v lintian >/dev/null; then
       lintian --tag-display-limit 0 "${debs[@]}" >"$scratch/lintian.txt" 2>&1 || true
       if grep -E '^[EW]: ' "$scratch/lintian.txt" | grep -vE ": ($known_tags)( |$)"; then
@@ -113,8 +115,8 @@ case $mode in
     chmod +x "$scratch/tools/ldconfig"
     PATH="$scratch/tools:$PATH" dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
       --log=/dev/null -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; exit 1; }
-    [ -e "$scratch/ldconfig-ran" ] || { echo "installing liborvalisx0 ran no ldconfig"; exit 1; }
-    for wanted in liborvalisx0 liborvalisx-dev orvalisx-tools; do
+    [ -e "$scratch/ldconfig-ran" ] || { echo "installing $runtime ran no ldconfig"; exit 1; }
+    for wanted in "$runtime" liborvalisx-dev orvalisx-tools; do
       status=$(dpkg --root="$root" -s "$wanted" | sed -n 's/^Status: //p')
       [ "$status" = "install ok installed" ] || { echo "$wanted: $status"; exit 1; }
     done
