@@ -1,10 +1,13 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A Python host: uses liborvalisx through ctypes on numpy arrays, checked against numpy.
 
 Usage: ctypes_host.py [path to liborvalisx.so]
+Without a path it finds the library itself: installed, in the prefix's lib directories (this file lies in
+PREFIX/share/orvalisx/examples); in a source tree, in build/lib; else by the loader's search.
 Exits 77 (skipped) when numpy is not installed.
 """
 import ctypes
+import glob
 import os
 import sys
 
@@ -22,7 +25,24 @@ def library_path(argument):
     return os.path.abspath(argument) if os.sep in argument else argument
 
 
-lib = ctypes.CDLL(library_path(sys.argv[1] if len(sys.argv) > 1 else "liborvalisx.so"))
+LIBRARY = "liborvalisx.so.1"  # the SONAME of the C interface this host was written against
+
+
+def find_library():
+    """liborvalisx where this file's place says it is, else the loader's name for it."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    prefix = os.path.dirname(os.path.dirname(os.path.dirname(here)))  # PREFIX/share/orvalisx/examples
+    candidates = [os.path.join(prefix, "lib", LIBRARY)]
+    candidates += sorted(glob.glob(os.path.join(prefix, "lib", "*", LIBRARY)))
+    candidates.append(os.path.join(os.path.dirname(here), "build", "lib", LIBRARY))  # a source tree
+    return next((path for path in candidates if os.path.exists(path)), LIBRARY)
+
+
+try:
+    lib = ctypes.CDLL(library_path(sys.argv[1]) if len(sys.argv) > 1 else find_library())
+except OSError as failure:
+    sys.exit(f"ctypes_host.py: cannot load liborvalisx ({failure}). Install OrvalisX (cmake --install), or give "
+             f"the library's path: ctypes_host.py PREFIX/lib/{LIBRARY}")
 lib.ox_last_error_description.restype = ctypes.c_char_p
 
 c_double_p = ctypes.POINTER(ctypes.c_double)

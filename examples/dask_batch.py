@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Batch runs of orvalisx on a Dask cluster: fits of many series and transforms of a long signal.
 
 Fits a cubic polynomial and the nonlinear model a exp(-b x) + c to each of N

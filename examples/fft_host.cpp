@@ -18,10 +18,12 @@ int main() {
     tone[2 * i + 1] = std::sin(phase);
   }
 
+  //! [FFTX]
   FFTX fft;
   fft.InitNew();
-  std::vector<Double> spectrum = tone;
-  fft.FFT(std::span(spectrum), n);
+  std::vector<Double> spectrum = tone;  // point i: real part at 2i, imaginary part at 2i + 1
+  fft.FFT(std::span(spectrum), n);      // forward, exp(-2 pi i jk / n), in place
+  //! [FFTX]
   fft.Window_Welch(True);
   std::vector<Double> windowed = tone;
   fft.FFT(std::span(windowed), n);

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Pictures of orvalisx at work, written as PNG files (matplotlib, Agg backend).
 
   fit.png       a nonlinear fit with its +-1 SD band and the residuals
@@ -6,7 +6,7 @@
   filters.png   a noisy signal through the IIR low/high-pass pair and the three-band split
   kalman.png    a Kalman track of a moving target against the truth
 
-Usage: plots.py [--out DIR]   (default: docs/images of this repository)
+Usage: plots.py [--out DIR]   (default: docs/images in a clone of the repository, else the current directory)
 """
 import argparse
 import math
@@ -87,12 +87,16 @@ def plot_filters(path):
     top.plot(t, signal, color="lightgray", label="signal")
     top.plot(t, low, color="tab:blue", label="IIR low-pass (2 Hz)")
     top.plot(t, high, color="tab:red", lw=0.8, label="IIR high-pass")
-    top.legend(loc="upper left")
+    top.set_ylabel("amplitude")
     top.set_title("Streaming filters, one sample at a time")
     for band, label in zip(bands, ["slow band", "middle band", "fast band"]):
         bottom.plot(t, band, label=label, lw=1)
     bottom.set_xlabel("time (s)")
-    bottom.legend(loc="upper left")
+    bottom.set_ylabel("band amplitude")
+    # The legends stand right of the plots, off the data.
+    for axis in (top, bottom):
+        axis.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0, fontsize="small")
+    figure.set_size_inches(9, 6)
     save(figure, path)
 
 
@@ -115,17 +119,23 @@ def plot_kalman(path):
         estimates.append(x[0])
         deviations.append(math.sqrt(P[0, 0]))
     estimates, deviations = np.array(estimates), np.array(deviations)
-    figure, axis = plt.subplots(figsize=(7, 4))
+    figure, (axis, error) = plt.subplots(2, 1, figsize=(7, 6), sharex=True, height_ratios=[3, 2])
     k = np.arange(steps)
     axis.plot(k, measured, ".", color="gray", label="measured position")
     axis.plot(k, truth[:, 0], color="black", label="true position")
     axis.plot(k, estimates, color="tab:orange", label="Kalman estimate")
-    axis.fill_between(k, estimates - deviations, estimates + deviations, color="tab:orange", alpha=0.25,
-                      label="+-1 SD")
-    axis.set_xlabel("step")
     axis.set_ylabel("position")
     axis.set_title("Constant-velocity Kalman track")
     axis.legend()
+    # The band is a few units wide on a track of 80: shown about the truth on a scale of its own.
+    error.fill_between(k, -deviations, deviations, color="tab:orange", alpha=0.3, label="+-1 SD of the estimate")
+    error.plot(k, estimates - truth[:, 0], color="tab:orange", label="estimate - true position")
+    error.plot(k, measured - truth[:, 0], ".", color="gray", label="measured - true position")
+    error.axhline(0, color="black", lw=0.8)
+    error.set_ylim(-3 * deviations.max(), 3 * deviations.max())
+    error.set_xlabel("step")
+    error.set_ylabel("error (position)")
+    error.legend(loc="upper center", bbox_to_anchor=(0.5, -0.28), fontsize="small", ncol=3)  # below, off the data
     save(figure, path)
 
 
@@ -135,8 +145,9 @@ PLOTS = {"fit.png": plot_fit, "spectrum.png": plot_spectrum, "filters.png": plot
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", type=pathlib.Path, default=HERE.parent / "docs" / "images",
-                        help="where the PNG files go (default: docs/images)")
+    images = HERE.parent / "docs" / "images"
+    parser.add_argument("--out", type=pathlib.Path, default=images if images.is_dir() else pathlib.Path("."),
+                        help="where the PNG files go (default: docs/images in a clone, else here)")
     options = parser.parse_args(argv)
     options.out.mkdir(parents=True, exist_ok=True)
     for name, plot in PLOTS.items():

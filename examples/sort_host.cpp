@@ -9,8 +9,9 @@
 using namespace orvalisx;
 
 int main() {
+  //! [SortX]
   SortX sorter;
-  sorter.InitNew();
+  sorter.InitNew();  // new-instance event: SortOrder = 0
 
   std::vector<Double> values{3.5, -1.0, NAN, 2.25, 0.0, -7.5, 2.25};
   auto print = [](const char* label, const std::vector<Double>& v) {
@@ -19,17 +20,20 @@ int main() {
     std::cout << '\n';
   };
   print("input:          ", values);
-  sorter.VectorSort_Double(std::span(values), static_cast<Long>(values.size()));
+  sorter.VectorSort_Double(std::span(values), static_cast<Long>(values.size()));  // NaN keeps its place
+  //! [SortX]
   print("ascending:      ", values);
 
   // Descending order, saved with the host's document and loaded into a new instance.
   sorter.SortOrder(1);
+  //! [StandaloneContainer]
   StandaloneContainer document;
   SortX saved(document);
   saved.SortOrder(sorter.SortOrder());
-  saved.WriteProperties();
+  saved.WriteProperties();           // save event: "SortOrder" into the document's bag
   std::stringstream file;
-  document.properties().save(file);
+  document.properties().save(file);  // one "name<TAB>type<TAB>value" line per property
+  //! [StandaloneContainer]
   std::cout << "saved document:  " << file.str();
 
   StandaloneContainer reopened;

@@ -34,7 +34,9 @@ class ORVALISX_API Control {
   Control(std::string_view class_name, Container& container);
   /// The "destroyed" event.
   virtual ~Control();
+  /// Not copied: a control is one instance, with its own place in its container.
   Control(const Control&) = delete;
+  /// Not assigned, for the same reason.
   Control& operator=(const Control&) = delete;
 
   /// New-instance event: sets the control's defaults.

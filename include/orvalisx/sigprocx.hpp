@@ -117,6 +117,7 @@ class ORVALISX_API SigProcX : public Control {
 
  private:
   // The runs over many samples or queries (sigprocx_extras.hpp) share the instance's state.
+  /// Batch interpolation over one set of points (sigprocx_extras.hpp).
   friend class InterpolationQueries;
   friend ORVALISX_API Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> x,
                                               Double frequency_cutoff, Double frequency_sample,

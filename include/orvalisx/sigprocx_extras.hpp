@@ -32,7 +32,9 @@ class ORVALISX_API OwnBandSplit {
   explicit OwnBandSplit(BandSplit& split) noexcept;
   /// Gives the thread its own split back, and split where Data left it.
   ~OwnBandSplit();
+  /// A scope is not copied: one split, one place to give back.
   OwnBandSplit(const OwnBandSplit&) = delete;
+  /// A scope is not assigned: one split, one place to give back.
   OwnBandSplit& operator=(const OwnBandSplit&) = delete;
 
  private:

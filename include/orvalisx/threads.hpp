@@ -56,7 +56,9 @@ class ORVALISX_API ScopedThreadMaxThreads {
   explicit ScopedThreadMaxThreads(Long n);
   /// Gives the thread back the limit it had when the object was made.
   ~ScopedThreadMaxThreads();
+  /// Not copied: one scope restores the limit once.
   ScopedThreadMaxThreads(const ScopedThreadMaxThreads&) = delete;
+  /// Not assigned, for the same reason.
   ScopedThreadMaxThreads& operator=(const ScopedThreadMaxThreads&) = delete;
 
  private:

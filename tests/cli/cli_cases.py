@@ -91,8 +91,12 @@ def fft_transforms():
 
 
 def fft_failures():
-    # A component's run-time error: the window of one point divides 0 by 0; nothing is printed.
-    expect_failure(["fft", "--welch"], "1\n", 1, "error 6: Overflow")
+    # The window of one point would divide 0 by 0: refused, saying why; two points are windowed.
+    expect_failure(["fft", "--welch"], "1\n", 2, "--welch: the Welch window needs 2 points or more; standard input has 1")
+    expect_output(["fft", "--welch"], "1\n2\n", "0 0\n0 0\n")
+    expect_output(["fft", "--welch"], "", "")
+    # A component's run-time error: the transform's library cannot be opened; nothing is printed.
+    expect_failure(["fft"], "1\n", 1, "error 53: File not found", env={"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
     expect_failure(["fft"], "1 2 3\n", 2, "line 1: 3 columns where 1 or 2 are expected")
     expect_failure(["ifft"], "1 0\n2 i\n", 2, "standard input, line 2, column 2: 'i' is not a number")
 
@@ -136,13 +140,14 @@ def sort_vectors():
     # Vectors in a column or on one line, NaN keeping its place, ties and order of the four types.
     table = [
         (["sort"], "3\n1\n2\n", "1\n2\n3\n"),
-        (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1\n"),
-        (["sort"], "3, 1, 2\n", "1 2 3\n"),
+        (["sort", "--desc"], "# comment\n3\n\n1 # trailing\n2\n", "3\n2\n1 # trailing\n"),
+        (["sort"], "3, 1, 2\n", "1, 2, 3\n"),
+        (["sort"], "2#two\n1 #one\n3  # three\n", "1 #one\n2#two\n3  # three\n"),
         (["sort"], "3\nnan\n2\n1\n", "3\nnan\n1\n2\n"),
         (["sort", "--desc"], "3\nnan\n2\n1\n", "2\n1\nnan\n3\n"),
         (["sort", "--type", "integer"], "-32768\n32767\n0\n", "-32768\n0\n32767\n"),
-        (["sort", "--type", "long", "--desc"], "+5\n-2147483648\n2147483647\n", "2147483647\n5\n-2147483648\n"),
-        (["sort", "--type", "single"], "0.1\n-1e30\n", "-1e+30\n0.1\n"),
+        (["sort", "--type", "long", "--desc"], "+5\n-2147483648\n2147483647\n", "2147483647\n+5\n-2147483648\n"),
+        (["sort", "--type", "single"], "0.1\n-1e30\n", "-1e30\n0.1\n"),
         (["sort"], "0.1\n1e-320\n-0\n", "-0\n1e-320\n0.1\n"),
         (["sort"], "", ""),
     ]
@@ -152,22 +157,122 @@ def sort_vectors():
 
 def sort_tables():
     rows = "2,10\n1,20\n2,30\n"
-    expect_output(["sort", "--type", "long"], rows, "1 20\n2 10\n2 30\n")
-    expect_output(["sort", "--type", "long", "--desc"], rows, "2 30\n2 10\n1 20\n")
-    expect_output(["sort", "--column", "2", "--desc"], rows, "2 30\n1 20\n2 10\n")
-    expect_output(["sort", "-k", "2", "table.csv"], "", "2 10\n1 20\n2 30\n", files={"table.csv": rows})
+    expect_output(["sort", "--type", "long"], rows, "1,20\n2,10\n2,30\n")
+    expect_output(["sort", "--type", "long", "--desc"], rows, "2,30\n2,10\n1,20\n")
+    expect_output(["sort", "--column", "2", "--desc"], rows, "2,30\n1,20\n2,10\n")
+    expect_output(["sort", "-k", "2", "table.csv"], "", "2,10\n1,20\n2,30\n", files={"table.csv": rows})
 
 
 def sort_bad_input():
-    expect_failure(["sort", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
+    expect_failure(["sort", "-k", "2", "data.txt"], "", 2, "data.txt, line 3, column 2: 'x1' is not a number",
                    files={"data.txt": "# header\n1 2\n3 x1\n"})
     expect_failure(["sort", "--type", "integer"], "1\n70000\n", 2,
                    "standard input, line 2, column 1: '70000' is out of the range of an integer (-32768 to 32767)")
-    expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+    expect_failure(["sort"], "1 2\n3\n", 2, "line 2: 1 column where the first row has 2")
     expect_failure(["sort", "--column", "3"], "1 2\n3 4\n", 2, "--column 3")
     expect_failure(["sort", "missing.txt"], "", 2, "cannot open 'missing.txt'")
     expect_failure(["sort", "--type", "complex"], "1\n", 2, "--type")
     expect_failure(["sort", "--no-such-option"], "1\n", 2, "no-such-option")
+
+
+def gnu_sort_order(keys, descending=False):
+    """The order of rows by their key tuples from GNU sort -s -g (stable, general numeric), with the two rules
+    of SortX that GNU does not have: a row whose (only) key is NaN keeps its place and the rows between such rows
+    are sorted among themselves; descending is the ascending order reversed (ties too)."""
+    def gnu(indices):
+        text = "".join("\t".join(keys[i]) + f"\t{i}\n" for i in indices)
+        options = [f"-k{k + 1},{k + 1}g" for k in range(len(keys[0]))] if keys else []
+        done = subprocess.run(["sort", "-t", "\t", "-s"] + options, input=text, capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL="C"), check=True)
+        return [int(line.rsplit("\t", 1)[1]) for line in done.stdout.splitlines()]
+
+    order, stretch = [], []
+    for i, key in enumerate(keys):
+        if len(key) == 1 and math.isnan(float(key[0])):
+            order += gnu(stretch) + [i]
+            stretch = []
+        else:
+            stretch.append(i)
+    order += gnu(stretch)
+    return order[::-1] if descending else order
+
+
+def sort_csv_rows_against_gnu_sort():
+    """Rows of CSV files come out byte for byte in the order of their numeric key columns: against GNU sort -t, -s
+    -kK,Kg on the file itself, and, where quoted fields or NaN keys take GNU's fields or order elsewhere, against
+    GNU sort on the keys that Python's csv module reads (RFC 4180), placed as SortX places NaN."""
+    import csv
+    import io
+    import random
+    sales = ("id,region,units,price\n1,north,20,2.0\n2,south,5,1.50\n3,east,20,-0\n4,west,-0.0,0\n"
+             "5,north,1e1,3\n6,south,+5,7.25\n7,east,0x1,8\n")
+    sales_rows = sales.replace("0x1", "1").split("\n", 1)[1]
+    generator = random.Random(26)
+    spellings = ["0", "-0", "0.0", "-0.0", "1", "1.0", "1e0", "+1", "-1", "2.5", "2.50", "inf", "-inf", "1e-320",
+                 "-1e300", "7", "07"]
+    rows = [f"{i},{generator.choice(['a b', 'c', ''])},{generator.choice(spellings)},{generator.choice(spellings)}"
+            for i in range(3000)]
+    table = [
+        # (name, arguments, the file, key columns (from 1) for the oracle, descending, whether GNU reads it as is)
+        ("ties, spellings, negative zero", ["-k", "3"], sales_rows, [3], False, True),
+        ("by header name", ["--header", "-k", "units"], sales.replace("0x1", "1"), [3], False, True),
+        ("descending: ties reversed", ["-r", "-k", "3"], sales_rows, [3], True, False),
+        ("CRLF, no line end at the end", ["-k", "2"], "b,3\r\na,1\r\nc,2", [2], False, False),
+        ("two keys", ["-k", "3", "-k", "1"], "\n".join(rows) + "\n", [3, 1], False, True),
+        ("two keys by name, descending", ["--header", "--desc", "-k", "u", "-k", "p"],
+         "i,t,u,p\n" + "\n".join(rows) + "\n", [3, 4], True, False),
+        ("random keys", ["--column", "4"], "\n".join(rows) + "\n", [4], False, True),
+        ("NaN keys keep their places", ["-k", "2"], "a,3\nb,nan\nc,1\nd,2\ne,-nan\nf,0\ng,-1\n", [2], False, False),
+        ("NaN keys, descending", ["-k", "2", "-r"], "a,3\nb,nan\nc,1\nd,2\ne,NaN\nf,0\ng,-1\n", [2], True, False),
+        ("NaN keys first and last", ["-k", "2"], "a,nan\nb,3\nc,1\nd,nan\n", [2], False, False),
+        ("quoted fields with commas and quotes", ["-k", "3"],
+         '"Smith, J",x,3\n"say ""hi"", 2",y,"1"\n"#1, first" ,z,2\n plain , w , 2.0 \n', [3], False, False),
+        ("blanks inside CSV text fields", ["-k", "3"], "1,New York,30\n2,Los Angeles,10\n3,Rome,20\n", [3], False, True),
+    ]
+    for name, args, text, key_columns, descending, gnu_reads_it in table:
+        status, out, err = run(["sort"] + args + ["data.csv"], files={"data.csv": text})
+        expect(status == 0, f"{name}: exit status {status}", err)
+        lines = text.splitlines(keepends=True)
+        if not lines[-1].endswith("\n"):
+            lines[-1] += "\r\n" if lines[-2].endswith("\r\n") else "\n"
+        header, data = (lines[:1], lines[1:]) if "--header" in args else ([], lines)
+        if gnu_reads_it and not descending:
+            options = [f"-k{k},{k}g" for k in key_columns]
+            done = subprocess.run(["sort", "-t,", "-s"] + options, input="".join(data), capture_output=True,
+                                  text=True, env=dict(os.environ, LC_ALL="C"), check=True)
+            expect(out == "".join(header) + done.stdout, f"{name}: differs from GNU sort", out, done.stdout)
+        fields = [next(csv.reader(io.StringIO(line), skipinitialspace=True)) for line in data]
+        keys = [[row[k - 1].strip() for k in key_columns] for row in fields]
+        wanted = "".join(header) + "".join(data[i] for i in gnu_sort_order(keys, descending))
+        expect(out == wanted, f"{name}: rows differ from GNU sort of the keys", out, wanted)
+    # The example that failed: text columns, a key column by number or by name.
+    # A quoted header name is the name without its quotes.
+    expect_output(["sort", "--header", "-k", "units sold", "d.csv"], "", 'id,"units sold"\n2,1\n1,3\n',
+                  files={"d.csv": 'id,"units sold"\n1,3\n2,1\n'})
+    expect_output(["sort", "--header", "--column", "3", "sales.csv"], "",
+                  "id,region,units,price\n4,west,-0.0,0\n2,south,5,1.50\n6,south,+5,7.25\n5,north,1e1,3\n"
+                  "1,north,20,2.0\n3,east,20,-0\n",
+                  files={"sales.csv": sales.replace("7,east,0x1,8\n", "")})
+    table = [
+        (["--header", "-k", "3"], sales, "sales.csv, line 8, column 3: '0x1' is not a number"),
+        (["-k", "2"], sales, "sales.csv, line 1, column 2: 'region' is not a number"),
+        (["--header", "-k", "weight"], sales, "--column 'weight': the header of sales.csv names no such column"),
+        (["--header", "-k", '"units"'], sales, "--column '\"units\"': the header of sales.csv names no such column"),
+        (["-k", "units"], sales, "--column 'units': a column is named by the --header line"),
+        (["-k", "5"], sales, "--column 5: sales.csv has 4 columns"),
+        (["-k", "1"], 'a,"open\n', "sales.csv, line 1, column 2: a quote opened in this field is not closed"),
+        (["-k", "1"], '1,"a"b\n', "sales.csv, line 1, column 2: text after the closing quote"),
+        (["-k", "1"], "1,a\n2,b,c\n", "sales.csv, line 2: 3 columns where the first row has 2"),
+    ]
+    for args, text, message in table:
+        expect_failure(["sort"] + args + ["sales.csv"], "", 2, message, files={"sales.csv": text})
+    # --json: numbers as numbers, text as text (unquoted); a vector is a flat list.
+    import json
+    _, out, _ = run(["sort", "--json", "-k", "3"], '"Smith, J",x,3\nb,"say ""hi""",1\n')
+    expect(json.loads(out) == {"rows": [["b", 'say "hi"', 1], ["Smith, J", "x", 3]], "status": 0}, "CSV JSON", out)
+    for stdin in ("3\n1\n2\n", "3 1 2\n"):
+        _, out, _ = run(["sort", "--json"], stdin)
+        expect(json.loads(out) == {"rows": [1, 2, 3], "status": 0}, "a vector's JSON is a flat list", out)
 
 
 # ---- encrypt / decrypt ------------------------------------------------------------------------
@@ -250,7 +355,7 @@ def fit_failures():
     expect_failure(["fit", "--degree", "1", "--model", "a*x", "--start", "a=1"], line, 2, "excludes")
     expect_failure(["fit", "--degree", "1", "d.txt"], "", 2, "d.txt, line 2, column 4: 'x' is not a number",
                    files={"d.txt": "0 1\n1 2,5,x\n"})
-    expect_failure(["fit", "--degree", "1"], "1\n2\n", 2, "1 columns where 2 or 3 are expected")
+    expect_failure(["fit", "--degree", "1"], "1\n2\n", 2, "1 column where 2 or 3 are expected")
 
 
 # ---- root / extremum --------------------------------------------------------------------------
@@ -414,7 +519,7 @@ def kalman():
 
 
 def kalman_failures():
-    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "R" must have 1 numbers in each row',
+    expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "R" must have 1 number in each row',
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1, 2]]')})
     expect_failure(["kalman", "--model", "m.json"], "1\n", 2, 'm.json: "Q" is missing',
                    files={"m.json": SCALAR_MODEL.replace('"Q": [[0]], ', '')})
@@ -424,6 +529,31 @@ def kalman_failures():
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[1e999]]')})
     expect_failure(["kalman", "--model", "m.json"], "1 2\n", 2, "line 1: 2 numbers where a measurement vector of 1",
                    files={"m.json": SCALAR_MODEL})
+    # Hostile shapes: nesting deeper than a matrix (refused where it starts, before anything recurses over it), a
+    # huge value (named, not echoed), a parser message about a huge token (cut), more measurements than a step takes.
+    deep = '{"x0": ' + "[" * 100000 + "]" * 100000 + "}"
+    wide = '{"x0": [[' + ",".join(["1.5"] * 2000000) + ']], "H": 1}'
+    measurements = SCALAR_MODEL.replace('"H": [[1]]', '"H": [' + ",".join(["[1]"] * 21) + "]")
+    for model, message in [
+        (deep, 'm.json, line 1, column 10: nested deeper than a model\'s matrices'),
+        ('{"x0": [["' + "[" * 10 + '"]],\n "P0": {"a": {"b": [1]}}}', "m.json, line 2, column 20: nested deeper"),
+        (wide, 'm.json: "x0" holds a list where a number is expected'),
+        ('{"x0": ["' + "q" * 100000 + '"]}', "m.json: \"x0\" holds the text 'qqqq"),
+        ('{"x0": "' + "q" * 100000, "m.json: not a JSON model: [json.exception.parse_error.101]"),
+        (measurements, 'm.json: "H" has 21 rows: a step takes at most 20 measurements'),
+    ]:
+        status, out, err = run(["kalman", "--model", "m.json"], "1\n", files={"m.json": model})
+        expect(status == 2 and out == "" and message in err and len(err) < 400, "hostile model", message, err[:500])
+    # The nesting of a matrix is no deeper than that limit, and brackets inside strings are text (an escaped
+    # quote does not end a string); a step of 20 measurements, the most there is, runs.
+    expect_output(["kalman", "--model", "m.json"], "2\n", "1\n",
+                  files={"m.json": SCALAR_MODEL.replace("}", ', "note": "a \\\\\\"[[[[{{"}')})
+    twenty = {"Phi": [[1]], "H": [[1]] * 20, "Q": [[0]], "R": [[float(i == j) for j in range(20)] for i in range(20)],
+              "x0": [0], "P0": [[1]]}
+    import json
+    status, out, err = run(["kalman", "--model", "m.json"], " ".join(["2"] * 20) + "\n",
+                           files={"m.json": json.dumps(twenty)})
+    expect(status == 0 and abs(float(out) - 40 / 21) < 1e-12, "20 measurements", out, err)
     # H.P.H' + R = 0 cannot be inverted: the component's error, nothing printed for that step.
     expect_failure(["kalman", "--model", "m.json"], "1\n", 1, "error 11: Division by zero",
                    files={"m.json": SCALAR_MODEL.replace('"R": [[1]]', '"R": [[-1]]')})
@@ -477,6 +607,10 @@ def write_errors():
             process.kill()
             process.stdin.close()
             process.stderr.close()
+    # A failure reported as JSON on a full disk: its message, then the write error; exit 1.
+    status, _, err = run(["sort", "--json"], "1\nx\n", stdout="/dev/full")
+    expect(status == 1 and err == "orvalisx: standard input, line 2, column 1: 'x' is not a number\n"
+           "orvalisx: write error: No space left on device\n", "JSON failure on a full disk", status, err)
     # The same runs to a working output succeed: the write error is not the runs' own.
     for args, stdin, files in SUCCEEDING_RUNS:
         status, out, err = run(args, stdin, files=files)
@@ -539,11 +673,12 @@ def header_skip_delimiter():
     table = [
         # --header: the names are kept as the first output line, the numbers sorted under them.
         (["sort", "-k", "2", "--header"], "name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
-        (["sort", "-k", "2", "--header"], "# name mass\n1 5\n2 3\n", "name mass\n2 3\n1 5\n"),
+        (["sort", "-k", "2", "--header"], "# name mass\n1 5\n2 3\n", "# name mass\n2 3\n1 5\n"),
         (["sort", "--skip", "2"], "junk\nmore junk\n3\n1\n", "1\n3\n"),
         (["sort", "--skip", "1", "--header", "--delimiter", "comma"], "junk\na,b\n2,1\n1,2\n", "a,b\n1,2\n2,1\n"),
         (["sort", "--delimiter", "tab"], "2 1\n1 2\n", "1\t2\n2\t1\n"),
         (["sort", "--delimiter", ","], "2 1\n1 2\n", "1,2\n2,1\n"),
+        (["sort", "--header", "--delimiter", "tab"], "# a b\r\n2 1\r\n1 2\r\n", "a\tb\r\n1\t2\r\n2\t1\r\n"),
         # Derived outputs print their own column names.
         (["filter", "track", "--alpha", "1", "--beta", "1", "--header"], "pos\n4\n6\n", "estimate rate\n4 4\n6 2\n"),
         (["interp", "--points", "p.txt", "--header"], "t\n1.5\n", "t y\n1.5 2.25\n"),
@@ -584,8 +719,35 @@ def columns_option():
         _, out, _ = run(["fit", "--degree", "1"] + args, data)
         _, wanted, _ = run(["fit", "--degree", "1"], "0 2 9\n1 4 9\n2 6.2 9\n3 7.8 9\n")
         expect(out == wanted, f"sigma column by {args}", out, wanted)
+    # Columns by their --header names, in every subcommand that reads columns; kalman takes them too.
+    named = "t,label,v,w\n0,a,1,2\n1,b,4,3\n2,c,9,5\n"
+    two_state = '{"Phi": [[1, 0], [0, 1]], "H": [[1, 0], [0, 1]], "Q": [[0, 0], [0, 0]], "R": [[1, 0], [0, 1]], ' \
+                '"x0": [0, 0], "P0": [[1, 0], [0, 1]]}'
+    table = [
+        (["fft", "--header", "--columns", "v"], ["fft", "--columns", "3"]),
+        (["fft", "--header", "--columns", "v,2"], "line 2, column 2: 'a' is not a number"),
+        (["fit", "--degree", "1", "--header", "--columns", "t,v,w"], ["fit", "--degree", "1", "--columns", "1,3,4"]),
+        (["filter", "track", "--alpha", "1", "--beta", "1", "--header", "--columns", "w"],
+         ["filter", "track", "--alpha", "1", "--beta", "1", "--columns", "4"]),
+        (["interp", "--points", "p.txt", "--header", "--columns", "v"], ["interp", "--points", "p.txt", "--columns", "3"]),
+        (["kalman", "--model", "two.json", "--header", "--columns", "w,v"], ["kalman", "--model", "two.json", "--columns", "4,3"]),
+        (["kalman", "--model", "m.json", "--columns", "3"], "line 1, column 3: 'v' is not a number"),
+    ]
+    for by_name, by_number in table:
+        status, out, err = run(by_name, named, files=dict(POINTS, **{"two.json": two_state}, **MODEL))
+        if isinstance(by_number, str):  # a name and a number mixed, or a number: the column it names is read
+            expect(status == 2 and by_number in err, f"{by_name}", out, err)
+            continue
+        _, wanted, _ = run(by_number + ["--skip", "1"], named, files=dict(POINTS, **{"two.json": two_state}, **MODEL))
+        # With --header the tables gain a line of column names; the fit report has none.
+        body = out.splitlines()[0 if by_name[0] == "fit" else 1:]
+        expect(status == 0 and body == wanted.splitlines() and wanted, f"{by_name}", out, wanted, err)
+    expect_failure(["fft", "--columns", "v"], named, 2, "--columns 'v': a column is named by the --header line")
+    expect_failure(["fft", "--header", "--columns", "u"], named, 2, "--columns 'u': the header of standard input names no such column")
+    expect_failure(["kalman", "--model", "m.json", "--columns", ",".join(["1"] * 21)], "1\n", 2, "give 1 to 20 columns",
+                   files=MODEL)
     expect_failure(["fft", "--columns", "0"], "1\n", 2, "'0' is not a column number")
-    expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 column numbers")
+    expect_failure(["fft", "--columns", "1,2,3"], "1 2 3\n", 2, "give 1 to 2 columns")
     expect_failure(["fft", "--columns", "4"], "1 2 3\n", 2, "line 1: --columns names column 4 of a line with 3")
     expect_failure(["fit", "--degree", "1", "--columns", "1,2,3", "--sigma-column", "3"], LINE, 2,
                    "name the sigma column once")
@@ -597,7 +759,7 @@ def later_rows_of_another_width():
     """A row longer or shorter than the first is refused, not shifted into the next row."""
     for args in (["sort"], ["sort", "-k", "2"], ["fft"], ["fit", "--degree", "1"], ["sort", "--type", "long"]):
         expect_failure(args, "1 2\n3 4\n5 6 7\n", 2, "line 3: 3 columns where the first row has 2")
-        expect_failure(args, "1 2\n3\n", 2, "line 2: 1 columns where the first row has 2")
+        expect_failure(args, "1 2\n3\n", 2, "line 2: 1 column where the first row has 2")
     # A streaming subcommand has written the lines before.
     status, out, err = run(["kalman", "--model", "m.json"], "1\n2 3\n", files=MODEL)
     expect(status == 2 and len(out.splitlines()) == 1 and "line 2: 2 columns where the first row has 1" in err,
@@ -607,11 +769,13 @@ def later_rows_of_another_width():
 def input_encodings():
     """A UTF-8 byte-order mark is not part of the first number; CRLF line ends are accepted."""
     bom = b"\xef\xbb\xbf"
-    expect_output(["sort"], bom + b"3\r\n1\r\n2\r\n", "1\n2\n3\n")
-    expect_output(["sort", "d.txt"], "", "1 2\n3 4\n", files={"d.txt": bom + b"3 4\r\n1 2\r\n"})
-    expect_output(["sort", "--header"], bom + b"a\r\n2\r\n1\r\n", "a\n1\n2\n")
+    expect_output(["sort"], bom + b"3\r\n1\r\n2\r\n", "\ufeff1\r\n2\r\n3\r\n")
+    expect_output(["sort", "d.txt"], "", "\ufeff1 2\r\n3 4\r\n", files={"d.txt": bom + b"3 4\r\n1 2\r\n"})
+    expect_output(["sort", "--header"], bom + b"a\r\n2\r\n1\r\n", "\ufeffa\r\n1\r\n2\r\n")
+    # Numbers come out as the input reads them, with the mark and line ends; the rest reads them as numbers.
+    expect_output(["fft", "--delimiter", "comma"], bom + b"1\r\n1\r\n", "2,0\n0,0\n")
     # Only a mark at the very start is skipped.
-    expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\ufeff2' is not a number")
+    expect_failure(["sort"], b"1\n" + bom + b"2\n", 2, "line 2, column 1: '\\xef\\xbb\\xbf2' is not a number")
 
 
 def numbers_out_of_range_and_empty_fields():
@@ -632,7 +796,7 @@ def numbers_out_of_range_and_empty_fields():
     for args, stdin, message in table:
         expect_failure(args, stdin, 2, message)
     # Subnormal numbers, infinities written as such, and a comma between blanks are numbers.
-    expect_output(["sort"], "1e-320 , inf\n", "1e-320 inf\n")
+    expect_output(["sort"], "1e-320 , inf\n", "1e-320 , inf\n")
 
 
 def bad_tokens_quoted_briefly():
@@ -655,6 +819,160 @@ def bad_tokens_quoted_briefly():
     expect(status == 2 and "--from" in err and len(err) < 300, "long argument echoed whole", err[:300])
     status, _, err = run(["fit", "--model", "a*x", "--start", "a=" + "7" * 5000 + "q"], LINE)
     expect(status == 2 and "--start" in err and len(err) < 300, "long --start echoed whole", err[:300])
+
+
+def number_formats():
+    """--digits N rounds printed reals to N significant digits, --decimals N writes N decimals; JSON keeps them all."""
+    import json
+    table = [
+        (["--digits", "2", "fft"], "99.9\n", "1e+02 0\n"),
+        (["--decimals", "2", "fft"], "99.9\n", "99.90 0.00\n"),
+        (["--decimals", "0", "fft"], "-0.4\n", "-0 0\n"),
+        (["--decimals", "3", "sort", "--delimiter", "comma"], "2,1.23456\n1,7\n", "1,7\n2,1.23456\n"),
+        (["--decimals", "3", "root", "--f", "x - 0.1234", "--from", "0", "--to", "1", "--delimiter", "comma"], "",
+         "x,0.123\nf(x),0.000\nstatus,0,(a root)\n"),
+        (["--decimals", "1", "filter", "track", "--alpha", "0.5", "--beta", "0.1"], "10\n", "5.0 1.0\n"),
+    ]
+    for args, stdin, wanted in table:
+        expect_output(args, stdin, wanted)
+    # The widest text there is: the largest double with the most decimals.
+    status, out, _ = run(["--decimals", "20", "fft"], "1.7976931348623157e308\n")
+    expect(status == 0 and out == f"{1.7976931348623157e308:.20f} {0:.20f}\n", "--decimals 20 of DBL_MAX", out)
+    _, out, _ = run(["--decimals", "2", "fft", "--json"], "0.123456789\n")
+    expect(json.loads(out)["rows"][0] == {"re": 0.123456789, "im": 0}, "JSON keeps every digit", out)
+    for args, message in [(["--decimals", "21"], "--decimals"), (["--decimals", "-1"], "--decimals"),
+                          (["--digits", "2", "--decimals", "2"], "--digits excludes --decimals")]:
+        expect_failure(args + ["fft"], "1\n", 2, message)
+
+
+def unknown_options_named():
+    """An option the command does not take is named (not the argument next to it), with the nearest one it takes."""
+    table = [
+        (["sort", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "n.txt", "--decs", "3"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "--colum=2", "n.txt"], "unknown option '--colum' for 'orvalisx sort'; did you mean '--column'?"),
+        (["--digts", "3", "sort", "n.txt"], "unknown option '--digts' for 'orvalisx'; did you mean '--digits'?"),
+        (["sort", "--digts", "3", "n.txt"], "unknown option '--digts' for 'orvalisx sort'; did you mean '--digits'?"),
+        (["fft", "--welsh", "n.txt"], "unknown option '--welsh' for 'orvalisx fft'; did you mean '--welch'?"),
+        (["filter", "track", "--alpah", "1", "--beta", "1", "n.txt"],
+         "unknown option '--alpah' for 'orvalisx filter track'; did you mean '--alpha'?"),
+        (["sort", "--bogus", "n.txt"], "unknown option '--bogus' for 'orvalisx sort'; see 'orvalisx sort --help'"),
+        (["sort", "-x", "n.txt"], "unknown option '-x' for 'orvalisx sort'; see 'orvalisx sort --help'"),
+        (["fft", "--desc", "n.txt"], "unknown option '--desc' for 'orvalisx fft'; see 'orvalisx fft --help'"),
+        # After an option whose value is attached, the next argument is checked too.
+        (["sort", "--type=long", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+        (["sort", "-k1", "--decs", "n.txt"], "unknown option '--decs' for 'orvalisx sort'; did you mean '--desc'?"),
+    ]
+    for args, message in table:
+        status, out, err = run(args, files={"n.txt": "3\n1\n"})
+        expect(status == 2 and out == "" and err == f"orvalisx: {message}\n", f"{args}", err)
+    # Values that start with a dash, options' values and what follows '--' are no options.
+    expect_output(["root", "--f", "-x+0.5", "--from", "-1", "--to", "1", "--json"], "",
+                  '{\n  "x": 0.5,\n  "f(x)": 0.0,\n  "status": 0,\n  "status_text": "a root"\n}\n')
+    expect_output(["sort", "-rk1", "--type=long", "n.txt"], "", "3\n1\n", files={"n.txt": "1\n3\n"})
+    expect_output(["sort", "--", "-n.txt"], "", "1\n3\n", files={"-n.txt": "3\n1\n"})
+
+
+def hidden_characters_escaped():
+    """Characters that would move or hide text on a terminal are escaped byte by byte in messages, as the C0
+    controls are: C1 controls, the bidirectional embeddings, overrides and isolates, a byte-order mark past the
+    start. The characters around those ranges stay as they are."""
+    table = [
+        ("\u0080", "\\xc2\\x80"), ("\u009b", "\\xc2\\x9b"), ("\u009f", "\\xc2\\x9f"), ("\u00a0", "\u00a0"),
+        ("\u2029", "\u2029"), ("\u202a", "\\xe2\\x80\\xaa"), ("\u202e", "\\xe2\\x80\\xae"), ("\u202f", "\u202f"),
+        ("\u2065", "\u2065"), ("\u2066", "\\xe2\\x81\\xa6"), ("\u2069", "\\xe2\\x81\\xa9"), ("\u206a", "\u206a"),
+        ("\ufeff", "\\xef\\xbb\\xbf"), ("\ufefe", "\ufefe"), ("\x7f", "\\x7f"), ("\x1b[2J", "\\x1b[2J"),
+    ]
+    for character, shown in table:
+        expect_failure(["sort"], "1\n2" + character + "\n", 2, f"line 2, column 1: '2{shown}' is not a number")
+        # Options' values are shown the same way.
+        expect_failure(["sort", "-k", "k" + character], "1\n", 2, f"'k{shown}'")
+
+
+def expressions_refused():
+    """A formula is one expression: an assignment or a comma between formulas would change what is fitted or
+    searched; comparisons and commas between a function's arguments stay."""
+    line = "0 1\n1 3\n2 5\n"
+    table = [
+        (["fit", "--model", "x=5,a*x", "--start", "a=1"], "--model 'x=5,a*x': '=' would assign a variable"),
+        (["fit", "--model", "a=2", "--start", "a=1"], "'=' would assign a variable"),
+        (["fit", "--model", "a*x, b", "--start", "a=1,b=1"], "',' separates 2 formulas; give one"),
+        (["root", "--f", "x+=1", "--from", "0", "--to", "1"], "--f 'x+=1': '=' would assign a variable"),
+        (["root", "--f", "1, x - 0.5", "--from", "0", "--to", "1"], "',' separates 2 formulas"),
+        (["fit", "--model", "a*x", "--start", "a b=1"], "--start: 'a b' is not a parameter name"),
+        (["fit", "--model", "a*x", "--start", "2a=1"], "--start: '2a' is not a parameter name"),
+        (["fit", "--model", "a*x", "--start", "a-b=1"], "--start: 'a-b' is not a parameter name"),
+    ]
+    for args, message in table:
+        expect_failure(args, line, 2, message)
+    for formula, root in [("x<=0.5 ? x - 0.25 : 1", 0.25), ("x>=0.5 ? 1 : x - 0.25", 0.25), ("(x==2) + x - 0.75", 0.75),
+                          ("(x!=2) * (x - 0.5)", 0.5), ("min(x, 0.9) - 0.6", 0.6)]:
+        status, out, err = run(["root", "--f", formula, "--from", "0", "--to", "1"])
+        expect(status == 0 and abs(float(fields(out)["x"][0]) - root) < 1e-9, f"root of {formula}", out, err)
+    status, out, err = run(["fit", "--model", "min(a*x, 100) + b_2", "--start", "a=1,b_2=0"], line)
+    expect(status == 0 and abs(float(fields(out)["a"][0]) - 2) < 1e-9, "a model with a comma in min()", out, err)
+
+
+def line_too_long_for_memory():
+    """A line too long for memory is out of memory (exit 1), not a read error."""
+    import threading
+    if os.environ.get("ORVALISX_TEST_SANITIZED") == "1":
+        raise Skipped("a sanitized program reserves more address space than the limit leaves it")
+
+    def limit_address_space():
+        resource.setrlimit(resource.RLIMIT_AS, (256 << 20, resource.RLIM_INFINITY))
+
+    process = subprocess.Popen([PROGRAM, "sort"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, preexec_fn=limit_address_space)
+
+    def feed():
+        try:
+            process.stdin.write(b"1\n")
+            for _ in range(4096):  # 4 GB, far more than the limit lets a line hold
+                process.stdin.write(b"7" * (1 << 20))
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+
+    writer = threading.Thread(target=feed)
+    writer.start()
+    out, err = process.stdout.read(), process.stderr.read()  # standard input stays open to the writer
+    process.wait(timeout=120)
+    writer.join()
+    expect(process.returncode == 1 and out == b"" and
+           err == b"orvalisx: standard input, line 2: out of memory for a line this long\n", "long line", err)
+
+
+def key_files_and_encodings():
+    """A key file's line is bounded; text that is not UTF-8 is named as such."""
+    key = {"ORVALISX_KEY": "k"}
+    table = [
+        (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": "k" * 4097}, 2,
+         "--key-file k.txt: the first line is longer than 4096 bytes"),
+        (["encrypt", "--key-file", "k.txt"], "text", {"k.txt": b"caf\xe9\n"}, 2,
+         "--key-file k.txt: the key is not UTF-8: line 1, column 4 holds the byte \\xe9"),
+        (["encrypt"], b"ok\nna\xefve\n", {}, 2, "standard input is not UTF-8: line 2, column 3 holds the byte \\xef"),
+        (["decrypt"], b"\xff", {}, 2, "standard input is not UTF-8: line 1, column 1"),
+        (["encrypt"], "snow \u2603", {}, 1, "outside code page 1252"),
+    ]
+    for args, stdin, files, status, message in table:
+        expect_failure(args, stdin, status, message, files=files, env=key)
+    status, cipher, _ = run(["encrypt", "--key-file", "k.txt"], "text", files={"k.txt": "k" * 4096})
+    expect(status == 0 and cipher != "", "a key of 4096 bytes", cipher)
+
+
+def header_names_many():
+    """A header of a million names is checked for duplicates in a time that grows with its length (the run's
+    time-out would end a quadratic check); the last name repeating the first is still found."""
+    names = ",".join(f"c{i}" for i in range(1_000_000))
+    row = ",".join("1" for _ in range(1_000_000))
+    status, out, err = run(["sort", "--header", "-k", "c999999"], names + "\n" + row + "\n")
+    expect(status == 0 and out == names + "\n" + row + "\n", "a million names", err[:300])
+    expect_failure(["sort", "--header"], names + ",c0\n" + row + ",1\n", 2, "line 1: the header names the column 'c0' twice")
+    # A row longer than a block of the sort's store (16 MiB) is kept whole, between rows of its own.
+    long_row = "2," + "x" * (17 << 20) + "\n"
+    status, out, err = run(["sort"], long_row + "1,y\n3,z\n")
+    expect(status == 0 and out == "1,y\n" + long_row + "3,z\n", "a 17 MiB row", err[:300], len(out))
 
 
 def unknown_commands_and_directories():
@@ -927,6 +1245,12 @@ def version_and_help():
                     "decrypt", "demo"):
         status, out, _ = run([command, "--help"])
         expect(status == 0 and "--json" in out and command in top, f"{command} --help lacks --json", out)
+    # Options are shown with a plain value name, and said to be required where they are.
+    _, out, _ = run(["root", "--help"])
+    expect("--f TEXT (required)" in out and "--xacc X " in out and "FLOAT" not in out, "root --help", out)
+    _, out, _ = run(["fit", "--help"])
+    expect("--degree N " in out and "--fix NAME=VALUE " in out and "INT" not in out and "Excludes" not in out,
+           "fit --help", out)
     for command, options in [("fit", ["--residuals", "--sigma-column", "--fix", "--max-evaluations", "--unscaled",
                                       "--columns", "--header", "--skip", "--delimiter"]),
                              ("fft", ["--rate", "--half", "--polar", "--columns"])]:
@@ -1059,11 +1383,12 @@ def progress_during_long_calls():
             expect(parsed[0]["left"] is not None and parsed[0]["left"].endswith(b" s left") and
                    parsed[0]["rate"].startswith(b", ~"), f"{label}: no estimated rate and time left", frames[0])
         expect(b"\n" not in shown.rstrip(b"\r\n"), f"{label}: progress spans lines", shown[-400:])
-    # A call that raises an error (the window of one point divides 0 by 0), as does its sample: no estimate, and
+    # A call that raises an error (the transform's library cannot be opened), as does its sample: no estimate, and
     # the line is cleared, not completed, before the error is told.
-    status, out, shown = run_on_terminal(["fft", "--welch"], b"1\n", "0")
+    status, out, shown = run_on_terminal(["fft"], b"1\n", "0", {"ORVALISX_KESTRUM": "/nonexistent/libkestrum.so"})
     frames = shown.split(b"\r\x1b[K")
-    expect(status == 1 and out == b"" and frames[-1] == b"error 6: Overflow\r\n", "an error under the bar", shown)
+    expect(status == 1 and out == b"" and frames[-1].startswith(b"error 53: File not found: /nonexistent/libkestrum.so")
+           and frames[-1].endswith(b"\r\n"), "an error under the bar", shown)
     expect(frames[1:-1] and all(re.fullmatch(rb"transforming 1 point: \d+\.\d s", f) for f in frames[1:-1]),
            "the bar of a call without an estimate", frames)
     # Below the delay nothing is drawn, however the call is estimated.
@@ -1112,16 +1437,31 @@ def installed_man_pages_and_completion():
         pages = os.path.join(prefix, "share", "man", "man1")
         paths = [[]] + [[c] for c in commands()] + [["filter", c] for c in commands("filter")]
         expect(len(paths) > 15, "too few subcommands found", paths)
+        import gzip
         for path in paths:
             name = "-".join(["orvalisx"] + path)
-            page_path = os.path.join(pages, name + ".1")
-            expect(os.path.exists(page_path), f"no man page {name}.1")
-            with open(page_path, encoding="utf-8") as file:
+            page_path = os.path.join(pages, name + ".1.gz")
+            expect(os.path.exists(page_path), f"no man page {name}.1.gz")
+            with gzip.open(page_path, "rt", encoding="utf-8") as file:
                 page = file.read()
             _, help_text, _ = run(path + ["--help"])
             expect(f'.TH {name.upper()} "1"' in page, f"{name}.1 has the wrong title", page[:300])
             for option in set(re.findall(r"--[a-z][a-z-]*", help_text)):
                 expect(option.replace("-", "\\-") in page, f"{name}.1 lacks {option}")
+            # Written for people: no parser notes on types, ranges or option relations.
+            for noise in ("INT:", "FLOAT", "UINT", " in [", "Excludes:", "Needs:", "REQUIRED"):
+                expect(noise not in page, f"{name}.1 shows {noise!r}", page)
+            # man-db's reader of NAME lines finds "name - summary", the summary the first line of --help.
+            done = subprocess.run(["lexgrog", page_path], capture_output=True, text=True)
+            summary = help_text.splitlines()[0].removeprefix("orvalisx: ").rstrip(".")
+            expect(done.returncode == 0 and done.stdout == f'{page_path}: "{name} - {summary}"\n',
+                   f"lexgrog on {name}.1", done.stdout, done.stderr)
+        # man -k finds every page once the prefix's pages are indexed.
+        subprocess.run(["mandb", "--quiet", os.path.join(prefix, "share", "man")], capture_output=True, check=True)
+        done = subprocess.run(["man", "-k", "orvalisx"], capture_output=True, text=True,
+                              env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man")))
+        found = sorted(line.split(" (1)")[0] for line in done.stdout.splitlines())
+        expect(found == sorted("-".join(["orvalisx"] + path) for path in paths), "man -k orvalisx", done.stdout)
         expect(os.path.exists(os.path.join(prefix, "share", "bash-completion", "completions", "orvalisx")),
                "no bash completion installed")
         done = subprocess.run([os.path.join(prefix, "bin", "orvalisx"), "--version"], capture_output=True, text=True)
@@ -1229,7 +1569,8 @@ def demo():
 
 
 CASES = {f.__name__: f for f in [
-    fft_transforms, fft_failures, fft_wisdom, sort_vectors, sort_tables, sort_bad_input, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
+    fft_transforms, fft_failures, fft_wisdom, sort_vectors, sort_tables, sort_bad_input,
+    sort_csv_rows_against_gnu_sort, fit_polynomial, fit_model_json, fit_failures, cipher_round_trip, cipher_refusals,
     root_and_extremum, root_failures, filters, filter_failures, filter_streams, interpolation, kalman,
     kalman_failures, demo, write_errors, json_everywhere, json_failures, header_skip_delimiter, columns_option,
     later_rows_of_another_width, input_encodings, numbers_out_of_range_and_empty_fields, bad_tokens_quoted_briefly,
@@ -1237,7 +1578,8 @@ CASES = {f.__name__: f for f in [
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
-    installed_man_pages_and_completion, strd_certified_results,
+    installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
+    line_too_long_for_memory, key_files_and_encodings, header_names_many, unknown_options_named, number_formats,
     root_sign_change_without_zero,
 ]}
 

@@ -350,18 +350,6 @@ TEST(ParallelSortPool, AThreadsOwnLimitGivesTheBitsOfOneThread) {
   }
 }
 
-/// Run by CTest with ORVALISX_THREADS set (tests/sort/thread_setting.cmake):
-/// the setting a process starts with, ORVALISX_THREADS_EXPECTED of them
-/// ("cores": the affinity mask's count).
-TEST(ParallelSortPool, TheEnvironmentGivesTheStartingSetting) {
-  const char* expected = std::getenv("ORVALISX_THREADS_EXPECTED");
-  if (expected == nullptr) GTEST_SKIP() << "run through ctest, which sets ORVALISX_THREADS";
-  cpu_set_t mask;
-  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
-  const Long cores = std::min(CPU_COUNT(&mask), detail::kMaxPoolThreads);
-  EXPECT_EQ(max_threads(), std::string(expected) == "cores" ? cores : std::stoi(expected));
-}
-
 TEST(ParallelSortPool, ANegativeThreadCountIsRefused) {
   set_max_threads(3);
   try {

@@ -1,4 +1,8 @@
-# ORVALISX_THREADS is read once per process: each value runs the check in its own process.
+# ORVALISX_THREADS is read once per process: each value runs the check in its own process, a program of its
+# own (in orvalisx_tests it would be one more test that CTest lists and skips).
+add_executable(orvalisx_thread_setting ${CMAKE_CURRENT_LIST_DIR}/thread_setting.cpp)
+target_include_directories(orvalisx_thread_setting PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(orvalisx_thread_setting PRIVATE orvalisx TBB::tbb orvalisx_warnings)
 foreach(setting IN ITEMS "3=3" "0=cores" "1=1" "300=256" "-2=1" "four=1" "=1")
   string(REPLACE "=" ";" parts "${setting}")
   list(GET parts 0 value)
@@ -8,8 +12,6 @@ foreach(setting IN ITEMS "3=3" "0=cores" "1=1" "300=256" "-2=1" "four=1" "=1")
   else()
     set(name ${value})
   endif()
-  add_test(NAME ThreadSetting.${name}
-           COMMAND orvalisx_tests --gtest_filter=ParallelSortPool.TheEnvironmentGivesTheStartingSetting)
-  set_tests_properties(ThreadSetting.${name} PROPERTIES ENVIRONMENT
-                       "ORVALISX_THREADS=${value};ORVALISX_THREADS_EXPECTED=${expected}")
+  add_test(NAME ThreadSetting.${name} COMMAND orvalisx_thread_setting ${expected})
+  set_tests_properties(ThreadSetting.${name} PROPERTIES ENVIRONMENT "ORVALISX_THREADS=${value}")
 endforeach()

@@ -48,6 +48,13 @@ class ComponentFailure : public std::runtime_error {
   nlohmann::ordered_json report;
 };
 
+/// The program itself ran out of a resource (memory for a line too long to
+/// hold); the message is complete; the program exits with status 1.
+class ResourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 /// A named input: the file given on the command line, or standard input for "-".
 class Input {
  public:

@@ -6,9 +6,13 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalisx::cli {
+
+/// Whether text can name a variable of a formula: letters, digits and '_', not starting with a digit.
+bool is_name(std::string_view text);
 
 class Expression {
  public:

@@ -44,6 +44,9 @@ void run_fft(const FftOptions& options, bool forward, Streams& streams) {
     throw InputError(input.name() + " holds more points than one transform takes");
   }
   if (options.half && table.columns == 2) throw InputError("--half takes a real input: one column, not two");
+  // The window's weights 1 - ((i - h) / h)^2, h = (n - 1) / 2, are 0/0 over one point.
+  if (options.welch && table.rows == 1)
+    throw InputError("--welch: the Welch window needs 2 points or more; " + input.name() + " has 1");
   // Real parts and imaginary parts apart, as CFFT and ICFFT take them.
   std::vector<Double> real(table.rows);
   std::vector<Double> imaginary(table.rows, 0.0);

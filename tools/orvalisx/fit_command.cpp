@@ -64,6 +64,10 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
     }
     if (parsed == NumberParse::kOutOfRange) throw InputError(option + ": " + number_error<double>(value, parsed));
     if (parameter.name == "x") throw InputError(option + ": x is the abscissa, not a parameter");
+    if (!is_name(parameter.name)) {
+      throw InputError(option + ": '" + shown_token(parameter.name) +
+                       "' is not a parameter name (letters, digits and _, not starting with a digit)");
+    }
     require(faces::Rule::parameter, option + ": " + shown_token(parameter.name), parameter.value);
     parameters.push_back(parameter);
   }
@@ -207,7 +211,7 @@ Points read_points(const FitOptions& options, Streams& streams) {
   for (std::vector<double> row; reader.next(row);) {
     if (width == 0) {
       width = row.size();
-      if (width != 2 && width != 3) reader.fail(std::to_string(width) + " columns where 2 or 3 are expected");
+      if (width != 2 && width != 3) reader.fail(count_of(width, "column") + " where 2 or 3 are expected");
     }
     points.x.push_back(row[0]);
     points.y.push_back(row[1]);

@@ -31,7 +31,7 @@ Points read_points(const std::string& path, std::istream& standard_input) {
   RowReader<double> reader(input.stream(), input.name());
   Points points;
   for (std::vector<double> row; reader.next(row);) {
-    if (row.size() != 2) reader.fail(std::to_string(row.size()) + " numbers where a point (x y) is expected");
+    if (row.size() != 2) reader.fail(count_of(row.size(), "number") + " where a point (x y) is expected");
     if (!points.x.empty() && !faces::meets(faces::Rule::abscissa, row[0], points.x.back())) {
       reader.fail(faces::refusal(faces::Rule::abscissa, "x", row[0], points.x.back()));
     }

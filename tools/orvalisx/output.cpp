@@ -49,7 +49,16 @@ void write_text(Streams& streams, std::string_view text) {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts text (1 to 4), or 0 when it is not one.
+// The code point of the UTF-8 sequence of the given length that starts text.
+unsigned code_point(std::string_view text, std::size_t length) {
+  auto lead = static_cast<unsigned char>(text[0]);
+  unsigned code = length == 1 ? lead : lead & (0x7f >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3f);
+  return code;
+}
+
+}  // namespace
+
 std::size_t utf8_length(std::string_view text) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
@@ -63,28 +72,49 @@ std::size_t utf8_length(std::string_view text) {
     if ((byte(i) & 0xc0) != 0x80) return 0;
   }
   // Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-  unsigned code = length == 1 ? lead : lead & (0x7f >> length);
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3f);
+  unsigned code = code_point(text, length);
   static constexpr unsigned kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return 0;
   return length;
 }
 
+std::size_t first_non_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = utf8_length(text.substr(i));
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+// Characters that move or hide what a terminal shows: controls (C0, DEL, C1),
+// the explicit bidirectional embeddings, overrides and isolates, and a
+// byte-order mark that is not the first of a file.
+bool is_hidden(unsigned code) {
+  return code < 0x20 || (code >= 0x7f && code <= 0x9f) || (code >= 0x202a && code <= 0x202e) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xfeff;
+}
+
 std::string escaped(std::string_view text, std::size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   std::size_t characters = 0;
   std::size_t i = 0;
   while (i < text.size() && characters < limit) {
     std::size_t length = utf8_length(text.substr(i));
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (length == 0 || lead < 0x20 || lead == 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[lead >> 4];
-      shown += kHex[lead & 0xf];
-      length = 1;
-    } else {
+    if (length != 0 && !is_hidden(code_point(text.substr(i), length))) {
       shown.append(text.substr(i, length));
+    } else {
+      // A byte that is not UTF-8, or each byte of a hidden character, as \xHH.
+      length = std::max<std::size_t>(length, 1);
+      for (std::size_t b = i; b < i + length; ++b) {
+        auto byte = static_cast<unsigned char>(text[b]);
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xf];
+      }
     }
     i += length;
     ++characters;

@@ -51,9 +51,16 @@ std::string write_error_text(const std::ostream& out);
 /// Writes text to the run's output and flushes it; a failed write raises WriteError.
 void write_text(Streams& streams, std::string_view text);
 
+/// The length of the UTF-8 sequence that starts text (1 to 4), or 0 when it is not one.
+std::size_t utf8_length(std::string_view text);
+/// The offset of the first byte of text that is not UTF-8, or npos.
+std::size_t first_non_utf8(std::string_view text);
+
 /// A token of the input or of the command line as a message shows it: at most
-/// kShownCharacters characters, control characters and bytes that are not
-/// UTF-8 escaped as \xHH, a cut marked by "..." and the full length.
+/// kShownCharacters characters, a cut marked by "..." and the full length.
+/// Bytes that are not UTF-8 and each byte of a character that would move or
+/// hide text on a terminal (C0 and C1 controls, DEL, bidirectional
+/// embeddings, overrides and isolates, a byte-order mark) show as \xHH.
 inline constexpr std::size_t kShownCharacters = 40;
 std::string shown_token(std::string_view token);
 /// A name (a file's path) as a message shows it: escaped as shown_token, never cut.
