@@ -1,4 +1,5 @@
-// The column sorts of large tables on the worker pool: the rows' order by the sample sort, then a parallel gather.
+// The column sorts of large tables on the worker pool: the rows' order by the sample sort, then a parallel
+// gather.
 #ifndef ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 
@@ -26,13 +27,14 @@ namespace orvalisx::detail::sort {
 /// the key column, 16 bytes of word per row (8 for Long, Integer and NaN-free
 /// Single keys) and a copy of the table, all made before the table is written.
 template <class T, class Shape>
-std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size_t sort_col, bool descending) {
+std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size_t sort_col,
+                                         bool descending) {
   constexpr bool kReal = std::is_floating_point_v<T>;
   using Plain = WordLayout<T, false, true>;
   using Stretched = WordLayout<T, kReal, true>;
   const std::size_t rows = shape.rows, cols = shape.cols;
   if (!sorts_on_pool(rows)) return std::nullopt;
-  const int threads = pool_threads();
+  const int threads = usable_pool_threads();
   SampleSortWork work(rows, sizeof(typename Stretched::Word), false, threads);
   std::unique_ptr<T[]> keys = uninitialized_buffer<T>(rows);
   std::unique_ptr<T[]> copy = uninitialized_buffer<T>(rows * cols);
@@ -61,14 +63,18 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
     const auto* words = work.words<typename Layout::Word>();
     on_rows([&](std::size_t j) { source[j] = Layout::position_of(words[descending ? rows - 1 - j : j]); });
   };
-  if (any_nan(keys.get(), rows, threads)) order_rows(Stretched{});
-  else order_rows(Plain{});
+  if (any_nan(keys.get(), rows, threads))
+    order_rows(Stretched{});
+  else
+    order_rows(Plain{});
 
   // The table copied, then gathered into its new order.
   if (shape.row_major) {
     const std::size_t bytes = cols * sizeof(T);
     on_rows([&](std::size_t r) { std::memcpy(copy.get() + r * cols, table + r * cols, bytes); });
-    on_rows([&](std::size_t j) { std::memcpy(table + j * cols, copy.get() + std::size_t{source[j]} * cols, bytes); });
+    on_rows([&](std::size_t j) {
+      std::memcpy(table + j * cols, copy.get() + std::size_t{source[j]} * cols, bytes);
+    });
   } else {
     // Column by column, each in chunks of rows, so that both sides stream.
     constexpr std::size_t kChunk = std::size_t{1} << 12;

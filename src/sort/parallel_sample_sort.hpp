@@ -15,8 +15,8 @@
 #define ORVALISX_SRC_SORT_PARALLEL_SAMPLE_SORT_HPP_
 
 #include <hwy/contrib/sort/vqsort.h>
-#include <sys/mman.h>
 #include <oneapi/tbb/task_arena.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +44,7 @@ namespace orvalisx::detail::sort {
 inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 18;
 
 /// Whether a sort of n keys runs on the worker pool.
-inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && pool_threads() > 1; }
+inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && usable_pool_threads() > 1; }
 
 /// Working memory of the given size; from kHugeFrom bytes aligned to 2 MiB
 /// and marked for huge pages: a call touches all of it once, and huge pages
@@ -57,7 +57,7 @@ class HugePages {
   HugePages() = default;
   explicit HugePages(std::size_t bytes) : alignment_(bytes < kHugeFrom ? 64 : kHugePage) {
     const std::size_t rounded = (bytes + alignment_ - 1) / alignment_ * alignment_;
-    data_ = ::operator new(rounded, std::align_val_t{alignment_}, std::nothrow);
+    data_ = ::operator new (rounded, std::align_val_t{alignment_}, std::nothrow);
     if (data_ == nullptr) raise_error(err::out_of_memory);
     if (alignment_ == kHugePage) ::madvise(data_, rounded, MADV_HUGEPAGE);  // advice only
   }
@@ -68,7 +68,7 @@ class HugePages {
     return *this;
   }
   ~HugePages() {
-    if (data_ != nullptr) ::operator delete(data_, std::align_val_t{alignment_});
+    if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignment_});
   }
   void* get() const { return data_; }
 
@@ -82,7 +82,7 @@ class HugePages {
 class SampleSortWork {
  public:
   static constexpr std::size_t kOversampling = 16;
-  static constexpr std::size_t kMaxOpenBuckets = 2048;  // bucket numbers fit 16 bits
+  static constexpr std::size_t kMaxOpenBuckets = 2048;                // bucket numbers fit 16 bits
   static constexpr std::size_t kBucketTarget = std::size_t{1} << 15;  // words per bucket, about
 
   SampleSortWork(std::size_t n, std::size_t word_bytes, bool zero_ties, int threads)
@@ -198,7 +198,8 @@ void sample_sort(SampleSortWork& work, const Source& source) {
         const std::size_t* sample = std::lower_bound(first, first + work.samples_, block_begin(b));
         std::uint32_t nans = 0;
         for (std::size_t i = block_begin(b), end = block_begin(b + 1); i < end; ++i) {
-          for (; sample != first + work.samples_ && *sample == i; ++sample) work.sample_stretch_[sample - first] = nans;
+          for (; sample != first + work.samples_ && *sample == i; ++sample)
+            work.sample_stretch_[sample - first] = nans;
           nans += source.is_nan(i);
         }
         nans_before[b + 1] = nans;
@@ -208,8 +209,10 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     // The stretch of position i of block b after nans NaNs of the block: 2k
     // for a key after k NaNs, 2k + 1 for the NaN after k others.
     auto stretch_of = [&](std::size_t i, std::size_t b, std::uint32_t nans) -> std::uint32_t {
-      if constexpr (Layout::kWithStretch) return 2 * (nans_before[b] + nans) + (source.is_nan(i) ? 1 : 0);
-      else return 0;
+      if constexpr (Layout::kWithStretch)
+        return 2 * (nans_before[b] + nans) + (source.is_nan(i) ? 1 : 0);
+      else
+        return 0;
     };
 
     // Splitters: every kOversampling-th sampled word, equal ones merged; the
@@ -236,10 +239,12 @@ void sample_sort(SampleSortWork& work, const Source& source) {
       std::size_t j[kBatch];
       for (std::size_t e = 0; e < kBatch; ++e) key[e] = Layout::canonical(batch[e < count ? e : 0]), j[e] = 0;
       for (std::size_t step = table / 2; step > 0; step /= 2)
-        for (std::size_t e = 0; e < kBatch; ++e) j[e] += Layout::less(splitters[j[e] + step - 1], key[e]) ? step : 0;
+        for (std::size_t e = 0; e < kBatch; ++e)
+          j[e] += Layout::less(splitters[j[e] + step - 1], key[e]) ? step : 0;
       for (std::size_t e = 0; e < count; ++e) {
         std::size_t below = j[e] + (Layout::less(splitters[j[e]], key[e]) ? 1 : 0);
-        ids[e] = static_cast<std::uint16_t>(2 * below + (below < unique && !Layout::less(key[e], splitters[below])));
+        ids[e] = static_cast<std::uint16_t>(2 * below +
+                                            (below < unique && !Layout::less(key[e], splitters[below])));
       }
     };
     // visit(first position, words, count) for the words of block b, in batches.
