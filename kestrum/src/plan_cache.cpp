@@ -10,6 +10,7 @@
 #include <new>
 #include <shared_mutex>
 
+#include "fftw_memory.hpp"
 #include "planner.hpp"
 
 namespace kestrum {
@@ -64,6 +65,7 @@ PlanEntry* find_or_make(const PlanKey& key, fftw_complex* data) {
     import_wisdom();
     cache.wisdom_imported = true;
   }
+  if (!fftw_memory_available(key.points, FftwStage::planning)) return nullptr;
   PlannerPolicy policy = planner_policy();
   fftw_plan plan = nullptr;
   if (policy != PlannerPolicy::estimate) plan = make_plan(key, data, FFTW_WISDOM_ONLY | FFTW_MEASURE);
@@ -122,7 +124,7 @@ class AlignedScratch {
 /// estimated plan simply stays.
 void measure(PlanEntry& entry, const PlanKey& key) {
   AlignedScratch scratch(key.points, key.alignment);
-  if (scratch.data() == nullptr) return;
+  if (scratch.data() == nullptr || !fftw_memory_available(key.points, FftwStage::planning)) return;
   fftw_plan plan;
   {
     std::lock_guard planner(registry().planner_mutex);
@@ -163,6 +165,7 @@ fftw_plan plan_for(const PlanKey& key, fftw_complex* data) {
   if (entry->uses.load(std::memory_order_relaxed) < kMeasureAfterUses &&
       entry->uses.fetch_add(1, std::memory_order_relaxed) + 1 == kMeasureAfterUses)
     measure(*entry, key);
+  if (!fftw_memory_available(key.points, FftwStage::executing)) return nullptr;
   return entry->best.load(std::memory_order_acquire);
 }
 
