@@ -34,7 +34,7 @@ struct PlanEntry {
 /// insert, so lookups never wait for a plan being measured.
 struct Registry {
   std::mutex planner_mutex;
-  bool wisdom_imported = false;  // guarded by planner_mutex
+  bool planner_ready = false;  // guarded by planner_mutex
   std::shared_mutex map_mutex;
   std::map<PlanKey, std::unique_ptr<PlanEntry>> entries;  // guarded by map_mutex
 
@@ -61,9 +61,9 @@ PlanEntry* find_or_make(const PlanKey& key, fftw_complex* data) {
   std::lock_guard planner(cache.planner_mutex);
   // Another thread may have planned this key while we waited for the planner.
   if (PlanEntry* entry = cache.find(key)) return entry;
-  if (!cache.wisdom_imported) {
-    import_wisdom();
-    cache.wisdom_imported = true;
+  if (!cache.planner_ready) {
+    prepare_planner();
+    cache.planner_ready = true;
   }
   if (!fftw_memory_available(key.points, FftwStage::planning)) return nullptr;
   PlannerPolicy policy = planner_policy();
