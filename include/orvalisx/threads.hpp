@@ -2,6 +2,8 @@
 #ifndef ORVALISX_THREADS_HPP_
 #define ORVALISX_THREADS_HPP_
 
+#include <cstddef>
+
 #include "orvalisx/export.hpp"
 #include "orvalisx/types.hpp"
 
@@ -49,6 +51,13 @@ ORVALISX_API Long thread_max_threads();
 /// constructor calls set_thread_max_threads(n) and the destructor puts back
 /// the limit the thread had before, so that scopes nest. Make and destroy it
 /// on the same thread.
+/// Frees the working memory the sorts on the worker pool keep for the next
+/// ones (the largest blocks given back since the last release, at most five:
+/// see the README's SortX table); the next large sort makes its own afresh.
+ORVALISX_API void release_working_memory();
+/// The bytes of working memory the sorts keep now (0 after release_working_memory).
+ORVALISX_API std::size_t kept_working_memory();
+
 class ORVALISX_API ScopedThreadMaxThreads {
  public:
   /// Sets the calling thread's limit to n, as set_thread_max_threads does

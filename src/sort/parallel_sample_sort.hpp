@@ -16,7 +16,6 @@
 
 #include <hwy/contrib/sort/vqsort.h>
 #include <oneapi/tbb/task_arena.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +31,7 @@
 #include "frame/work_array.hpp"
 #include "frame/worker_pool.hpp"
 #include "orvalisx/error.hpp"
+#include "sort/parallel_working_store.hpp"
 #include "sort/word_layout.hpp"
 
 namespace orvalisx::detail::sort {
@@ -46,37 +46,6 @@ inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 18;
 /// Whether a sort of n keys runs on the worker pool.
 inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && usable_pool_threads() > 1; }
 
-/// Working memory of the given size; from kHugeFrom bytes aligned to 2 MiB
-/// and marked for huge pages: a call touches all of it once, and huge pages
-/// make that a few hundred page faults instead of one per 4 KiB. Exhausted
-/// memory raises 7.
-class HugePages {
- public:
-  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
-  static constexpr std::size_t kHugeFrom = std::size_t{1} << 25;
-  HugePages() = default;
-  explicit HugePages(std::size_t bytes) : alignment_(bytes < kHugeFrom ? 64 : kHugePage) {
-    const std::size_t rounded = (bytes + alignment_ - 1) / alignment_ * alignment_;
-    data_ = ::operator new (rounded, std::align_val_t{alignment_}, std::nothrow);
-    if (data_ == nullptr) raise_error(err::out_of_memory);
-    if (alignment_ == kHugePage) ::madvise(data_, rounded, MADV_HUGEPAGE);  // advice only
-  }
-  HugePages(HugePages&& other) noexcept { *this = std::move(other); }
-  HugePages& operator=(HugePages&& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(alignment_, other.alignment_);
-    return *this;
-  }
-  ~HugePages() {
-    if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignment_});
-  }
-  void* get() const { return data_; }
-
- private:
-  std::size_t alignment_ = 64;
-  void* data_ = nullptr;
-};
-
 /// The working storage of sample sorts of up to n words of at most
 /// kWordBytes bytes, for the given number of threads.
 class SampleSortWork {
@@ -90,8 +59,8 @@ class SampleSortWork {
     blocks_ = std::clamp<std::size_t>(n / 8192, 1, std::size_t(threads) * 4);
     open_buckets_ = std::clamp<std::size_t>(n / kBucketTarget, std::size_t(threads) * 8, kMaxOpenBuckets);
     samples_ = open_buckets_ * kOversampling;
-    words_ = HugePages(n * word_bytes);
-    bucket_ids_ = HugePages(n * sizeof(std::uint16_t));
+    words_ = WorkingBlock(n * word_bytes);
+    bucket_ids_ = WorkingBlock(n * sizeof(std::uint16_t));
     if (zero_ties) zero_signs_ = uninitialized_buffer<unsigned char>(n);
     sample_words_ = uninitialized_buffer<unsigned char>(samples_ * word_bytes);
     sample_positions_ = uninitialized_buffer<std::size_t>(samples_);
@@ -118,7 +87,7 @@ class SampleSortWork {
 
   std::size_t n_, blocks_, open_buckets_, samples_;
   int threads_;
-  HugePages words_, bucket_ids_;
+  WorkingBlock words_, bucket_ids_;
   std::unique_ptr<unsigned char[]> zero_signs_, sample_words_, splitters_;
   std::unique_ptr<std::size_t[]> sample_positions_;
   std::unique_ptr<std::uint32_t[]> sample_stretch_, counts_, bucket_begin_, block_nans_;
@@ -183,10 +152,10 @@ void sample_sort(SampleSortWork& work, const Source& source) {
   };
 
   run_on_pool(work.threads_, [&] {
-    // The fresh working memory's pages faulted in first, in order and in
+    // Fresh working memory's pages faulted in first, in order and in
     // parallel: faulting them in the passes' scattered order costs more than the passes.
-    touch_pages(out, n * sizeof(Word));
-    touch_pages(work.bucket_ids_.get(), n * sizeof(std::uint16_t));
+    if (work.words_.fresh()) touch_pages(out, n * sizeof(Word));
+    if (work.bucket_ids_.fresh()) touch_pages(work.bucket_ids_.get(), n * sizeof(std::uint16_t));
 
     // Pass 1 (with NaN stretches only): each block's NaNs, so that each word
     // knows its stretch, and the stretch of each sample position in it.

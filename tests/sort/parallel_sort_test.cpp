@@ -20,6 +20,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
 namespace {
@@ -310,6 +311,49 @@ int process_threads() {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
   return -1;
+}
+
+/// The allocations call() makes on this thread.
+template <class Call>
+long allocations_of(Call call) {
+  constexpr long kMany = 1 << 30;
+  testing::set_allocations_before_failure(kMany);
+  call();
+  const long made = kMany - testing::allocations_before_failure();
+  testing::set_allocations_before_failure(-1);
+  return made;
+}
+
+TEST(ParallelSortPool, WorkingMemoryIsKeptForTheNextSortsUntilGivenBack) {
+  release_working_memory();
+  ScopedThreadMaxThreads four(4);
+  SortX s;
+  s.InitNew();
+  const std::vector<Double> first = make_input<Double>(Pattern::Random, kLarge, 61);
+  const std::vector<Double> second = make_input<Double>(Pattern::NanDense, kLarge, 62);
+  std::vector<Double> sorted = first;
+  const long fresh = allocations_of([&] { vector_sort(s, sorted); });
+  // The words and the bucket numbers are kept.
+  const std::size_t kept = kept_working_memory();
+  EXPECT_GE(kept, kLarge * (sizeof(std::uint64_t) * 2 + sizeof(std::uint16_t)));
+  // The next sort of that size takes them instead of fresh memory, and what
+  // they held from the first does not show in its result.
+  sorted = second;
+  const long reused = allocations_of([&] { vector_sort(s, sorted); });
+  EXPECT_LE(reused + 2, fresh);
+  EXPECT_TRUE(same_bits(sorted, expected_vector(second, false)));
+  EXPECT_EQ(kept_working_memory(), kept);
+  // A column sort keeps its own blocks beside them, at most five in all.
+  std::vector<Long> table(2 * (kLarge + 1));
+  std::iota(table.rbegin(), table.rend(), 0);
+  s.ColumnSort_Long(std::span(table), Long(kLarge), 2, 0);
+  EXPECT_GT(kept_working_memory(), kept);
+  release_working_memory();
+  EXPECT_EQ(kept_working_memory(), 0u);
+  sorted = first;
+  EXPECT_EQ(allocations_of([&] { vector_sort(s, sorted); }), reused + 2)
+      << "the two blocks made afresh once given back";
+  release_working_memory();
 }
 
 enum class Large { Vector, Column };
