@@ -31,16 +31,22 @@ rlim_t address_space_used() {
 
 enum class Call { FFT, IFFT, CFFT, ICFFT };
 
+/// What the limit leaves a transform: its memory, too little, or an amount
+/// where the outcome depends on what the allocator kept from earlier calls.
+enum class Room { enough, too_little, either };
+
 struct Case {
   Call call;
   Long points;
   Long threads;
-  int headroom_mb;  // address space left beside what the process uses
-  bool fits;        // whether the transform's memory can be had there
+  int headroom_mb;       // address space left beside what the process uses
+  Room room;             // whether the transform's memory can be had there
+  int calls_before = 0;  // calls of the same transform before the limit, which make its plan
+  const char* policy = "wisdom";
 };
 
 /// In a child: the transform of c under the limit; exits 0 when it either
-/// succeeded (as c.fits says) or failed with realft's -4 or error 7 and the
+/// succeeded (as c.room allows) or failed with realft's -4 or error 7 and the
 /// data exactly as it was.
 [[noreturn]] void exit_after_transform_under_limit(const Case& c) {
   std::mt19937_64 rng(3);
@@ -48,11 +54,16 @@ struct Case {
   std::vector<Double> input(2 * static_cast<std::size_t>(c.points));
   for (Double& x : input) x = uniform(rng);
   std::vector<Double> data = input;
+  ::setenv("ORVALISX_FFT_PLANNER", c.policy, 1);
   FFTX fft;
   fft.InitNew();
   Double warm[4] = {1, 0, 0, 0};
   require(fft.FFT(warm[0], 2) == 0, 10, "the library does not load");  // libkestrum opened before the limit
   set_max_threads(c.threads);
+  for (int call = 0; call < c.calls_before; ++call) {
+    std::vector<Double> planned = input;
+    require(fft.FFT(std::span(planned), c.points) == 0, 16, "a transform before the limit failed");
+  }
   const rlim_t most = address_space_used() + static_cast<rlim_t>(c.headroom_mb) * (1 << 20);
   const rlimit limit{most, RLIM_INFINITY};
   require(::setrlimit(RLIMIT_AS, &limit) == 0, 11, "setrlimit failed");
@@ -79,7 +90,7 @@ struct Case {
     require(e.number() == err::out_of_memory, 12, e.what());
     status = 1000 + e.number();
   }
-  if (c.fits) {
+  if (c.room == Room::enough || (c.room == Room::either && status == 0)) {
     require(status == 0, 13, "a transform that fits failed");
   } else {
     require(status == KESTRUM_REALFT_NO_PLAN || status == 1000 + err::out_of_memory, 14, "no -4 nor error 7");
@@ -95,11 +106,22 @@ TEST(FftwMemoryRefused, TransformsFailWithTheirNumbersAndLeaveTheData) {
 #endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   const Case cases[] = {
-      {Call::FFT, 4194301, 1, 64, false},  // a prime: Bluestein's tables, several times the data
-      {Call::IFFT, 1000003, 1, 16, false}, {Call::FFT, 1 << 22, 3, 40, false},  // threaded plans on the pool
-      {Call::CFFT, 1 << 21, 3, 40, false},  // the pool's split transform and its working array
-      {Call::ICFFT, 999983, 1, 24, false}, {Call::FFT, 4194301, 1, 1400, true},  // room enough: it runs
-      {Call::CFFT, 1 << 21, 3, 600, true},
+      // A prime: Bluestein's tables take several times the data.
+      {Call::FFT, 4194301, 1, 64, Room::too_little},
+      {Call::IFFT, 1000003, 1, 16, Room::too_little},
+      {Call::ICFFT, 999983, 1, 24, Room::too_little},
+      // More than twice the data, less than its tables take.
+      {Call::FFT, 4194301, 1, 180, Room::too_little},
+      // Planned before the limit: the buffers of its run are refused.
+      {Call::FFT, 4194301, 1, 64, Room::too_little, 1},
+      // The 16th call of a length under the measure policy would measure a plan: no room for that.
+      {Call::FFT, 1000003, 1, 40, Room::either, 15, "measure"},
+      // Threaded plans on the pool, and the pool's split transform with its working array.
+      {Call::FFT, 1 << 22, 3, 40, Room::too_little},
+      {Call::CFFT, 1 << 21, 3, 40, Room::too_little},
+      // Room enough: they run.
+      {Call::FFT, 4194301, 1, 1400, Room::enough},
+      {Call::CFFT, 1 << 21, 3, 600, Room::enough},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.call) << " of " << c.points << " points on " << c.threads
