@@ -64,6 +64,7 @@ KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
    device such as /dev/zero or /dev/stdin, or a directory is never read. A
    file that cannot be used changes nothing: every length runs as without it.
    A host says so to its user; Kestrum writes nothing. */
+#define KESTRUM_WISDOM_MAX_BYTES (64L << 20) /* the largest wisdom file read */
 #define KESTRUM_WISDOM_NOT_READ 0      /* no transform yet, no file named, or the estimate policy */
 #define KESTRUM_WISDOM_IMPORTED 1      /* FFTW took the file's wisdom */
 #define KESTRUM_WISDOM_UNREADABLE (-1) /* missing, not a regular file, unreadable, or larger than 64 MiB */

@@ -40,7 +40,7 @@ namespace {
 
 std::atomic<int32_t> wisdom_file_status{KESTRUM_WISDOM_NOT_READ};
 
-/// The text of the regular file at path, of at most kMaxWisdomBytes; nullopt
+/// The text of the regular file at path, of at most KESTRUM_WISDOM_MAX_BYTES; nullopt
 /// for anything else, or when it cannot be read. Opened without blocking, so
 /// that a FIFO with no writer is refused at once rather than waited for.
 std::optional<std::string> regular_file_text(const char* path) {
@@ -48,13 +48,13 @@ std::optional<std::string> regular_file_text(const char* path) {
   if (fd < 0) return std::nullopt;
   std::optional<std::string> text;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxWisdomBytes) {
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= KESTRUM_WISDOM_MAX_BYTES) {
     text.emplace();
     char chunk[4096];
     for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 ||
-          text->size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(kMaxWisdomBytes)) {
+          text->size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(KESTRUM_WISDOM_MAX_BYTES)) {
         text.reset();
         break;
       }

@@ -12,14 +12,12 @@ namespace kestrum {
 /// threads initialised (init_threads), then, unless the policy is estimate,
 /// FFTW's system wisdom and the file named by ORVALISX_FFTW_WISDOM imported.
 /// The file is read only when it is a regular file of at most
-/// kMaxWisdomBytes (a FIFO would block, /dev/zero never end, /dev/stdin take
+/// KESTRUM_WISDOM_MAX_BYTES (a FIFO would block, /dev/zero never end, /dev/stdin take
 /// the host's input); a file that is missing, unreadable, anything else, or
 /// refused by FFTW changes nothing (FFTW keeps its wisdom as it was), and
 /// wisdom_file() tells which it was. Call with FFTW's planner serialised,
 /// once per process.
 void prepare_planner();
-
-inline constexpr long kMaxWisdomBytes = 64L << 20;
 
 /// What became of the file named by ORVALISX_FFTW_WISDOM: a KESTRUM_WISDOM_*
 /// status (kestrum.h), KESTRUM_WISDOM_NOT_READ before prepare_planner.

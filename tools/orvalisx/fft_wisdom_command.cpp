@@ -20,6 +20,7 @@
 
 #include "command_line.hpp"
 #include "frame/replace_file.hpp"
+#include "kestrum.h"
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
 #include "output.hpp"
@@ -137,7 +138,7 @@ void make_wisdom(const WisdomOptions& options, Streams& streams) {
 }
 
 /// Why the file at path cannot be read as wisdom (a regular file of at most
-/// 64 MiB, as Kestrum reads it); nullopt when it can.
+/// KESTRUM_WISDOM_MAX_BYTES, as Kestrum reads it); nullopt when it can.
 std::optional<std::string> unreadable_because(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::string(std::strerror(errno));
@@ -147,7 +148,7 @@ std::optional<std::string> unreadable_because(const std::string& path) {
     reason = std::strerror(errno);
   else if (!S_ISREG(status.st_mode))
     reason = S_ISDIR(status.st_mode) ? "a directory" : "not a regular file";
-  else if (status.st_size > (off_t{64} << 20))
+  else if (status.st_size > KESTRUM_WISDOM_MAX_BYTES)
     reason = "larger than 64 MiB";
   ::close(fd);
   return reason;
