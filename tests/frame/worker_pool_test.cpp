@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fft/pooled_transform.hpp"
@@ -18,9 +20,18 @@
 namespace orvalisx {
 namespace {
 
+/// The threads of this process, from /proc.
+int process_threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
 /// In a child allowed two cores: sorts and a transform on the pool with a
-/// setting of threads; exits 0 when nothing reached standard error, 3 (with
-/// what did) otherwise.
+/// setting of threads; exits 0 when the pool ran on both cores (one worker
+/// beside the caller) and nothing reached standard error, 3 (with what did)
+/// when something did, 4 when the pool had another count of threads.
 [[noreturn]] void exit_after_pool_calls_on_two_cores(Long threads) {
   cpu_set_t mask;
   if (::sched_getaffinity(0, sizeof mask, &mask) != 0) std::_Exit(90);
@@ -49,13 +60,14 @@ namespace {
 
   std::fflush(stderr);
   ::dup2(host_stderr, 2);
+  if (process_threads() != 2) std::_Exit(4);
   if (::lseek(::fileno(captured), 0, SEEK_END) == 0) std::_Exit(0);
   std::rewind(captured);
   for (int c; (c = std::fgetc(captured)) != EOF;) std::fputc(c, stderr);
   std::_Exit(3);
 }
 
-TEST(WorkerPool, WritesNothingOnStandardErrorWhenTheSettingExceedsTheCores) {
+TEST(WorkerPool, RunsOneThreadPerAllowedCoreAndWritesNothingWhenTheSettingExceedsThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: oneTBB reads the cores once
   for (Long threads : {2, 8, 256})
     EXPECT_EXIT(exit_after_pool_calls_on_two_cores(threads), ::testing::ExitedWithCode(0), "") << threads;

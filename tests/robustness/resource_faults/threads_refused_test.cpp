@@ -1,10 +1,12 @@
 // The pool allowed but threads refused (RLIMIT_NPROC, as under a container's pids limit): every call
 // completes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -92,7 +94,10 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   require(process_threads() == 1, 20, "one thread started threads");
   testing::refuse_threads_beyond(extra);
   set_max_threads(threads);
+  std::FILE* captured = std::tmpfile();  // the host's standard error, where nothing may come
+  require(captured != nullptr && ::dup2(::fileno(captured), 2) >= 0, 92, "no file for standard error");
   const Results many = run_calls(values, points);
+  require(::lseek(::fileno(captured), 0, SEEK_END) == 0, 26, "the pool wrote on standard error");
   require(same_bits(many.sorted, one.sorted) && same_bits(many.c_sorted, one.sorted), 21,
           "vector sort bits differ");
   require(same_bits(many.table, one.table), 22, "column sort bits differ");
