@@ -31,9 +31,8 @@ rlim_t address_space_used() {
 
 enum class Call { FFT, IFFT, CFFT, ICFFT };
 
-/// What the limit leaves a transform: its memory, too little, or an amount
-/// where the outcome depends on what the allocator kept from earlier calls.
-enum class Room { enough, too_little, either };
+/// What the limit leaves a transform: its memory, or too little.
+enum class Room { enough, too_little };
 
 struct Case {
   Call call;
@@ -46,7 +45,7 @@ struct Case {
 };
 
 /// In a child: the transform of c under the limit; exits 0 when it either
-/// succeeded (as c.room allows) or failed with realft's -4 or error 7 and the
+/// succeeded (as c.room says) or failed with realft's -4 or error 7 and the
 /// data exactly as it was.
 [[noreturn]] void exit_after_transform_under_limit(const Case& c) {
   std::mt19937_64 rng(3);
@@ -90,7 +89,7 @@ struct Case {
     require(e.number() == err::out_of_memory, 12, e.what());
     status = 1000 + e.number();
   }
-  if (c.room == Room::enough || (c.room == Room::either && status == 0)) {
+  if (c.room == Room::enough) {
     require(status == 0, 13, "a transform that fits failed");
   } else {
     require(status == KESTRUM_REALFT_NO_PLAN || status == 1000 + err::out_of_memory, 14, "no -4 nor error 7");
@@ -114,8 +113,8 @@ TEST(FftwMemoryRefused, TransformsFailWithTheirNumbersAndLeaveTheData) {
       {Call::FFT, 4194301, 1, 180, Room::too_little},
       // Planned before the limit: the buffers of its run are refused.
       {Call::FFT, 4194301, 1, 64, Room::too_little, 1},
-      // The 16th call of a length under the measure policy would measure a plan: no room for that.
-      {Call::FFT, 1000003, 1, 40, Room::either, 15, "measure"},
+      // The 16th call of a length under the measure policy would measure a plan: no room for it.
+      {Call::FFT, 4194301, 1, 40, Room::too_little, 15, "measure"},
       // Threaded plans on the pool, and the pool's split transform with its working array.
       {Call::FFT, 1 << 22, 3, 40, Room::too_little},
       {Call::CFFT, 1 << 21, 3, 40, Room::too_little},
