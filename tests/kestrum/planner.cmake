@@ -20,6 +20,7 @@ function(add_planner_test name suite policy wisdom)
   set_tests_properties(FftPlanner.${name} PROPERTIES TIMEOUT 120 ENVIRONMENT
     "ORVALISX_FFT_PLANNER=${policy};ORVALISX_FFTW_WISDOM=${wisdom};KESTRUM_WISDOM_EXPECTED=${ARGN}")
 endfunction()
+add_planner_test(NoWisdomFileNamed PlannerBadWisdom wisdom "" 0)
 add_planner_test(MissingWisdomFile PlannerBadWisdom wisdom ${planner_dir}/absent.wisdom -1)
 add_planner_test(WisdomFileIsADirectory PlannerBadWisdom wisdom ${planner_dir} -1)
 add_planner_test(WisdomFileIsAFifo PlannerBadWisdom wisdom ${planner_dir}/fifo.wisdom -1)
