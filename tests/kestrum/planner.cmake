@@ -39,11 +39,17 @@ if(TARGET orvalisx_cli)
                        PROPERTIES FIXTURES_REQUIRED fft_wisdom)
 endif()
 
-# fft-wisdom and ORVALISX_FFTW_WISDOM from the shell.
+# fft-wisdom and ORVALISX_FFTW_WISDOM from the shell, under pytest: Debian's Python where there is one (it has
+# python3-pytest from scripts/install-deps), as the Python module's tests use, also in builds without the module.
 if(TARGET orvalisx_cli)
-  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  if(EXISTS /usr/bin/python3)
+    set(wisdom_cases_python /usr/bin/python3)
+  else()
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+    set(wisdom_cases_python ${Python3_EXECUTABLE})
+  endif()
   add_test(NAME FftPlanner.WisdomFiles
-           COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_LIST_DIR}/wisdom_file_cases.py)
+           COMMAND ${wisdom_cases_python} -m pytest -q -p no:cacheprovider ${CMAKE_CURRENT_LIST_DIR}/wisdom_file_cases.py)
   set_tests_properties(FftPlanner.WisdomFiles PROPERTIES ENVIRONMENT "ORVALISX_PROGRAM=$<TARGET_FILE:orvalisx_cli>"
                        TIMEOUT 600)
 endif()
