@@ -37,7 +37,8 @@ int process_threads() {
   if (::sched_getaffinity(0, sizeof mask, &mask) != 0) std::_Exit(90);
   cpu_set_t two;
   CPU_ZERO(&two);
-  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+  int kept = 0;  // two cores, or the one a single-core machine has
+  for (int cpu = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
     if (CPU_ISSET(cpu, &mask)) CPU_SET(cpu, &two), ++kept;
   if (::sched_setaffinity(0, sizeof two, &two) != 0) std::_Exit(91);
   std::FILE* captured = std::tmpfile();
@@ -60,7 +61,7 @@ int process_threads() {
 
   std::fflush(stderr);
   ::dup2(host_stderr, 2);
-  if (process_threads() != 2) std::_Exit(4);
+  if (process_threads() != kept) std::_Exit(4);
   if (::lseek(::fileno(captured), 0, SEEK_END) == 0) std::_Exit(0);
   std::rewind(captured);
   for (int c; (c = std::fgetc(captured)) != EOF;) std::fputc(c, stderr);

@@ -1,6 +1,7 @@
 // The pool allowed but threads refused (RLIMIT_NPROC, as under a container's pids limit): every call
 // completes.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,8 +106,12 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   for (auto [a, b] : {std::pair{&many.spectrum, &one.spectrum}, std::pair{&many.real, &one.real},
                       std::pair{&many.imaginary, &one.imaginary}})
     require(exact ? same_bits(*a, *b) : agree_to_rounding(*a, *b), 23, "transforms differ");
-  require(process_threads() <= 1 + extra, 24, "more threads than could be started");
-  require(process_threads() == 1 + extra || !testing::can_change_user(), 25,
+  // The pool runs one thread per allowed core at most, the caller's included.
+  cpu_set_t mask;
+  require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
+  const int most = std::min(1 + extra, CPU_COUNT(&mask));
+  require(process_threads() <= most, 24, "more threads than could be started");
+  require(process_threads() == most || !testing::can_change_user(), 25,
           "the pool left startable threads unused");
   std::_Exit(0);
 }
