@@ -113,8 +113,9 @@ TEST(FftwMemoryRefused, TransformsFailWithTheirNumbersAndLeaveTheData) {
       {Call::FFT, 4194301, 1, 180, Room::too_little},
       // Planned before the limit: the buffers of its run are refused.
       {Call::FFT, 4194301, 1, 64, Room::too_little, 1},
-      // The 16th call of a length under the measure policy would measure a plan: no room for it.
-      {Call::FFT, 4194301, 1, 40, Room::too_little, 15, "measure"},
+      // The 16th call of a length under the measure policy would measure a plan: room for the data
+      // to measure on, not for what FFTW takes to measure.
+      {Call::FFT, 4194301, 1, 120, Room::too_little, 15, "measure"},
       // Threaded plans on the pool, and the pool's split transform with its working array.
       {Call::FFT, 1 << 22, 3, 40, Room::too_little},
       {Call::CFFT, 1 << 21, 3, 40, Room::too_little},
