@@ -356,6 +356,31 @@ TEST(ParallelSortPool, WorkingMemoryIsKeptForTheNextSortsUntilGivenBack) {
   release_working_memory();
 }
 
+TEST(ParallelSortPool, TheFiveLargestBlocksGivenBackAreKept) {
+  // Sizes that grow more than eightfold (and by 2 MiB more, the rounding of
+  // large blocks), so that no sort can take a block kept from an earlier
+  // one: each gives back two blocks of its own (16 and 2 bytes a key), six
+  // in all, and the store keeps the five largest.
+  release_working_memory();
+  ScopedThreadMaxThreads four(4);
+  SortX s;
+  s.InitNew();
+  auto kept_after_sort = [&](std::size_t n) {
+    std::vector<Double> keys = make_input<Double>(Pattern::Random, n, n);
+    EXPECT_EQ(vector_sort(s, keys).to_integer(), 1);
+    return kept_working_memory();
+  };
+  const std::size_t n1 = detail::sort::kParallelSortFrom, n2 = 8 * n1 + 64, n3 = 8 * n2 + (1 << 20);
+  const std::size_t one = kept_after_sort(n1);
+  EXPECT_EQ(one, 18 * n1);  // both blocks of the smallest sort, to the byte
+  const std::size_t two = kept_after_sort(n2);
+  const std::size_t three = kept_after_sort(n3);
+  release_working_memory();
+  const std::size_t largest = kept_after_sort(n3);  // the two blocks of the largest sort alone
+  EXPECT_EQ(three, two - 2 * n1 + largest) << "the smallest block (bucket numbers of the first sort) went";
+  release_working_memory();
+}
+
 enum class Large { Vector, Column };
 
 /// Runs sorts of a vector and a table of one key fewer than the threshold,
