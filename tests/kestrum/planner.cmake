@@ -25,6 +25,8 @@ add_planner_test(MissingWisdomFile PlannerBadWisdom wisdom ${planner_dir}/absent
 add_planner_test(WisdomFileIsADirectory PlannerBadWisdom wisdom ${planner_dir} -1)
 add_planner_test(WisdomFileIsAFifo PlannerBadWisdom wisdom ${planner_dir}/fifo.wisdom -1)
 add_planner_test(WisdomFileIsDevZero PlannerBadWisdom wisdom /dev/zero -1)
+# A regular file whose size says 0 and whose reading goes on for hundreds of GiB.
+add_planner_test(WisdomFileReadsPastTheBound PlannerBadWisdom wisdom /proc/self/pagemap -1)
 add_planner_test(RefusedWisdomFile PlannerBadWisdom wisdom ${planner_dir}/refused.wisdom -2)
 
 if(TARGET orvalisx_cli)
