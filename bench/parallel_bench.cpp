@@ -5,7 +5,9 @@
 // iteration (manual time): the copy of the input is left out. Peers that take
 // a thread count run inside a oneTBB arena of that many threads. FFTW's own
 // threaded plans are measured first, before Kestrum routes FFTW's threads to
-// oneTBB (which it does for the whole process at its first threaded plan).
+// oneTBB (which it does for the whole process at its first transform). The
+// measured peers leave their wisdom in the process: bench/scaling_table.sh
+// runs ours without wisdom in a process of its own.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <oneapi/tbb/parallel_sort.h>
@@ -219,43 +221,56 @@ void BM_Parallel_CFFT_kestrum_split_threads(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-constexpr int kLargeFft[] = {1 << 22, 1 << 24};
+// The README's scaling table: these lengths and sizes at these thread counts
+// (bench/scaling_table.sh runs every line of it and of the goals in one go).
+constexpr int kTableThreads[] = {1, 2, 4, 8};
+constexpr int kTableFft[] = {1 << 20, 1 << 22, 1 << 24};
+constexpr int kTableSort[] = {10'000'000, 100'000'000};
 
-void fftw_peer_args(benchmark::internal::Benchmark* b) {
-  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+void fftw_estimate_args(benchmark::internal::Benchmark* b) {
+  for (int n : kTableFft)
+    for (int threads : kTableThreads) b->Args({n, threads});
+}
+void fftw_measure_args(benchmark::internal::Benchmark* b) {
+  for (int n : kTableFft) b->Args({n, 1})->Args({n, 8});
 }
 void ours_fft_args(benchmark::internal::Benchmark* b) {
-  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
+  fftw_estimate_args(b);
   for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
 void ours_cfft_args(benchmark::internal::Benchmark* b) {
-  for (int n : kLargeFft) b->Args({n, 1})->Args({n, 8});
-  for (int log_n = 17; log_n <= 20; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+  fftw_estimate_args(b);
+  for (int log_n = 17; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
 void cfft_threshold_args(benchmark::internal::Benchmark* b) {
   for (int log_n = 17; log_n <= 22; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
 }
-void sort_threshold_args(benchmark::internal::Benchmark* b) {
+void ours_sort_args(benchmark::internal::Benchmark* b) {
+  for (int n : kTableSort)
+    for (int threads : kTableThreads) b->Args({n, threads});
   for (int log_n = 14; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+}
+void peer_sort_args(benchmark::internal::Benchmark* b) {
+  for (int n : kTableSort) b->Args({n, 4})->Args({n, 8});
+}
+void column_sort_args(benchmark::internal::Benchmark* b) {
+  for (int threads : kTableThreads) b->Args({10'000'000, threads});
+  b->Args({1 << 17, 8})->Args({1 << 17, 1});
 }
 
 }  // namespace
 
 // FFTW's own threads first (see above).
-BENCHMARK(BM_Parallel_FFT_fftw_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_peer_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_FFT_fftw_measure)->Apply(fftw_measure_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_estimate_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_measure_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_estimate_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parallel_VectorSort_Double_ours)
-    ->Args({100'000'000, 8})->Args({100'000'000, 1})->Apply(sort_threshold_args)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_VectorSort_Double_ours)->Apply(ours_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_tbb_parallel_sort)
-    ->Args({100'000'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Apply(peer_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_std_sort_par)
     ->Args({100'000'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parallel_ColumnSort_Double_ours)
-    ->Args({10'000'000, 8})->Args({10'000'000, 1})->Args({1 << 17, 8})->Args({1 << 17, 1})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_ColumnSort_Double_ours)->Apply(column_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -108,6 +108,11 @@ OX_API int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous);
  * otherwise. */
 OX_API int32_t ox_thread_max_threads(int32_t* result);
 
+/** Frees the working memory the sorts on the worker pool keep for the next
+ * ones (their largest blocks, at most five); the next large sort makes its
+ * own afresh. Returns 0. */
+OX_API int32_t ox_release_working_memory(void);
+
 /* ---------------------------------------------------------------- errors -- */
 
 /** The description of the last failure on this thread ("Overflow", "Subscript

@@ -77,6 +77,20 @@ class ORVALISX_API FFTX : public Control {
   Boolean window_welch_ = False;
 };
 
+/// What became of the FFTW wisdom file named by ORVALISX_FFTW_WISDOM, which
+/// the first transform of the process imports. A file that was not imported
+/// fails nothing: every length runs as without it, and the library tells no
+/// one; a host may tell its user.
+enum class WisdomFile : Long {
+  not_read = 0,     ///< no transform yet, no file named, or ORVALISX_FFT_PLANNER=estimate
+  imported = 1,     ///< FFTW took its wisdom
+  unreadable = -1,  ///< missing, not a regular file, no permission, or over 64 MiB
+  refused = -2,     ///< FFTW refused it: not wisdom, or made by another FFTW build
+};
+/// The fate of ORVALISX_FFTW_WISDOM's file so far; raises 53 when libkestrum
+/// cannot be opened.
+ORVALISX_API WisdomFile fft_wisdom_file();
+
 }  // namespace orvalisx
 
 #endif  // ORVALISX_FFTX_HPP_

@@ -2,6 +2,8 @@
 #ifndef ORVALISX_THREADS_HPP_
 #define ORVALISX_THREADS_HPP_
 
+#include <cstddef>
+
 #include "orvalisx/export.hpp"
 #include "orvalisx/types.hpp"
 
@@ -44,6 +46,13 @@ ORVALISX_API Long set_thread_max_threads(Long n);
 /// The most threads the calling thread's calls may use now: its own limit
 /// when one is in force, the process setting otherwise (1 to 256).
 ORVALISX_API Long thread_max_threads();
+
+/// Frees the working memory the sorts on the worker pool keep for the next
+/// ones (the largest blocks given back since the last release, at most five:
+/// see the README's SortX table); the next large sort makes its own afresh.
+ORVALISX_API void release_working_memory();
+/// The bytes of working memory the sorts keep now (0 after release_working_memory).
+ORVALISX_API std::size_t kept_working_memory();
 
 /// The calling thread's own limit for the lifetime of the object: the
 /// constructor calls set_thread_max_threads(n) and the destructor puts back

@@ -36,13 +36,19 @@ typedef struct kestrum_function {
    call and kept, so every later call gives the same bits. The environment
    variable ORVALISX_FFT_PLANNER, read at the first transform, chooses them:
    "wisdom" (the default; also any other value): FFTW's system wisdom and the
-   file named by ORVALISX_FFTW_WISDOM are imported at the first transform,
+   file named by ORVALISX_FFTW_WISDOM (a regular file only: see
+   realft_wisdom_file) are imported at the first transform,
    and a problem that wisdom holds a measured (or more patient) plan for is
    served by it; the others get FFTW_ESTIMATE plans. A missing or bad wisdom
    file is ignored. "estimate": no wisdom is imported and every plan is
    FFTW_ESTIMATE. "measure": as "wisdom", and the 16th call of an estimated
    length makes an FFTW_MEASURE plan (FFTW's time limit: about 2 s) that
-   serves it from then on; its results may differ in the last bits. */
+   serves it from then on; its results may differ in the last bits.
+   FFTW ends the process when its own memory runs out, so before a plan is
+   made or run, as much memory as FFTW may take for it is asked for and given
+   back (32 bytes a point for lengths whose prime factors are at most 13, 96
+   to plan and 48 to run for others, plus 2 MiB): where it cannot be had the
+   status is KESTRUM_REALFT_NO_PLAN and the data is untouched. */
 #define KESTRUM_REALFT_NEGATIVE_COUNT (-1) /* count < 0 (realft_split: points < 0) */
 #define KESTRUM_REALFT_ODD_COUNT (-2)      /* count is odd */
 #define KESTRUM_REALFT_BAD_DIRECTION (-3)  /* direction other than 2 or -2 */
@@ -51,6 +57,20 @@ typedef struct kestrum_function {
 #define KESTRUM_REALFT_BAD_THREADS (-6)    /* realft_threads, realft_split_threads: threads < 1 */
 #define KESTRUM_REALFT_NULL_DATA (-7)      /* a NULL array with points to transform (none: 0) */
 KESTRUM_API int32_t realft(double* data, int32_t count, int32_t direction);
+
+/* realft_wisdom_file: what became of the file named by ORVALISX_FFTW_WISDOM,
+   which the first transform of the process imports (before it, FFTW's
+   threads are initialised, so that wisdom made with threads is taken). The
+   file is read only when it is a regular file of at most 64 MiB: a FIFO, a
+   device such as /dev/zero or /dev/stdin, or a directory is never read. A
+   file that cannot be used changes nothing: every length runs as without it.
+   A host says so to its user; Kestrum writes nothing. */
+#define KESTRUM_WISDOM_MAX_BYTES (64L << 20) /* the largest wisdom file read */
+#define KESTRUM_WISDOM_NOT_READ 0      /* no transform yet, no file named, or the estimate policy */
+#define KESTRUM_WISDOM_IMPORTED 1      /* FFTW took the file's wisdom */
+#define KESTRUM_WISDOM_UNREADABLE (-1) /* missing, not a regular file, unreadable, or larger than 64 MiB */
+#define KESTRUM_WISDOM_REFUSED (-2)    /* FFTW refused it: not wisdom, or made by another FFTW build */
+KESTRUM_API int32_t realft_wisdom_file(void);
 
 /* realft_threads: realft's transform by an FFTW plan for threads threads
    (threads 1: realft itself), chosen by the same planner policy and kept in

@@ -44,7 +44,8 @@ void take_back() { take_up(); }
 // frames that next use it, which would otherwise be reported as races.
 [[gnu::noinline]] void take_back_frames() {
   constexpr std::size_t kDepth = std::size_t{1} << 13;
-  auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
+  auto* top =
+      static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
   for (char* word = top - kDepth; word < top; word += sizeof(std::int32_t)) __tsan_acquire(word);
 }
 #else
@@ -102,18 +103,19 @@ void run_items(void* (*work)(char*), char* jobdata, std::size_t elsize, int njob
   tbb_loop(work, jobdata, elsize, njobs, nullptr);
 }
 
+void init_threads() {
+  threads_ready = fftw_init_threads() != 0;
+  if (threads_ready) fftw_threads_set_callback(tbb_loop, nullptr);
+}
+
 void plan_with_threads(int32_t threads) {
-  if (threads > 1 && !threads_ready) {
-    fftw_init_threads();
-    fftw_threads_set_callback(tbb_loop, nullptr);
-    threads_ready = true;
-  }
   if (threads_ready) fftw_plan_with_nthreads(threads);
 }
 
 }  // namespace kestrum
 
-extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads) {
+extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction,
+                                              int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
   // One thread, nothing to do, or arguments realft refuses: realft itself answers.
   if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2) || data == nullptr)

@@ -7,9 +7,17 @@
 
 namespace kestrum {
 
-/// Makes FFTW's next plan one for threads threads. The first call with more
-/// than one initialises FFTW's threads and routes their work to oneTBB; until
-/// then FFTW's threads are never touched. Call with FFTW's planner serialised.
+/// Initialises FFTW's threads and routes their work to oneTBB; no thread is
+/// started. Call once, before anything else asks FFTW's planner for a plan
+/// or imports wisdom: a planner configured before fftw_init_threads lacks the
+/// threaded Cooley-Tukey solvers, so that its "threaded" plans run on one
+/// thread, and it refuses wisdom made with threads. Plans for one thread are
+/// the same either way. Call with FFTW's planner serialised.
+void init_threads();
+
+/// Makes FFTW's next plan one for threads threads (after init_threads; one
+/// thread when FFTW's threads could not be initialised). Call with FFTW's
+/// planner serialised.
 void plan_with_threads(int32_t threads);
 
 /// work(jobdata + elsize * i) for i < njobs as one oneTBB parallel loop in

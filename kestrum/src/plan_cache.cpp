@@ -10,6 +10,7 @@
 #include <new>
 #include <shared_mutex>
 
+#include "fftw_memory.hpp"
 #include "planner.hpp"
 
 namespace kestrum {
@@ -33,7 +34,7 @@ struct PlanEntry {
 /// insert, so lookups never wait for a plan being measured.
 struct Registry {
   std::mutex planner_mutex;
-  bool wisdom_imported = false;  // guarded by planner_mutex
+  bool planner_ready = false;  // guarded by planner_mutex
   std::shared_mutex map_mutex;
   std::map<PlanKey, std::unique_ptr<PlanEntry>> entries;  // guarded by map_mutex
 
@@ -60,10 +61,11 @@ PlanEntry* find_or_make(const PlanKey& key, fftw_complex* data) {
   std::lock_guard planner(cache.planner_mutex);
   // Another thread may have planned this key while we waited for the planner.
   if (PlanEntry* entry = cache.find(key)) return entry;
-  if (!cache.wisdom_imported) {
-    import_wisdom();
-    cache.wisdom_imported = true;
+  if (!cache.planner_ready) {
+    prepare_planner();
+    cache.planner_ready = true;
   }
+  if (!fftw_memory_available(key.points, FftwStage::planning)) return nullptr;
   PlannerPolicy policy = planner_policy();
   fftw_plan plan = nullptr;
   if (policy != PlannerPolicy::estimate) plan = make_plan(key, data, FFTW_WISDOM_ONLY | FFTW_MEASURE);
@@ -122,7 +124,7 @@ class AlignedScratch {
 /// estimated plan simply stays.
 void measure(PlanEntry& entry, const PlanKey& key) {
   AlignedScratch scratch(key.points, key.alignment);
-  if (scratch.data() == nullptr) return;
+  if (scratch.data() == nullptr || !fftw_memory_available(key.points, FftwStage::planning)) return;
   fftw_plan plan;
   {
     std::lock_guard planner(registry().planner_mutex);
@@ -163,6 +165,7 @@ fftw_plan plan_for(const PlanKey& key, fftw_complex* data) {
   if (entry->uses.load(std::memory_order_relaxed) < kMeasureAfterUses &&
       entry->uses.fetch_add(1, std::memory_order_relaxed) + 1 == kMeasureAfterUses)
     measure(*entry, key);
+  if (!fftw_memory_available(key.points, FftwStage::executing)) return nullptr;
   return entry->best.load(std::memory_order_acquire);
 }
 

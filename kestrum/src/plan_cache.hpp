@@ -19,15 +19,16 @@ PlannerPolicy planner_policy();
 
 /// What a plan is made for: a plan runs only on data of the alignment it was made for.
 struct PlanKey {
-  int32_t points;     // complex points, at least 1
-  int32_t direction;  // 2 forward, -2 inverse
-  int alignment;      // fftw_alignment_of the data
+  int32_t points;       // complex points, at least 1
+  int32_t direction;    // 2 forward, -2 inverse
+  int alignment;        // fftw_alignment_of the data
   int32_t threads = 1;  // FFTW's thread count for the plan (fft_threads.hpp)
   auto operator<=>(const PlanKey&) const = default;
 };
 
 /// The in-place plan to execute for key on data of key's alignment; nullptr
-/// when FFTW cannot plan it (or no memory). The first call of a key makes
+/// when FFTW cannot plan it, or when the memory FFTW may take to make or to
+/// run it cannot be had now (fftw_memory.hpp). The first call of a key makes
 /// its plan, from wisdom or estimated, neither of which reads or writes
 /// data; every later call gets the same plan, except under the measure
 /// policy, where one FFTW_MEASURE plan, made on scratch memory, replaces an

@@ -1,10 +1,19 @@
 // The planner policy from the environment, the wisdom files, and FFTW's planner calls.
 #include "planner.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "fft_threads.hpp"
+#include "kestrum.h"
 
 namespace kestrum {
 
@@ -27,12 +36,55 @@ PlannerPolicy planner_policy() {
   return policy;
 }
 
-void import_wisdom() {
+namespace {
+
+std::atomic<int32_t> wisdom_file_status{KESTRUM_WISDOM_NOT_READ};
+
+/// The text of the regular file at path, of at most KESTRUM_WISDOM_MAX_BYTES; nullopt
+/// for anything else, or when it cannot be read. Opened without blocking, so
+/// that a FIFO with no writer is refused at once rather than waited for.
+std::optional<std::string> regular_file_text(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= KESTRUM_WISDOM_MAX_BYTES) {
+    text.emplace();
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 ||
+          text->size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(KESTRUM_WISDOM_MAX_BYTES)) {
+        text.reset();
+        break;
+      }
+      text->append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+/// Imports the file named by ORVALISX_FFTW_WISDOM, if any, and says how it went.
+int32_t import_wisdom_file() {
+  const char* file = std::getenv("ORVALISX_FFTW_WISDOM");
+  if (file == nullptr || *file == '\0') return KESTRUM_WISDOM_NOT_READ;
+  std::optional<std::string> text = regular_file_text(file);
+  if (!text) return KESTRUM_WISDOM_UNREADABLE;
+  return fftw_import_wisdom_from_string(text->c_str()) != 0 ? KESTRUM_WISDOM_IMPORTED
+                                                            : KESTRUM_WISDOM_REFUSED;
+}
+
+}  // namespace
+
+void prepare_planner() {
+  init_threads();
   if (planner_policy() == PlannerPolicy::estimate) return;
   fftw_import_system_wisdom();
-  const char* file = std::getenv("ORVALISX_FFTW_WISDOM");
-  if (file != nullptr && *file != '\0') fftw_import_wisdom_from_filename(file);
+  wisdom_file_status.store(import_wisdom_file(), std::memory_order_release);
 }
+
+int32_t wisdom_file() { return wisdom_file_status.load(std::memory_order_acquire); }
 
 fftw_plan make_plan(const PlanKey& key, fftw_complex* data, unsigned flags) {
   plan_with_threads(key.threads);
@@ -40,3 +92,5 @@ fftw_plan make_plan(const PlanKey& key, fftw_complex* data, unsigned flags) {
 }
 
 }  // namespace kestrum
+
+extern "C" KESTRUM_API int32_t realft_wisdom_file(void) { return kestrum::wisdom_file(); }

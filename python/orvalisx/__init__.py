@@ -41,6 +41,7 @@ from ._orvalisx import (
     interpolate,
     last_fit_iterations,
     max_threads,
+    release_working_memory,
     set_max_threads,
     tables_row_major,
 )
@@ -57,7 +58,7 @@ from .workers import get_workers, set_workers
 __all__ = [
     "Error", "Control", "EncryptX", "FFTX", "KalmanFtX", "LeastSqX", "PropertyBag", "RootX", "SigProcX",
     "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
-    "set_max_threads", "tables_row_major",
+    "release_working_memory", "set_max_threads", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
     "interpolate", "Spline",
     "fft", "ifft", "rfft", "irfft", "hfft", "ihfft", "fftfreq", "rfftfreq",

@@ -198,6 +198,9 @@ void bind_frame(py::module_& m) {
         "The most threads the calling thread's calls may use now: its own limit, or the process setting.");
   m.def("_quiet_container", &quiet_container,
         "A StandaloneContainer that records no change notices, for the functional layer's own controls.");
+  m.def("release_working_memory", &release_working_memory,
+        "Frees the working memory the sorts on the worker pool keep for the next ones (their largest "
+        "blocks, at most five); the next large sort makes its own afresh.");
   m.def("tables_row_major", &tables_row_major,
         "Whether the calling thread's layout switch (is_c_code) is exactly True, so that 2-D arrays are "
         "row-major.");

@@ -1,8 +1,9 @@
 // The C entry points of the thread setting.
+#include "orvalisx/threads.hpp"
+
 #include <orvalisx.h>
 
 #include "capi/call.hpp"
-#include "orvalisx/threads.hpp"
 
 using orvalisx::detail::capi::c_call;
 using orvalisx::detail::capi::set_result;
@@ -21,4 +22,8 @@ extern "C" int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous) {
 
 extern "C" int32_t ox_thread_max_threads(int32_t* result) {
   return c_call([&] { set_result(result, orvalisx::thread_max_threads()); });
+}
+
+extern "C" int32_t ox_release_working_memory(void) {
+  return c_call([] { orvalisx::release_working_memory(); });
 }

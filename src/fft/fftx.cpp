@@ -43,8 +43,8 @@ Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {
 /// CFFT's and ICFFT's steps on a working array: the two caller arrays
 /// interleaved into count = 2n elements (windowed when asked), transformed,
 /// and stored back (divided by n when scaled). Returns realft's status.
-int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, bool windowed, int32_t direction,
-                              bool scaled) {
+int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, bool windowed,
+                              int32_t direction, bool scaled) {
   Long count = element_count(n);
   detail::fft::Interleaved t(count);
   cpointer_double real, imaginary;
@@ -65,15 +65,16 @@ int32_t transform_interleaved(Double& Datareal, Double& Dataimaginary, Long n, b
 /// the arrays overlap, realft_split has no memory or plan (the working array
 /// then gives the member's own out-of-memory error or realft's status), or
 /// the library has no realft_split.
-std::optional<int32_t> transform_caller_arrays(Double& Datareal, Double& Dataimaginary, Long n, int32_t direction,
-                                               bool scaled) {
+std::optional<int32_t> transform_caller_arrays(Double& Datareal, Double& Dataimaginary, Long n,
+                                               int32_t direction, bool scaled) {
   cpointer_double real_view, imaginary_view;
   real_view.setpointer(Datareal);
   imaginary_view.setpointer(Dataimaginary);
   Double* real = real_view.range(0, n);
   Double* imaginary = imaginary_view.range(0, n);
   std::optional<int32_t> status = detail::fft::realft_split_pooled(real, imaginary, n, direction);
-  if (!status || *status == KESTRUM_REALFT_OVERLAPPING || *status == KESTRUM_REALFT_NO_PLAN) return std::nullopt;
+  if (!status || *status == KESTRUM_REALFT_OVERLAPPING || *status == KESTRUM_REALFT_NO_PLAN)
+    return std::nullopt;
   if (scaled) detail::fft::store_scaled(real, imaginary, 1, real, imaginary, n);
   return status;
 }
@@ -85,7 +86,8 @@ int32_t transform_split(Double& Datareal, Double& Dataimaginary, Long n, bool wi
                         bool scaled) {
   element_count(n);
   if (n > 0 && !windowed) {
-    if (std::optional<int32_t> status = transform_caller_arrays(Datareal, Dataimaginary, n, direction, scaled))
+    if (std::optional<int32_t> status =
+            transform_caller_arrays(Datareal, Dataimaginary, n, direction, scaled))
       return *status;
   }
   return transform_interleaved(Datareal, Dataimaginary, n, windowed, direction, scaled);
@@ -132,6 +134,10 @@ Long FFTX::ICFFT(Double& Datareal, Double& Dataimaginary, Long number_of_data) {
   });
 }
 
+WisdomFile fft_wisdom_file() {
+  return detail::run_member([] { return static_cast<WisdomFile>(detail::kestrum::realft_wisdom_file()); });
+}
+
 Long FFTX::FFT(std::span<Double> Data, Long number_of_data) {
   require_elements(Data.size(), 2 * std::int64_t{number_of_data});
   Double stand_in = 0.0;
@@ -148,8 +154,7 @@ Long FFTX::CFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Lon
   require_elements(Datareal.size(), number_of_data);
   require_elements(Dataimaginary.size(), number_of_data);
   Double real_stand_in = 0.0, imaginary_stand_in = 0.0;
-  return CFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in),
-              number_of_data);
+  return CFFT(first_of(Datareal, real_stand_in), first_of(Dataimaginary, imaginary_stand_in), number_of_data);
 }
 
 Long FFTX::ICFFT(std::span<Double> Datareal, std::span<Double> Dataimaginary, Long number_of_data) {

@@ -15,7 +15,7 @@ namespace {
 /// The threads a transform of points points may use: the setting from
 /// threshold points on, else 1.
 int threads_for(std::int32_t points, std::int32_t threshold) {
-  return points >= threshold ? pool_threads() : 1;
+  return points >= threshold ? usable_pool_threads() : 1;
 }
 
 /// Kestrum's threaded function(args..., threads) inside the worker pool's

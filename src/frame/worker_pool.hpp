@@ -39,8 +39,19 @@ int pool_threads();
 /// The cores the process's affinity mask allows (at least 1).
 int allowed_cores();
 
+/// The threads a parallel call on the calling thread uses: pool_threads(),
+/// but no more than the pool can run. The first time a call may use more
+/// than one, the pool's threads are started for good: oneTBB ends the
+/// process when it cannot start a thread it wants, so first as many threads
+/// as oneTBB may want (the cores it may use, less the caller's) are started
+/// by the library itself and ended again, and then oneTBB's workers are
+/// made at once. Where fewer could be started, oneTBB is limited for the
+/// whole process to the threads that could (tbb::global_control); where
+/// none could, this is 1 and every call runs on the calling thread.
+int usable_pool_threads();
+
 /// Runs work inside the pool's arena of the given concurrency (2 to
-/// kMaxPoolThreads), the pool's threads joining the parallel algorithms it
+/// usable_pool_threads()), the pool's threads joining the parallel algorithms it
 /// starts, and returns when all of that work is done. Inside, every thread's
 /// arena slot (tbb::this_task_arena::current_thread_index) is below threads.
 /// An exception thrown by work, on any thread, is rethrown here on the
@@ -80,7 +91,8 @@ inline void take_back() { take_up(); }
 /// which would otherwise be reported as racing with them.
 [[gnu::noinline]] inline void take_back_frames() {
   constexpr std::size_t kDepth = std::size_t{1} << 13;
-  auto* top = static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
+  auto* top =
+      static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
   for (char* word = top - kDepth; word < top; word += sizeof(std::int32_t)) __tsan_acquire(word);
 }
 #else
@@ -107,9 +119,7 @@ void run_apart(const Call& call) {
 template <class Body>
 void pool_for(std::size_t count, std::size_t grain, const Body& body) {
   FpHandOver fp_hand_over;
-  auto run_chunk = [&](std::size_t begin, std::size_t end) {
-    fp_hand_over.run([&] { body(begin, end); });
-  };
+  auto run_chunk = [&](std::size_t begin, std::size_t end) { fp_hand_over.run([&] { body(begin, end); }); };
 #if defined(__SANITIZE_THREAD__)
   // One task per slot of the arena, each taking chunks from a shared
   // counter: a chunk's bounds then come from memory the hand-over marks

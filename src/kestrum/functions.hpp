@@ -36,6 +36,13 @@ inline std::optional<int32_t> realft_split(double* real, double* imaginary, int3
   return function(real, imaginary, points, direction);
 }
 
+/// realft_wisdom_file's status, KESTRUM_WISDOM_NOT_READ when the library predates it.
+inline int32_t realft_wisdom_file() {
+  static Entry<decltype(::realft_wisdom_file)> entry("realft_wisdom_file");
+  auto* function = entry.find();
+  return function == nullptr ? KESTRUM_WISDOM_NOT_READ : function();
+}
+
 inline int32_t c_rootfind(const kestrum_function* f, double x1, double x2, double xacc, double* eval_x,
                           double* eval_y) {
   static Entry<decltype(::c_rootfind)> entry("c_rootfind");
@@ -60,9 +67,9 @@ inline int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, double*
   return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
 }
 
-inline int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef, int32_t* flags,
-                                   int32_t ncoef, double* eval_x, double* eval_y, double* basis, double* chisq,
-                                   const kestrum_function* model) {
+inline int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef,
+                                   int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
+                                   double* basis, double* chisq, const kestrum_function* model) {
   static Entry<decltype(::LS_FUNC3_POLYNOMIAL)> entry("LS_FUNC3_POLYNOMIAL");
   return call(entry, x, y, sig, npts, coef, flags, ncoef, eval_x, eval_y, basis, chisq, model);
 }

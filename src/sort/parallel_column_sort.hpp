@@ -1,4 +1,5 @@
-// The column sorts of large tables on the worker pool: the rows' order by the sample sort, then a parallel gather.
+// The column sorts of large tables on the worker pool: the rows' order by the sample sort, then a parallel
+// gather.
 #ifndef ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 #define ORVALISX_SRC_SORT_PARALLEL_COLUMN_SORT_HPP_
 
@@ -9,10 +10,10 @@
 #include <optional>
 #include <type_traits>
 
-#include "frame/work_array.hpp"
 #include "frame/worker_pool.hpp"
 #include "orvalisx/types.hpp"
 #include "sort/parallel_sample_sort.hpp"
+#include "sort/parallel_working_store.hpp"
 #include "sort/run_detection.hpp"
 #include "sort/word_layout.hpp"
 
@@ -24,19 +25,23 @@ namespace orvalisx::detail::sort {
 /// for the single-thread engine (too few rows, one thread, or a key column
 /// already in order, which that engine settles in one scan). Extra memory:
 /// the key column, 16 bytes of word per row (8 for Long, Integer and NaN-free
-/// Single keys) and a copy of the table, all made before the table is written.
+/// Single keys) and a copy of the table, all made before the table is written
+/// (and kept for the next sorts: parallel_working_store.hpp).
 template <class T, class Shape>
-std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size_t sort_col, bool descending) {
+std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size_t sort_col,
+                                         bool descending) {
   constexpr bool kReal = std::is_floating_point_v<T>;
   using Plain = WordLayout<T, false, true>;
   using Stretched = WordLayout<T, kReal, true>;
   const std::size_t rows = shape.rows, cols = shape.cols;
   if (!sorts_on_pool(rows)) return std::nullopt;
-  const int threads = pool_threads();
+  const int threads = usable_pool_threads();
   SampleSortWork work(rows, sizeof(typename Stretched::Word), false, threads);
-  std::unique_ptr<T[]> keys = uninitialized_buffer<T>(rows);
-  std::unique_ptr<T[]> copy = uninitialized_buffer<T>(rows * cols);
-  std::unique_ptr<std::uint32_t[]> source = uninitialized_buffer<std::uint32_t>(rows);
+  WorkingBlock key_block(rows * sizeof(T)), copy_block(rows * cols * sizeof(T)),
+      source_block(rows * sizeof(std::uint32_t));
+  T* keys = key_block.get<T>();
+  T* copy = copy_block.get<T>();
+  std::uint32_t* source = source_block.get<std::uint32_t>();
 
   auto on_rows = [&](auto body) {
     run_on_pool(threads, [&] {
@@ -46,7 +51,7 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
     });
   };
   on_rows([&](std::size_t r) { keys[r] = table[shape.offset(r, sort_col)]; });
-  if (find_run(keys.get(), rows).order != Order::Neither) return std::nullopt;
+  if (find_run(keys, rows).order != Order::Neither) return std::nullopt;
 
   // Output row j takes input row source[j].
   auto order_rows = [&]<class Layout>(Layout) {
@@ -57,18 +62,21 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
       }
       bool is_nan(std::size_t i) const { return keys[i] != keys[i]; }
     };
-    sample_sort<Layout>(work, Source{keys.get()});
+    sample_sort<Layout>(work, Source{keys});
     const auto* words = work.words<typename Layout::Word>();
     on_rows([&](std::size_t j) { source[j] = Layout::position_of(words[descending ? rows - 1 - j : j]); });
   };
-  if (any_nan(keys.get(), rows, threads)) order_rows(Stretched{});
-  else order_rows(Plain{});
+  if (any_nan(keys, rows, threads))
+    order_rows(Stretched{});
+  else
+    order_rows(Plain{});
 
   // The table copied, then gathered into its new order.
   if (shape.row_major) {
     const std::size_t bytes = cols * sizeof(T);
-    on_rows([&](std::size_t r) { std::memcpy(copy.get() + r * cols, table + r * cols, bytes); });
-    on_rows([&](std::size_t j) { std::memcpy(table + j * cols, copy.get() + std::size_t{source[j]} * cols, bytes); });
+    on_rows([&](std::size_t r) { std::memcpy(copy + r * cols, table + r * cols, bytes); });
+    on_rows(
+        [&](std::size_t j) { std::memcpy(table + j * cols, copy + std::size_t{source[j]} * cols, bytes); });
   } else {
     // Column by column, each in chunks of rows, so that both sides stream.
     constexpr std::size_t kChunk = std::size_t{1} << 12;

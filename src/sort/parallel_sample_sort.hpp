@@ -15,7 +15,6 @@
 #define ORVALISX_SRC_SORT_PARALLEL_SAMPLE_SORT_HPP_
 
 #include <hwy/contrib/sort/vqsort.h>
-#include <sys/mman.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "frame/work_array.hpp"
 #include "frame/worker_pool.hpp"
 #include "orvalisx/error.hpp"
+#include "sort/parallel_working_store.hpp"
 #include "sort/word_layout.hpp"
 
 namespace orvalisx::detail::sort {
@@ -44,45 +44,14 @@ namespace orvalisx::detail::sort {
 inline constexpr std::size_t kParallelSortFrom = std::size_t{1} << 18;
 
 /// Whether a sort of n keys runs on the worker pool.
-inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && pool_threads() > 1; }
-
-/// Working memory of the given size; from kHugeFrom bytes aligned to 2 MiB
-/// and marked for huge pages: a call touches all of it once, and huge pages
-/// make that a few hundred page faults instead of one per 4 KiB. Exhausted
-/// memory raises 7.
-class HugePages {
- public:
-  static constexpr std::size_t kHugePage = std::size_t{1} << 21;
-  static constexpr std::size_t kHugeFrom = std::size_t{1} << 25;
-  HugePages() = default;
-  explicit HugePages(std::size_t bytes) : alignment_(bytes < kHugeFrom ? 64 : kHugePage) {
-    const std::size_t rounded = (bytes + alignment_ - 1) / alignment_ * alignment_;
-    data_ = ::operator new(rounded, std::align_val_t{alignment_}, std::nothrow);
-    if (data_ == nullptr) raise_error(err::out_of_memory);
-    if (alignment_ == kHugePage) ::madvise(data_, rounded, MADV_HUGEPAGE);  // advice only
-  }
-  HugePages(HugePages&& other) noexcept { *this = std::move(other); }
-  HugePages& operator=(HugePages&& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(alignment_, other.alignment_);
-    return *this;
-  }
-  ~HugePages() {
-    if (data_ != nullptr) ::operator delete(data_, std::align_val_t{alignment_});
-  }
-  void* get() const { return data_; }
-
- private:
-  std::size_t alignment_ = 64;
-  void* data_ = nullptr;
-};
+inline bool sorts_on_pool(std::size_t n) { return n >= kParallelSortFrom && usable_pool_threads() > 1; }
 
 /// The working storage of sample sorts of up to n words of at most
 /// kWordBytes bytes, for the given number of threads.
 class SampleSortWork {
  public:
   static constexpr std::size_t kOversampling = 16;
-  static constexpr std::size_t kMaxOpenBuckets = 2048;  // bucket numbers fit 16 bits
+  static constexpr std::size_t kMaxOpenBuckets = 2048;                // bucket numbers fit 16 bits
   static constexpr std::size_t kBucketTarget = std::size_t{1} << 15;  // words per bucket, about
 
   SampleSortWork(std::size_t n, std::size_t word_bytes, bool zero_ties, int threads)
@@ -90,8 +59,8 @@ class SampleSortWork {
     blocks_ = std::clamp<std::size_t>(n / 8192, 1, std::size_t(threads) * 4);
     open_buckets_ = std::clamp<std::size_t>(n / kBucketTarget, std::size_t(threads) * 8, kMaxOpenBuckets);
     samples_ = open_buckets_ * kOversampling;
-    words_ = HugePages(n * word_bytes);
-    bucket_ids_ = HugePages(n * sizeof(std::uint16_t));
+    words_ = WorkingBlock(n * word_bytes);
+    bucket_ids_ = WorkingBlock(n * sizeof(std::uint16_t));
     if (zero_ties) zero_signs_ = uninitialized_buffer<unsigned char>(n);
     sample_words_ = uninitialized_buffer<unsigned char>(samples_ * word_bytes);
     sample_positions_ = uninitialized_buffer<std::size_t>(samples_);
@@ -118,7 +87,7 @@ class SampleSortWork {
 
   std::size_t n_, blocks_, open_buckets_, samples_;
   int threads_;
-  HugePages words_, bucket_ids_;
+  WorkingBlock words_, bucket_ids_;
   std::unique_ptr<unsigned char[]> zero_signs_, sample_words_, splitters_;
   std::unique_ptr<std::size_t[]> sample_positions_;
   std::unique_ptr<std::uint32_t[]> sample_stretch_, counts_, bucket_begin_, block_nans_;
@@ -183,10 +152,10 @@ void sample_sort(SampleSortWork& work, const Source& source) {
   };
 
   run_on_pool(work.threads_, [&] {
-    // The fresh working memory's pages faulted in first, in order and in
+    // Fresh working memory's pages faulted in first, in order and in
     // parallel: faulting them in the passes' scattered order costs more than the passes.
-    touch_pages(out, n * sizeof(Word));
-    touch_pages(work.bucket_ids_.get(), n * sizeof(std::uint16_t));
+    if (work.words_.fresh()) touch_pages(out, n * sizeof(Word));
+    if (work.bucket_ids_.fresh()) touch_pages(work.bucket_ids_.get(), n * sizeof(std::uint16_t));
 
     // Pass 1 (with NaN stretches only): each block's NaNs, so that each word
     // knows its stretch, and the stretch of each sample position in it.
@@ -198,7 +167,8 @@ void sample_sort(SampleSortWork& work, const Source& source) {
         const std::size_t* sample = std::lower_bound(first, first + work.samples_, block_begin(b));
         std::uint32_t nans = 0;
         for (std::size_t i = block_begin(b), end = block_begin(b + 1); i < end; ++i) {
-          for (; sample != first + work.samples_ && *sample == i; ++sample) work.sample_stretch_[sample - first] = nans;
+          for (; sample != first + work.samples_ && *sample == i; ++sample)
+            work.sample_stretch_[sample - first] = nans;
           nans += source.is_nan(i);
         }
         nans_before[b + 1] = nans;
@@ -208,8 +178,10 @@ void sample_sort(SampleSortWork& work, const Source& source) {
     // The stretch of position i of block b after nans NaNs of the block: 2k
     // for a key after k NaNs, 2k + 1 for the NaN after k others.
     auto stretch_of = [&](std::size_t i, std::size_t b, std::uint32_t nans) -> std::uint32_t {
-      if constexpr (Layout::kWithStretch) return 2 * (nans_before[b] + nans) + (source.is_nan(i) ? 1 : 0);
-      else return 0;
+      if constexpr (Layout::kWithStretch)
+        return 2 * (nans_before[b] + nans) + (source.is_nan(i) ? 1 : 0);
+      else
+        return 0;
     };
 
     // Splitters: every kOversampling-th sampled word, equal ones merged; the
@@ -236,10 +208,12 @@ void sample_sort(SampleSortWork& work, const Source& source) {
       std::size_t j[kBatch];
       for (std::size_t e = 0; e < kBatch; ++e) key[e] = Layout::canonical(batch[e < count ? e : 0]), j[e] = 0;
       for (std::size_t step = table / 2; step > 0; step /= 2)
-        for (std::size_t e = 0; e < kBatch; ++e) j[e] += Layout::less(splitters[j[e] + step - 1], key[e]) ? step : 0;
+        for (std::size_t e = 0; e < kBatch; ++e)
+          j[e] += Layout::less(splitters[j[e] + step - 1], key[e]) ? step : 0;
       for (std::size_t e = 0; e < count; ++e) {
         std::size_t below = j[e] + (Layout::less(splitters[j[e]], key[e]) ? 1 : 0);
-        ids[e] = static_cast<std::uint16_t>(2 * below + (below < unique && !Layout::less(key[e], splitters[below])));
+        ids[e] = static_cast<std::uint16_t>(2 * below +
+                                            (below < unique && !Layout::less(key[e], splitters[below])));
       }
     };
     // visit(first position, words, count) for the words of block b, in batches.

@@ -1,4 +1,5 @@
-// The vector sorts' engine: the single-thread value sort, or the sample sort on the worker pool for large vectors.
+// The vector sorts' engine: the single-thread value sort, or the sample sort on the worker pool for large
+// vectors.
 #ifndef ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
 #define ORVALISX_SRC_SORT_PARALLEL_VECTOR_SORT_HPP_
 
@@ -29,7 +30,7 @@ class VectorEngine {
   /// The working storage of both engines for n keys (9 for a negative n, 7
   /// when memory is short), made before the caller's data is read.
   explicit VectorEngine(Long n) : single_(n), n_(checked_count(n)) {
-    if (sorts_on_pool(n_)) pool_.emplace(n_, sizeof(typename Stretched::Word), kReal, pool_threads());
+    if (sorts_on_pool(n_)) pool_.emplace(n_, sizeof(typename Stretched::Word), kReal, usable_pool_threads());
   }
 
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
@@ -51,14 +52,18 @@ class VectorEngine {
   void sort(T* data, bool descending) {
     const std::size_t n = n_;
     if (!pool_ || find_run(data, n).order != Order::Neither) return single_.run(data, descending);
-    if (any_nan(data, n, pool_->threads())) sort_on_pool<Stretched>(data, n, descending);
-    else sort_on_pool<Plain>(data, n, descending);
+    if (any_nan(data, n, pool_->threads()))
+      sort_on_pool<Stretched>(data, n, descending);
+    else
+      sort_on_pool<Plain>(data, n, descending);
   }
 
   template <class Layout>
   struct Source {
     const T* data;
-    typename Layout::Word word(std::size_t i, std::uint32_t stretch) const { return Layout::make(stretch, data[i], 0); }
+    typename Layout::Word word(std::size_t i, std::uint32_t stretch) const {
+      return Layout::make(stretch, data[i], 0);
+    }
     bool is_nan(std::size_t i) const { return data[i] != data[i]; }
   };
 
@@ -70,7 +75,8 @@ class VectorEngine {
     const typename Layout::Word* words = pool_->template words<typename Layout::Word>();
     run_on_pool(pool_->threads(), [&] {
       pool_for(n, std::size_t{1} << 14, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
+        for (std::size_t i = begin; i < end; ++i)
+          data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
       });
     });
   }

@@ -1,9 +1,8 @@
 // FFTX on the worker pool: FFTW's threaded plans agree with one thread to rounding and repeat their bits.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
@@ -83,10 +82,14 @@ TEST(ParallelFft, AgreesWithOneThreadToRoundingAndRepeatsItsBits) {
     bool windowed;
   };
   const Case cases[] = {
-      {kAbove, Transform::Forward, false},        {kAbove, Transform::Inverse, false},
-      {4 * kAbove, Transform::Forward, true},     {3 * kAbove + 7, Transform::Forward, false},
-      {2 * kAbove, Transform::Split, true},       {2 * kAbove, Transform::SplitInverse, false},
-      {kAbove + 1, Transform::Inverse, false},    {kSplitAbove, Transform::Split, false},
+      {kAbove, Transform::Forward, false},
+      {kAbove, Transform::Inverse, false},
+      {4 * kAbove, Transform::Forward, true},
+      {3 * kAbove + 7, Transform::Forward, false},
+      {2 * kAbove, Transform::Split, true},
+      {2 * kAbove, Transform::SplitInverse, false},
+      {kAbove + 1, Transform::Inverse, false},
+      {kSplitAbove, Transform::Split, false},
       {kSplitAbove + 5, Transform::SplitInverse, false},
   };
   for (const Case& c : cases) {
@@ -101,17 +104,43 @@ TEST(ParallelFft, AgreesWithOneThreadToRoundingAndRepeatsItsBits) {
   }
 }
 
+int process_threads();
+
+/// In a fresh process: an FFT above the threshold under the process setting
+/// threads and the calling thread's own limit own; exits 2 when it started
+/// threads, 0 when it did not.
+void exit_with_thread_start(Long threads, Long own) {
+  const int before = process_threads();
+  set_max_threads(threads);
+  ScopedThreadMaxThreads limit(own);
+  FFTX fft;
+  fft.InitNew();
+  Values data = random_points(kAbove, 77);
+  if (fft.FFT(std::span(data), kAbove) != 0) std::exit(1);
+  std::exit(process_threads() != before ? 2 : 0);
+}
+
 TEST(ParallelFft, AThreadsOwnLimitRunsThePlanOfItsCount) {
   const Values input = random_points(kAbove, 77);
   const Values one = transformed(input, kAbove, Transform::Forward, 1);
   const Values four = transformed(input, kAbove, Transform::Forward, 4);
-  ASSERT_FALSE(testing::same_bits(four, one)) << "this length's threaded plan must differ from one thread's";
   {
     ScopedThreadMaxThreads own(4);  // the process setting is one thread
     EXPECT_TRUE(testing::same_bits(transformed(input, kAbove, Transform::Forward, 1), four));
   }
-  ScopedThreadMaxThreads own(1);  // the process setting is four threads
-  EXPECT_TRUE(testing::same_bits(transformed(input, kAbove, Transform::Forward, 4), one));
+  {
+    ScopedThreadMaxThreads own(1);  // the process setting is four threads
+    EXPECT_TRUE(testing::same_bits(transformed(input, kAbove, Transform::Forward, 4), one));
+  }
+}
+
+// FFTW's threaded plans split the work of one thread's and often round
+// alike, so which count a call ran shows in the threads it started.
+TEST(ParallelFftPool, AThreadsOwnLimitTakesItToThePoolOrKeepsItOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
+  EXPECT_EXIT(exit_with_thread_start(1, 4), ::testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(exit_with_thread_start(4, 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_with_thread_start(4, process_max_threads), ::testing::ExitedWithCode(2), "");
 }
 
 TEST(ParallelFft, RealftThreadsRefusesWhatRealftRefusesAndAZeroThreadCount) {
@@ -168,18 +197,20 @@ TEST(ParallelFft, ThreadsRaiseTheFlagsOfOneThreadAndMembersStillLeaveNone) {
       SCOPED_TRACE(::testing::Message() << "rounding " << mode << " input " << (&input - inputs));
       ASSERT_EQ(std::fesetround(mode), 0);
       Values data = input;
-      const int one = checked_flags_left_by([&] { EXPECT_EQ(realft(data.data(), int32_t(2 * n), 2), KESTRUM_OK); });
+      const int one =
+          checked_flags_left_by([&] { EXPECT_EQ(realft(data.data(), int32_t(2 * n), 2), KESTRUM_OK); });
       EXPECT_EQ((one & FE_OVERFLOW) != 0, overflows);
       data = input;
-      const int four =
-          checked_flags_left_by([&] { EXPECT_EQ(realft_threads(data.data(), int32_t(2 * n), 2, 4), KESTRUM_OK); });
+      const int four = checked_flags_left_by(
+          [&] { EXPECT_EQ(realft_threads(data.data(), int32_t(2 * n), 2, 4), KESTRUM_OK); });
       EXPECT_EQ(four, one);
       EXPECT_NE(one & FE_DIVBYZERO, 0) << "the host's pending flag";
       // Flags raised inside the companion library do not count against a
       // member, on any thread: both settings report success and leave the
       // host's flags as they were.
       for (Long threads : {1, 4}) {
-        EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }), FE_DIVBYZERO)
+        EXPECT_EQ(checked_flags_left_by([&] { transformed(input, n, Transform::Forward, threads); }),
+                  FE_DIVBYZERO)
             << threads;
       }
       std::fesetround(FE_TONEAREST);
@@ -213,9 +244,8 @@ TEST(ParallelFft, ThreadsRaiseTheFlagsOfOneThreadAndMembersStillLeaveNone) {
 constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
 
 std::size_t subnormals(const Values& v) {
-  return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](double x) {
-    return std::fpclassify(x) == FP_SUBNORMAL;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(v.begin(), v.end(), [](double x) { return std::fpclassify(x) == FP_SUBNORMAL; }));
 }
 
 TEST(ParallelFft, TheHostsFlushToZeroHoldsOnEveryThread) {
@@ -346,7 +376,8 @@ TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
   const Values input = random_points(n, 7);
   for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
     SCOPED_TRACE(int(transform));
-    const Values expected = transformed(input, n, transform, 4), one_thread = transformed(input, n, transform, 1);
+    const Values expected = transformed(input, n, transform, 4),
+                 one_thread = transformed(input, n, transform, 1);
     set_max_threads(4);
     FFTX fft;
     fft.InitNew();
@@ -407,8 +438,9 @@ void exit_with_thread_changes(Long threads, const std::string& file, Transform l
   } else {
     fft.FFT(std::span(large), 4 * kAbove);
   }
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(large.data()),
-                                               static_cast<std::streamsize>(large.size() * sizeof(Double)));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(large.data()),
+             static_cast<std::streamsize>(large.size() * sizeof(Double)));
   std::exit(process_threads() != before ? 2 : 0);
 }
 
@@ -425,9 +457,11 @@ TEST(ParallelFftPool, NoThreadUnlessAskedAndTheSameBitsProcessAfterProcessUnderE
   const std::string base = ::testing::TempDir() + "parallel_fft_" + std::getenv("PARALLEL_FFT_TEST_PARENT");
   // Each transform's files by a name of its own, removed at the end: the
   // children run the loop from its start and must not remove a sibling's file.
-  const std::string one = base + ".one", a = base + ".a", b = base + ".b", ca = base + ".ca", cb = base + ".cb";
+  const std::string one = base + ".one", a = base + ".a", b = base + ".b", ca = base + ".ca",
+                    cb = base + ".cb";
   EXPECT_EXIT(exit_with_thread_changes(1, one, Transform::Forward), ::testing::ExitedWithCode(0), "");
-  for (auto [large, first, second] : {std::tuple{Transform::Forward, a, b}, std::tuple{Transform::Split, ca, cb}}) {
+  for (auto [large, first, second] :
+       {std::tuple{Transform::Forward, a, b}, std::tuple{Transform::Split, ca, cb}}) {
     SCOPED_TRACE(large == Transform::Split ? "CFFT" : "FFT");
     EXPECT_EXIT(exit_with_thread_changes(4, first, large), ::testing::ExitedWithCode(2), "");
     EXPECT_EXIT(exit_with_thread_changes(4, second, large), ::testing::ExitedWithCode(2), "");
@@ -435,7 +469,8 @@ TEST(ParallelFftPool, NoThreadUnlessAskedAndTheSameBitsProcessAfterProcessUnderE
     EXPECT_EQ(bits.size(), 8 * sizeof(Double) * std::size_t(kAbove));
     EXPECT_TRUE(bits == read_file(second));
   }
-  EXPECT_FALSE(read_file(a) == read_file(ca)) << "the CFFT and the FFT of the same data are different transforms";
+  EXPECT_FALSE(read_file(a) == read_file(ca))
+      << "the CFFT and the FFT of the same data are different transforms";
   for (const std::string& file : {one, a, b, ca, cb}) std::remove(file.c_str());
   ::unsetenv("ORVALISX_FFT_PLANNER");
 }

@@ -3,7 +3,10 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 #include <kestrum.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -40,7 +43,8 @@ std::vector<Problem> wisdom_problems() {
 }
 
 Values input_of(const Problem& p) {
-  std::mt19937_64 generator(static_cast<unsigned>(p.n) * 4 + static_cast<unsigned>(p.direction + 2) + p.shift);
+  std::mt19937_64 generator(static_cast<unsigned>(p.n) * 4 + static_cast<unsigned>(p.direction + 2) +
+                            p.shift);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   Values values(2 * static_cast<std::size_t>(p.n));
   for (double& value : values) value = uniform(generator);
@@ -63,10 +67,12 @@ class Buffer {
   double* data_;
 };
 
-/// What FFTW's own plan made with flags gives on the problem's input; nullopt
-/// when FFTW makes none (FFTW_WISDOM_ONLY where wisdom holds no such plan).
-/// The plans asked for here never touch the data while planning.
-std::optional<Values> fftw_result(const Problem& p, unsigned flags) {
+/// What FFTW's own plan made with flags for threads threads gives on the
+/// problem's input; nullopt when FFTW makes none (FFTW_WISDOM_ONLY where
+/// wisdom holds no such plan). The plans asked for here never touch the data
+/// while planning.
+std::optional<Values> fftw_result(const Problem& p, unsigned flags, int threads = 1) {
+  fftw_plan_with_nthreads(threads);
   Buffer buffer(p);
   auto* points = reinterpret_cast<fftw_complex*>(buffer.data());
   fftw_plan plan =
@@ -79,16 +85,21 @@ std::optional<Values> fftw_result(const Problem& p, unsigned flags) {
   return Values(buffer.data(), buffer.data() + input.size());
 }
 
-std::optional<Values> wisdom_result(const Problem& p) { return fftw_result(p, FFTW_WISDOM_ONLY | FFTW_MEASURE); }
+std::optional<Values> wisdom_result(const Problem& p, int threads = 1) {
+  return fftw_result(p, FFTW_WISDOM_ONLY | FFTW_MEASURE, threads);
+}
 
-/// realft's results of calls calls on the problem's input, in one buffer.
-std::vector<Values> realft_results(const Problem& p, int calls) {
+/// realft's results of calls calls on the problem's input, in one buffer
+/// (realft_threads' for more than one thread).
+std::vector<Values> realft_results(const Problem& p, int calls, int threads = 1) {
   Buffer buffer(p);
   Values input = input_of(p);
   std::vector<Values> results;
   for (int call = 0; call < calls; ++call) {
     std::copy(input.begin(), input.end(), buffer.data());
-    EXPECT_EQ(realft(buffer.data(), 2 * p.n, p.direction), KESTRUM_OK);
+    EXPECT_EQ(threads == 1 ? realft(buffer.data(), 2 * p.n, p.direction)
+                           : realft_threads(buffer.data(), 2 * p.n, p.direction, threads),
+              KESTRUM_OK);
     results.emplace_back(buffer.data(), buffer.data() + input.size());
   }
   return results;
@@ -99,21 +110,60 @@ bool same_bits(const Values& a, const Values& b) {
 }
 
 std::string describe(const Problem& p) {
-  return "n=" + std::to_string(p.n) + " direction " + std::to_string(p.direction) + " shift " + std::to_string(p.shift);
+  return "n=" + std::to_string(p.n) + " direction " + std::to_string(p.direction) + " shift " +
+         std::to_string(p.shift);
 }
 
 /// Every call of results has the bits of want.
-void expect_every_call(const std::vector<Values>& results, const Values& want, const Problem& p, int first_call = 0) {
+void expect_every_call(const std::vector<Values>& results, const Values& want, const Problem& p,
+                       int first_call = 0) {
   for (std::size_t call = static_cast<std::size_t>(first_call); call < results.size(); ++call)
     ASSERT_TRUE(same_bits(results[call], want)) << describe(p) << " call " << call + 1;
 }
 
-/// FFTW_ESTIMATE's results before anything has been imported into FFTW.
-std::map<Problem, Values> estimated_results(const std::vector<Problem>& problems) {
+/// FFTW_ESTIMATE's results, as a process where nothing has been imported
+/// into FFTW plans them: made in a child, so that this process's planner is
+/// first readied by Kestrum itself (FFTW's threads, then the wisdom), as in
+/// a host's process.
+std::map<Problem, Values> estimated_results(const std::vector<Problem>& problems, int threads = 1) {
+  int channel[2];
+  if (::pipe(channel) != 0) ADD_FAILURE() << "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    fftw_init_threads();  // as Kestrum readies its planner
+    for (const Problem& p : problems) {
+      Values result = *fftw_result(p, FFTW_ESTIMATE, threads);
+      const char* bytes = reinterpret_cast<const char*>(result.data());
+      for (std::size_t left = result.size() * sizeof(double); left > 0;) {
+        const ssize_t wrote = ::write(channel[1], bytes, left);
+        if (wrote <= 0) ::_exit(1);
+        bytes += wrote, left -= static_cast<std::size_t>(wrote);
+      }
+    }
+    ::_exit(0);
+  }
+  ::close(channel[1]);
   std::map<Problem, Values> results;
-  for (const Problem& p : problems) results[p] = *fftw_result(p, FFTW_ESTIMATE);
+  for (const Problem& p : problems) {
+    Values result(2 * static_cast<std::size_t>(p.n));
+    char* bytes = reinterpret_cast<char*>(result.data());
+    for (std::size_t left = result.size() * sizeof(double); left > 0;) {
+      const ssize_t got = ::read(channel[0], bytes, left);
+      if (got <= 0) break;
+      bytes += got, left -= static_cast<std::size_t>(got);
+    }
+    results[p] = result;
+  }
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the estimates' child failed";
   return results;
 }
+
+// The thread count the fixture's wisdom was made for besides one (fft-wisdom --threads 2).
+constexpr int kWisdomThreads = 2;
 
 // ORVALISX_FFT_PLANNER=estimate, with a wisdom file named: it is not imported,
 // and every call runs FFTW_ESTIMATE's plan.
@@ -124,16 +174,34 @@ TEST(PlannerEstimate, EveryCallRunsTheEstimatedPlanAndWisdomIsIgnored) {
     expect_every_call(realft_results(p, kCalls), estimated[p], p);
     EXPECT_FALSE(wisdom_result(p)) << describe(p) << ": wisdom was imported";
   }
+  EXPECT_EQ(realft_wisdom_file(), KESTRUM_WISDOM_NOT_READ);
 }
 
 // The default policy with the fixture's wisdom file: a length with wisdom runs
 // wisdom's plan from its first call, the others FFTW_ESTIMATE's, and nothing
 // changes over the first 100 calls.
-TEST(PlannerWisdom, WisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
-  std::vector<Problem> problems = wisdom_problems();
+class PlannerWisdom : public ::testing::Test {
+ protected:
+  /// FFTW_ESTIMATE's results of every problem at one thread and at
+  /// kWisdomThreads, made before the suite's first transform imports the
+  /// wisdom (which FFTW_ESTIMATE plans would use from then on).
+  static void SetUpTestSuite() {
+    std::vector<Problem> problems = wisdom_problems();
+    std::vector<Problem> unplanned = problems_of({kUnplannedLength});
+    problems.insert(problems.end(), unplanned.begin(), unplanned.end());
+    status_before_ = realft_wisdom_file();
+    estimated_ = new std::map<Problem, Values>(estimated_results(problems));
+    estimated_threads_ = new std::map<Problem, Values>(estimated_results(problems, kWisdomThreads));
+  }
+  static inline int32_t status_before_;
+  static inline std::map<Problem, Values>* estimated_;
+  static inline std::map<Problem, Values>* estimated_threads_;
+};
+
+TEST_F(PlannerWisdom, WisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
   std::vector<Problem> unplanned = problems_of({kUnplannedLength});
-  problems.insert(problems.end(), unplanned.begin(), unplanned.end());
-  std::map<Problem, Values> estimated = estimated_results(problems);
+  std::map<Problem, Values>& estimated = *estimated_;
+  EXPECT_EQ(status_before_, KESTRUM_WISDOM_NOT_READ) << "before the first transform";
   int differing = 0;  // problems where wisdom's plan rounds unlike the estimated one
   for (const Problem& p : wisdom_problems()) {
     std::vector<Values> results = realft_results(p, kCalls);
@@ -148,6 +216,29 @@ TEST(PlannerWisdom, WisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
     expect_every_call(realft_results(p, kCalls), estimated[p], p);
     EXPECT_FALSE(wisdom_result(p)) << describe(p);
   }
+  EXPECT_EQ(realft_wisdom_file(), KESTRUM_WISDOM_IMPORTED);
+}
+
+// The same for threaded plans: wisdom made by fft-wisdom --threads is taken
+// (it is imported after FFTW's threads are initialised), and a threaded length
+// it holds runs its measured plan from the first call; one it does not hold
+// runs FFTW's threaded estimate, as without the file.
+TEST_F(PlannerWisdom, ThreadedWisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
+  const std::vector<Problem> unplanned = problems_of({kUnplannedLength});
+  std::map<Problem, Values>& estimated = *estimated_threads_;
+  int differing = 0;
+  for (const Problem& p : wisdom_problems()) {
+    std::vector<Values> results = realft_results(p, kCalls, kWisdomThreads);
+    std::optional<Values> from_wisdom = wisdom_result(p, kWisdomThreads);
+    ASSERT_TRUE(from_wisdom) << describe(p) << ": no threaded wisdom imported for it";
+    expect_every_call(results, *from_wisdom, p);
+    differing += !same_bits(*from_wisdom, estimated[p]);
+  }
+  EXPECT_GT(differing, 0) << "wisdom's threaded plans round like the estimated ones for every problem";
+  for (const Problem& p : unplanned) {
+    expect_every_call(realft_results(p, kCalls, kWisdomThreads), estimated[p], p);
+    EXPECT_FALSE(wisdom_result(p, kWisdomThreads)) << describe(p);
+  }
 }
 
 // A missing file, a directory or a file FFTW refuses: the transforms work,
@@ -159,6 +250,10 @@ TEST(PlannerBadWisdom, TransformsRunOnEstimatedPlans) {
     expect_every_call(realft_results(p, kCalls), estimated[p], p);
     EXPECT_FALSE(wisdom_result(p)) << describe(p);
   }
+  // CTest says which status the file gives: FFTW refused it, or it was never read.
+  const char* expected = std::getenv("KESTRUM_WISDOM_EXPECTED");
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(realft_wisdom_file(), std::atoi(expected));
 }
 
 // ORVALISX_FFT_PLANNER=measure with the wisdom file: lengths with wisdom run

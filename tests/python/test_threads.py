@@ -89,14 +89,36 @@ SORT_FROM, FFT_FROM = 1 << 18, 1 << 21  # the pool's thresholds: keys of a sort,
 
 @pytest.mark.parametrize("workers", [1, 2, 3, 300, 2**40, True, -1, -2, -CORES])
 def test_workers_count_as_scipy_fft_counts_them(workers):
-    # scipy counts negative values from os.cpu_count(), orvalisx from the cores the affinity mask allows.
-    if CORES != os.cpu_count() and workers < 0:
-        pytest.skip("the affinity mask allows fewer cores than the machine has")
-    with scipy.fft.set_workers(workers):
-        expected = min(scipy.fft.get_workers(), 256)
+    # scipy counts negative values from os.cpu_count(), orvalisx from the cores the affinity mask allows: under a
+    # mask narrower than the machine scipy is no oracle for them, the mask is.
+    expected = min(CORES + 1 + workers if workers < 0 else workers, 256)
+    if workers > 0 or CORES == os.cpu_count():
+        with scipy.fft.set_workers(workers):
+            assert expected == min(scipy.fft.get_workers(), 256)
     with ox.set_workers(workers):
         assert ox.get_workers() == expected
     assert ox.get_workers() == ox.max_threads()
+
+
+def test_negative_workers_count_back_from_a_narrower_affinity_mask():
+    if CORES < 2:
+        pytest.skip("one core: no narrower mask")
+    script = (
+        "import os\n"
+        "os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:2])\n"
+        "import orvalisx as ox\n"
+        "counts = []\n"
+        "for w in (-1, -2):\n"
+        "    with ox.set_workers(w):\n"
+        "        counts.append(ox.get_workers())\n"
+        "try:\n"
+        "    ox.set_workers(-3)\n"
+        "except ValueError:\n"
+        "    counts.append('refused')\n"
+        "print(counts)\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "[2, 1, 'refused']"
 
 
 @pytest.mark.parametrize("workers, error", [(0, ValueError), (-CORES - 1, ValueError), (-10**9, ValueError),
@@ -242,3 +264,25 @@ def test_two_python_threads_with_different_workers_at_once_each_get_their_own():
         thread.join()
     assert not failures
     assert ox.get_workers() == ox.max_threads()
+
+
+@pytest.mark.skipif(not hasattr(os, "geteuid") or os.geteuid() != 0, reason="needs root to become a user of its own")
+def test_with_threads_refused_the_calls_complete_on_the_calling_thread():
+    # The child becomes a user that runs nothing else and may not start a thread (RLIMIT_NPROC 1), as under a
+    # container's pids limit; workers=3 then runs every call on the calling thread, with the same results.
+    script = (
+        "import os, resource\n"
+        "import numpy as np\n"
+        "import orvalisx as ox\n"
+        "data = np.random.default_rng(3).standard_normal(1 << 21)\n"
+        "one_sorted, one_spectrum = ox.sort(data), ox.fft(data)\n"
+        "user = 40000 + os.getpid() % 20000\n"
+        "os.setgroups([]); os.setgid(user); os.setuid(user)\n"
+        "resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))\n"
+        "assert (ox.sort(data, workers=3) == one_sorted).all()\n"
+        "assert (ox.fft(data, workers=3) == one_spectrum).all()\n"
+        "print('done')\n")
+    environment = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                          env=environment)
+    assert done.returncode == 0 and done.stdout.strip() == "done", done.stderr

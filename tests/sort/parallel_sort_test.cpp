@@ -1,12 +1,13 @@
-// The sorts on the worker pool: above the threshold, the same bits as straight insertion, for every pattern, type and layout.
+// The sorts on the worker pool: above the threshold, the same bits as straight insertion, for every pattern,
+// type and layout.
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <bit>
 #include <cfenv>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <numeric>
 #include <random>
@@ -19,7 +20,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
-
+#include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
 namespace {
@@ -71,9 +72,15 @@ std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<T> v(n);
   switch (pattern) {
-    case Pattern::Random: for (T& x : v) x = random_value<T>(rng, 0); break;
-    case Pattern::Ties: for (T& x : v) x = random_value<T>(rng, 3); break;
-    case Pattern::NanDense: for (T& x : v) x = random_value<T>(rng, 2); break;  // NaNs, zeros, infinities
+    case Pattern::Random:
+      for (T& x : v) x = random_value<T>(rng, 0);
+      break;
+    case Pattern::Ties:
+      for (T& x : v) x = random_value<T>(rng, 3);
+      break;
+    case Pattern::NanDense:
+      for (T& x : v) x = random_value<T>(rng, 2);
+      break;  // NaNs, zeros, infinities
     case Pattern::Zeros:
       for (T& x : v) x = (rng() % 3 == 0) ? T(rng() & 1 ? -0.0 : 0.0) : random_value<T>(rng, 3);
       break;
@@ -85,7 +92,9 @@ std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
       for (T& x : v) x = random_value<T>(rng, 3);
       std::sort(v.begin(), v.end(), [](T a, T b) { return b < a; });
       break;
-    case Pattern::AllEqual: std::fill(v.begin(), v.end(), T(7)); break;
+    case Pattern::AllEqual:
+      std::fill(v.begin(), v.end(), T(7));
+      break;
     case Pattern::FewNans:
       for (T& x : v) x = random_value<T>(rng, 0);
       if constexpr (std::is_floating_point_v<T>)
@@ -95,24 +104,32 @@ std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
   return v;
 }
 
-constexpr Pattern kPatterns[] = {Pattern::Random,   Pattern::Ties,     Pattern::NanDense, Pattern::Zeros,
-                                 Pattern::Sorted,   Pattern::Reversed, Pattern::AllEqual, Pattern::FewNans};
+constexpr Pattern kPatterns[] = {Pattern::Random, Pattern::Ties,     Pattern::NanDense, Pattern::Zeros,
+                                 Pattern::Sorted, Pattern::Reversed, Pattern::AllEqual, Pattern::FewNans};
 
 template <class T>
 Variant vector_sort(SortX& s, std::vector<T>& v) {
   const auto n = static_cast<Long>(v.size());
-  if constexpr (std::is_same_v<T, Double>) return s.VectorSort_Double(std::span(v), n);
-  else if constexpr (std::is_same_v<T, Single>) return s.VectorSort_Single(std::span(v), n);
-  else if constexpr (std::is_same_v<T, Long>) return s.VectorSort_Long(std::span(v), n);
-  else return s.VectorSort_Integer(std::span(v), n);
+  if constexpr (std::is_same_v<T, Double>)
+    return s.VectorSort_Double(std::span(v), n);
+  else if constexpr (std::is_same_v<T, Single>)
+    return s.VectorSort_Single(std::span(v), n);
+  else if constexpr (std::is_same_v<T, Long>)
+    return s.VectorSort_Long(std::span(v), n);
+  else
+    return s.VectorSort_Integer(std::span(v), n);
 }
 
 template <class T>
 Long column_sort(SortX& s, std::vector<T>& table, Long rows, Long cols, Long key) {
-  if constexpr (std::is_same_v<T, Double>) return s.ColumnSort_Double(std::span(table), rows, cols, key);
-  else if constexpr (std::is_same_v<T, Single>) return s.ColumnSort_Single(std::span(table), rows, cols, key);
-  else if constexpr (std::is_same_v<T, Long>) return s.ColumnSort_Long(std::span(table), rows, cols, key);
-  else return s.ColumnSort_Integer(std::span(table), rows, cols, key);
+  if constexpr (std::is_same_v<T, Double>)
+    return s.ColumnSort_Double(std::span(table), rows, cols, key);
+  else if constexpr (std::is_same_v<T, Single>)
+    return s.ColumnSort_Single(std::span(table), rows, cols, key);
+  else if constexpr (std::is_same_v<T, Long>)
+    return s.ColumnSort_Long(std::span(table), rows, cols, key);
+  else
+    return s.ColumnSort_Integer(std::span(table), rows, cols, key);
 }
 
 TEST(ParallelSortOracle, StableStretchOrderIsStraightInsertion) {
@@ -129,7 +146,8 @@ template <class T>
 void check_vector_sorts() {
   for (Pattern pattern : kPatterns) {
     for (bool descending : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "pattern " << int(pattern) << (descending ? " descending" : " ascending"));
+      SCOPED_TRACE(::testing::Message()
+                   << "pattern " << int(pattern) << (descending ? " descending" : " ascending"));
       const std::vector<T> input = make_input<T>(pattern, kLarge, 11 + int(pattern));
       SortX s;
       s.InitNew();
@@ -154,8 +172,9 @@ template <class T>
 void check_column_sorts(bool row_major) {
   for (Pattern pattern : kPatterns) {
     for (bool descending : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "pattern " << int(pattern) << (descending ? " descending" : " ascending")
-                                        << (row_major ? " row-major" : " column-major"));
+      SCOPED_TRACE(::testing::Message()
+                   << "pattern " << int(pattern) << (descending ? " descending" : " ascending")
+                   << (row_major ? " row-major" : " column-major"));
       const std::vector<T> keys = make_input<T>(pattern, kLarge, 23 + int(pattern));
       const std::size_t rows = keys.size(), cols = 3;
       auto at = [&](std::size_t r, std::size_t c) { return row_major ? r * cols + c : c * (rows + 1) + r; };
@@ -169,7 +188,8 @@ void check_column_sorts(bool row_major) {
       std::vector<Long> order = stable_stretch_order(keys);
       for (std::size_t k = 0; k < rows; ++k) {
         const std::size_t to = descending ? rows - 1 - k : k;
-        for (std::size_t c = 0; c < cols; ++c) expected[at(to, c)] = table[at(static_cast<std::size_t>(order[k]), c)];
+        for (std::size_t c = 0; c < cols; ++c)
+          expected[at(to, c)] = table[at(static_cast<std::size_t>(order[k]), c)];
       }
       SortX s;
       s.InitNew();
@@ -293,31 +313,111 @@ int process_threads() {
   return -1;
 }
 
-/// Runs sorts of small and large vectors in a fresh process, under the
-/// process setting threads and the calling thread's own limit own, and
-/// reports in its exit code whether the thread count changed: 1 after the
-/// small sort, 2 after the large one, 0 when it never changed.
-void exit_with_thread_changes(Long threads, Long own = process_max_threads) {
+/// The allocations call() makes on this thread.
+template <class Call>
+long allocations_of(Call call) {
+  constexpr long kMany = 1 << 30;
+  testing::set_allocations_before_failure(kMany);
+  call();
+  const long made = kMany - testing::allocations_before_failure();
+  testing::set_allocations_before_failure(-1);
+  return made;
+}
+
+TEST(ParallelSortPool, WorkingMemoryIsKeptForTheNextSortsUntilGivenBack) {
+  release_working_memory();
+  ScopedThreadMaxThreads four(4);
+  SortX s;
+  s.InitNew();
+  const std::vector<Double> first = make_input<Double>(Pattern::Random, kLarge, 61);
+  const std::vector<Double> second = make_input<Double>(Pattern::NanDense, kLarge, 62);
+  std::vector<Double> sorted = first;
+  const long fresh = allocations_of([&] { vector_sort(s, sorted); });
+  // The words and the bucket numbers are kept.
+  const std::size_t kept = kept_working_memory();
+  EXPECT_GE(kept, kLarge * (sizeof(std::uint64_t) * 2 + sizeof(std::uint16_t)));
+  // The next sort of that size takes them instead of fresh memory, and what
+  // they held from the first does not show in its result.
+  sorted = second;
+  const long reused = allocations_of([&] { vector_sort(s, sorted); });
+  EXPECT_LE(reused + 2, fresh);
+  EXPECT_TRUE(same_bits(sorted, expected_vector(second, false)));
+  EXPECT_EQ(kept_working_memory(), kept);
+  // A column sort keeps its own blocks beside them, at most five in all.
+  std::vector<Long> table(2 * (kLarge + 1));
+  std::iota(table.rbegin(), table.rend(), 0);
+  s.ColumnSort_Long(std::span(table), Long(kLarge), 2, 0);
+  EXPECT_GT(kept_working_memory(), kept);
+  release_working_memory();
+  EXPECT_EQ(kept_working_memory(), 0u);
+  sorted = first;
+  EXPECT_EQ(allocations_of([&] { vector_sort(s, sorted); }), reused + 2)
+      << "the two blocks made afresh once given back";
+  release_working_memory();
+}
+
+TEST(ParallelSortPool, TheFiveLargestBlocksGivenBackAreKept) {
+  // Sizes that grow more than eightfold (and by 2 MiB more, the rounding of
+  // large blocks), so that no sort can take a block kept from an earlier
+  // one: each gives back two blocks of its own (16 and 2 bytes a key), six
+  // in all, and the store keeps the five largest.
+  release_working_memory();
+  ScopedThreadMaxThreads four(4);
+  SortX s;
+  s.InitNew();
+  auto kept_after_sort = [&](std::size_t n) {
+    std::vector<Double> keys = make_input<Double>(Pattern::Random, n, n);
+    EXPECT_EQ(vector_sort(s, keys).to_integer(), 1);
+    return kept_working_memory();
+  };
+  const std::size_t n1 = detail::sort::kParallelSortFrom, n2 = 8 * n1 + 64, n3 = 8 * n2 + (1 << 20);
+  const std::size_t one = kept_after_sort(n1);
+  EXPECT_EQ(one, 18 * n1);  // both blocks of the smallest sort, to the byte
+  const std::size_t two = kept_after_sort(n2);
+  const std::size_t three = kept_after_sort(n3);
+  release_working_memory();
+  const std::size_t largest = kept_after_sort(n3);  // the two blocks of the largest sort alone
+  EXPECT_EQ(three, two - 2 * n1 + largest) << "the smallest block (bucket numbers of the first sort) went";
+  release_working_memory();
+}
+
+enum class Large { Vector, Column };
+
+/// Runs sorts of a vector and a table of one key fewer than the threshold,
+/// then of the large kind of exactly the threshold, in a fresh process,
+/// under the process setting threads and the calling thread's own limit
+/// own, and reports in its exit code whether the thread count changed: 1
+/// after the small sorts, 2 after the large one, 0 when it never changed.
+void exit_with_thread_changes(Long threads, Long own = process_max_threads, Large large = Large::Vector) {
   const int before = process_threads();
   if (threads != 1) set_max_threads(threads);
   set_thread_max_threads(own);
   SortX s;
   s.InitNew();
-  std::vector<Double> small = make_input<Double>(Pattern::Random, detail::sort::kParallelSortFrom - 1, 1);
-  std::vector<Long> table(2 * kLarge);
+  const auto threshold = static_cast<Long>(detail::sort::kParallelSortFrom);
+  std::vector<Double> small = make_input<Double>(Pattern::Random, std::size_t(threshold - 1), 1);
+  std::vector<Long> table(2 * std::size_t(threshold + 1));  // column-major: each column one spare row long
   std::iota(table.rbegin(), table.rend(), 0);
   vector_sort(s, small);
-  s.ColumnSort_Long(std::span(table), Long(detail::sort::kParallelSortFrom - 1), 2, 0);
+  s.ColumnSort_Long(std::span(table).first(2 * std::size_t(threshold)), threshold - 1, 2, 0);
   if (process_threads() != before) std::exit(1);
-  std::vector<Double> large = make_input<Double>(Pattern::Random, kLarge, 2);
-  vector_sort(s, large);
+  if (large == Large::Vector) {
+    std::vector<Double> vector = make_input<Double>(Pattern::Random, std::size_t(threshold), 2);
+    vector_sort(s, vector);
+  } else {
+    std::iota(table.rbegin(), table.rend(), 0);
+    s.ColumnSort_Long(std::span(table), threshold, 2, 0);
+  }
   std::exit(process_threads() != before ? 2 : 0);
 }
 
-TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyAboveTheThreshold) {
+TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyFromTheThreshold) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
-  EXPECT_EXIT(exit_with_thread_changes(1), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(exit_with_thread_changes(4), ::testing::ExitedWithCode(2), "");
+  for (Large large : {Large::Vector, Large::Column}) {
+    SCOPED_TRACE(large == Large::Vector ? "vector" : "column");
+    EXPECT_EXIT(exit_with_thread_changes(1, process_max_threads, large), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit_with_thread_changes(4, process_max_threads, large), ::testing::ExitedWithCode(2), "");
+  }
 }
 
 TEST(ParallelSortPool, AThreadsOwnLimitTakesItToThePoolOrKeepsItOff) {

@@ -1,6 +1,8 @@
 // The test program's global operator new: the default one until a test arms it to fail an allocation.
 #include "testing/failing_allocation.hpp"
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +15,13 @@ thread_local long allocations_left = -1;
 void* allocate(std::size_t size) {
   if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
+  if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
+  void* p = nullptr;
+  if (::posix_memalign(&p, static_cast<std::size_t>(alignment), size == 0 ? 1 : size) == 0) return p;
   throw std::bad_alloc();
 }
 
@@ -41,3 +50,26 @@ ORVALISX_REPLACEMENT void operator delete(void* p) noexcept { std::free(p); }
 ORVALISX_REPLACEMENT void operator delete[](void* p) noexcept { std::free(p); }
 ORVALISX_REPLACEMENT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 ORVALISX_REPLACEMENT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// The aligned forms, which the large working arrays use.
+ORVALISX_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment) {
+  return orvalisx::testing::allocate_aligned(size, alignment);
+}
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return orvalisx::testing::allocate_aligned(size, alignment);
+}
+ORVALISX_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment,
+                                        const std::nothrow_t&) noexcept {
+  try {
+    return orvalisx::testing::allocate_aligned(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+ORVALISX_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment,
+                                          const std::nothrow_t& tag) noexcept {
+  return operator new(size, alignment, tag);
+}
+ORVALISX_REPLACEMENT void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+ORVALISX_REPLACEMENT void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

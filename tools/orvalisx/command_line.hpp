@@ -77,6 +77,9 @@ int run_orvalisx(const std::vector<std::string>& args, Streams streams);
 // One function per subcommand file: each adds its subcommands to the program.
 void add_fft_commands(CLI::App& app, Streams& streams);
 void add_fft_wisdom_command(CLI::App& app, Streams& streams);
+/// Tells the user once, on err, when the wisdom file ORVALISX_FFTW_WISDOM names was missing, not a regular
+/// file or refused by FFTW at the run's transforms (the library only reports it).
+void report_wisdom_file(std::ostream& err);
 void add_sort_command(CLI::App& app, Streams& streams);
 void add_cipher_commands(CLI::App& app, Streams& streams);
 void add_search_commands(CLI::App& app, Streams& streams);

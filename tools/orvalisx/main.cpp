@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
   orvalisx::cli::DescriptorOutput output_buffer(STDOUT_FILENO);
   std::ostream output(&output_buffer);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return orvalisx::cli::run_orvalisx(args, {std::cin, output, std::cerr});
+  const int status = orvalisx::cli::run_orvalisx(args, {std::cin, output, std::cerr});
+  orvalisx::cli::report_wisdom_file(std::cerr);
+  return status;
 }

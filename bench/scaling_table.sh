@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The README's scaling table and the worker pool's goals, in one command: every line beside its peers
+# (FFTW's threaded MEASURE and ESTIMATE plans, tbb::parallel_sort, one thread), medians of 5, pinned.
+#
+#   bench/scaling_table.sh [BUILD_DIR] [CPUS]     e.g. bench/scaling_table.sh build 0-7
+#
+# BUILD_DIR is a Release build with the benchmarks and the program (default: build); CPUS the cores to pin
+# to (taskset -c syntax; default 0-7: eight threads on eight free cores). Wisdom is read once per process,
+# so each wisdom setting runs in a process of its own:
+#   1. no wisdom: ours at 1, 2, 4 and 8 threads, FFTW's threaded ESTIMATE plans, the sorts and their peers;
+#   2. wisdom made by `orvalisx fft-wisdom --threads 8`: ours at 8 threads beside FFTW's MEASURE plans;
+#   3. a one-thread wisdom file and 4. a file FFTW refuses: ours at 8 threads, no slower than in 1.
+set -euo pipefail
+build="${1:-build}"
+cpus="${2:-0-7}"
+bench="$build/bench/orvalisx_bench"
+program="$build/bin/orvalisx"
+for tool in "$bench" "$program"; do
+  [[ -x "$tool" ]] || { echo "scaling_table.sh: $tool is missing: build $build first" >&2; exit 2; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+run() {  # run FILTER [ENV=VALUE...]: the filtered benchmarks, pinned, medians of 5
+  local filter="$1"
+  shift
+  env -u ORVALISX_FFTW_WISDOM -u ORVALISX_FFT_PLANNER -u ORVALISX_THREADS "$@" taskset -c "$cpus" "$bench" \
+    --benchmark_filter="$filter" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1 |
+    grep -E '^(Benchmark|-----|BM_.*_median)'
+}
+
+large_ours='BM_Parallel_(FFT|CFFT)_ours/(4194304|16777216)/8$'
+echo "# $(uptime)"
+echo "# pinned to cores $cpus of the $(nproc) this process may use"
+
+echo "## 1. No wisdom: the table, and ours against FFTW's threaded ESTIMATE plans and tbb::parallel_sort"
+run 'BM_Parallel_(FFT|CFFT)_(ours|fftw_estimate|fftw_split_estimate)/|BM_Parallel_(VectorSort|ColumnSort)_'
+
+echo "## 2. Wisdom from orvalisx fft-wisdom --threads 8: ours against FFTW's threaded MEASURE plans"
+"$program" fft-wisdom --threads 8 -o "$work/threads.wisdom" 4194304 16777216
+run "BM_Parallel_(FFT|CFFT)_fftw(_split)?_measure/(4194304|16777216)/8\$|$large_ours" \
+  ORVALISX_FFTW_WISDOM="$work/threads.wisdom"
+
+echo "## 3. One-thread wisdom only: threaded transforms run FFTW's threaded ESTIMATE plans, as in 1"
+"$program" fft-wisdom -o "$work/one-thread.wisdom" 4194304 16777216
+run "$large_ours" ORVALISX_FFTW_WISDOM="$work/one-thread.wisdom"
+
+echo "## 4. A file FFTW refuses: as in 1"
+echo "(fftw-3.3.10 fftw_wisdom #x0 #x0 #x0 #x0)" >"$work/refused.wisdom"
+run "$large_ours" ORVALISX_FFTW_WISDOM="$work/refused.wisdom"

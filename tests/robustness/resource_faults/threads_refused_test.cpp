@@ -1,0 +1,133 @@
+// The pool allowed but threads refused (RLIMIT_NPROC, as under a container's pids limit): every call
+// completes.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "child_limits.hpp"
+#include "fft/pooled_transform.hpp"
+#include "orvalisx.h"
+#include "orvalisx/fftx.hpp"
+#include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
+#include "sort/parallel_sample_sort.hpp"
+
+namespace orvalisx {
+namespace {
+
+using testing::process_threads;
+using testing::require;
+
+std::vector<Double> random_values(std::size_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<Double> v(n);
+  for (Double& x : v) x = uniform(rng);
+  return v;
+}
+
+bool same_bits(const std::vector<Double>& a, const std::vector<Double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Double)) == 0;
+}
+
+/// Whether a and b agree to the rounding of a transform of their length.
+bool agree_to_rounding(const std::vector<Double>& a, const std::vector<Double>& b) {
+  double scale = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
+  return a.size() == b.size() && difference <= 1e-12 * scale;
+}
+
+/// The work of one call of each kind, and its results.
+struct Results {
+  std::vector<Double> sorted, table, spectrum, real, imaginary, c_sorted;
+};
+
+Results run_calls(const std::vector<Double>& values, const std::vector<Double>& points) {
+  Results out;
+  SortX sorter;
+  sorter.InitNew();
+  sorter.is_c_code(True);
+  out.sorted = values;
+  require(sorter.VectorSort_Double(std::span(out.sorted), Long(values.size())).to_integer() == 1, 10,
+          "VectorSort_Double failed");
+  const auto rows = static_cast<Long>(values.size() / 2);
+  out.table = values;
+  require(sorter.ColumnSort_Double(std::span(out.table), rows, 2, 1) == 1, 11, "ColumnSort_Double failed");
+  FFTX fft;
+  fft.InitNew();
+  out.spectrum = points;
+  require(fft.FFT(std::span(out.spectrum), Long(points.size() / 2)) == 0, 12, "FFT failed");
+  const auto half = static_cast<std::ptrdiff_t>(points.size() / 2);
+  out.real.assign(points.begin(), points.begin() + half);
+  out.imaginary.assign(points.begin() + half, points.end());
+  require(fft.CFFT(std::span(out.real), std::span(out.imaginary), Long(half)) == 0, 13, "CFFT failed");
+  ox_sortx* handle = nullptr;
+  require(ox_sortx_create(nullptr, &handle) == 0, 14, "ox_sortx_create failed");
+  out.c_sorted = values;
+  int16_t result = 0;
+  require(ox_sortx_VectorSort_Double(handle, out.c_sorted.data(), int32_t(values.size()), &result) == 0 &&
+              result == 1,
+          15, "ox_sortx_VectorSort_Double failed");
+  ox_sortx_destroy(handle);
+  return out;
+}
+
+/// In a child: the calls on one thread, then with threads allowed but at
+/// most extra threads startable; exits 0 when every call completed with the
+/// results of one thread (sorts: the same bits; transforms: to rounding, and
+/// the same bits when no thread could start) and no more threads run.
+[[noreturn]] void exit_after_calls_with_threads_refused(int extra, Long threads) {
+  const std::size_t keys = 2 * detail::sort::kParallelSortFrom;
+  const std::vector<Double> values = random_values(keys, 1);
+  const std::vector<Double> points = random_values(2 * std::size_t(detail::fft::kParallelFftFrom), 2);
+  const Results one = run_calls(values, points);
+  require(process_threads() == 1, 20, "one thread started threads");
+  testing::refuse_threads_beyond(extra);
+  set_max_threads(threads);
+  std::FILE* captured = std::tmpfile();  // the host's standard error, where nothing may come
+  require(captured != nullptr && ::dup2(::fileno(captured), 2) >= 0, 92, "no file for standard error");
+  const Results many = run_calls(values, points);
+  require(::lseek(::fileno(captured), 0, SEEK_END) == 0, 26, "the pool wrote on standard error");
+  require(same_bits(many.sorted, one.sorted) && same_bits(many.c_sorted, one.sorted), 21,
+          "vector sort bits differ");
+  require(same_bits(many.table, one.table), 22, "column sort bits differ");
+  const bool exact = extra == 0;
+  for (auto [a, b] : {std::pair{&many.spectrum, &one.spectrum}, std::pair{&many.real, &one.real},
+                      std::pair{&many.imaginary, &one.imaginary}})
+    require(exact ? same_bits(*a, *b) : agree_to_rounding(*a, *b), 23, "transforms differ");
+  // The pool runs one thread per allowed core at most, the caller's included.
+  cpu_set_t mask;
+  require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
+  const int most = std::min(1 + extra, CPU_COUNT(&mask));
+  require(process_threads() <= most, 24, "more threads than could be started");
+  require(process_threads() == most || !testing::can_change_user(), 25,
+          "the pool left startable threads unused");
+  std::_Exit(0);
+}
+
+TEST(ThreadsRefused, CallsCompleteOnTheThreadsThatCanStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
+  struct Case {
+    int extra;     // threads that can be started beside the calling one
+    Long threads;  // the setting
+  };
+  for (Case c : {Case{0, 3}, Case{0, 8}, Case{2, 3}, Case{2, 8}, Case{5, 3}}) {
+    SCOPED_TRACE(::testing::Message() << c.extra << " startable, setting " << c.threads);
+    if (c.extra > 0 && !testing::can_change_user()) continue;  // an ordinary user's other processes count too
+    EXPECT_EXIT(exit_after_calls_with_threads_refused(c.extra, c.threads), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+}  // namespace
+}  // namespace orvalisx
