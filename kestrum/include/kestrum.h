@@ -90,23 +90,31 @@ KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_
    Illinois secant steps out of flat or strongly curved stretches, and an ITP
    bisection budget, so that it never needs more than 6 evaluations beyond
    what bisection needs for the same accuracy (5 in the search, 1 to tell a
-   zero from a pole or a jump); with xacc 0 and ends of opposite signs the
-   accuracy can be 0 and only the evaluation limit bounds the search. Each
-   evaluation stores the abscissa in *eval_x, calls f and reads *eval_y, and
-   f is evaluated only inside [x1, x2]. An end where f is exactly 0 is
-   returned at once. On return the cells hold the answer (the end of the
-   final bracket where |f| is smaller) and f there (after a failure: the best
-   point so far, or the point being evaluated).
+   zero from a pole or a jump; where f has not fallen towards the sign
+   change, that test may take up to 64 more, see below); with xacc 0 and
+   ends of opposite signs the accuracy can be 0 and only the evaluation
+   limit bounds the search. Each evaluation stores the abscissa in *eval_x,
+   calls f and reads *eval_y, and f is evaluated only inside [x1, x2]. An
+   end where f is exactly 0 is returned at once. On return the cells hold
+   the answer (the end of the final bracket where |f| is smaller) and f
+   there (after a failure: the best point so far, or the point being
+   evaluated).
    A sign change that is not a zero: when the bracket has converged and |f|
-   at both its ends is still above 2^-20 of the smaller |f| at the starting
-   ends, f is evaluated once more, 16 bracket widths beyond it on a side with
-   that much room (when neither side has it, the sign change counts as a
-   zero); unless |f| there is at least 4 times |f| at the nearer end (as it
-   is near a zero, where |f| grows at least linearly), the sign change is a
-   pole or a jump (1/x on [-1, 1], tan x on [1, 2], a step) and the status
-   says so, with the cells holding the answer as above. A function that is
-   continuous but rises steeper than 2^20 times its starting values within
-   the accuracy looks like a jump at that accuracy. */
+   at both its ends is still above 2^-20 of the smaller finite |f| at the
+   starting ends, f is evaluated once more, 16 bracket widths beyond it on
+   a side with that much room; where |f| there is at least 4 times |f| at
+   the nearer end (as near a simple zero, where |f| grows linearly), the
+   sign change is a zero. Otherwise the bracket is bisected further, up to
+   64 times, towards neighbouring doubles (stopping early where f is 0,
+   where |f| falls below that share, or where it rises at both ends, as at
+   a pole), and probed again in the same way: the sign change is a zero when
+   |f| there has grown at least 1.1 times, as it does near a zero of
+   |x - r|^p down to p = 0.05, and a pole or a jump otherwise (1/x on
+   [-1, 1], tan x on [1, 2], a step), and so is one where |f| is infinite at
+   an end of the final bracket; the status then says so, with the cells
+   holding the answer as above. When neither side has room for a probe,
+   the sign change counts as a zero. A jump onto a side that rises 4 times
+   within 16 bracket widths looks like a zero at that accuracy. */
 #define KESTRUM_ROOTFIND_FOUND 0
 #define KESTRUM_ROOTFIND_NOT_BRACKETED (-1) /* f has the same sign at both ends, neither 0 */
 #define KESTRUM_ROOTFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */

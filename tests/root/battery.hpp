@@ -183,6 +183,9 @@ inline constexpr SignChangeProblem kSignChangeProblems[] = {
 
 /// The most evaluations c_rootfind spends beyond bisection's count.
 inline constexpr int kExtraEvaluations = 6;
+/// The most evaluations the zero test adds where |f| has not fallen at the
+/// converged bracket: bisections to double resolution.
+inline constexpr int kResolveEvaluations = 64;
 
 // Extrema whose value is exactly 0 or a kink, so that comparisons of f
 // resolve them to below 1e-14: minima, maxima, ones next to an end, flat

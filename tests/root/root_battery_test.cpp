@@ -116,7 +116,70 @@ TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
         EXPECT_LE(std::fabs(search.x - problem.sign_change), 2.0 * allowed_error(xacc, problem.sign_change))
             << "x " << search.x;
         EXPECT_EQ(search.y, problem.f(search.x));
-        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations +
+                                          kResolveEvaluations);
+        EXPECT_FALSE(search.outside);
+      }
+    }
+  }
+}
+
+/// sign(x - r) |x - r|^p, with amplitudes left and right of r.
+template <int kPercent>
+double signed_power(double x, double r, double left = 1.0, double right = 1.0) {
+  const double magnitude = std::pow(std::fabs(x - r), kPercent / 100.0);
+  return x < r ? -left * magnitude : right * magnitude;
+}
+
+TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
+  // Zeros of continuous functions whose |f| barely falls within the
+  // accuracy (fractional powers down to 0.05, arctangents far steeper than
+  // the bracket), and sign changes with no zero at double resolution (poles,
+  // jumps, infinite values, arctangents too steep for any double to resolve).
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, sign_change;
+    Long status;
+  };
+  const Case cases[] = {
+      {"|x-0.3|^0.5", [](double x) { return signed_power<50>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.2", [](double x) { return signed_power<20>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.1", [](double x) { return signed_power<10>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.05", [](double x) { return signed_power<5>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.05, amplitudes 3 and 0.5", [](double x) { return signed_power<5>(x, 0.3, 3.0, 0.5); }, 0.0,
+       1.0, 0.3, 0},
+      {"|x+0.7|^0.05, amplitudes 0.5 and 3", [](double x) { return signed_power<5>(x, -0.7, 0.5, 3.0); },
+       -1.0, 5.0, -0.7, 0},
+      {"|x|^0.05 across 0", [](double x) { return signed_power<5>(x, 0.0); }, -1.0, 2.0, 0.0, 0},
+      {"atan(1e12 (x-0.123))", [](double x) { return std::atan(1e12 * (x - 0.123)); }, 0.0, 1000.0, 0.123, 0},
+      {"atan(1e12 (3x-1)), root no double", [](double x) { return std::atan(1e12 * (3.0 * x - 1.0)); }, 0.0,
+       1.0, 1.0 / 3.0, 0},
+      {"atan(1e16 (x-0.7))", [](double x) { return std::atan(1e16 * (x - 0.7)); }, 0.0, 1.0, 0.7, 0},
+      {"sinh(1e9 (x-0.3)), infinite within the accuracy", [](double x) { return std::sinh(1e9 * (x - 0.3)); },
+       0.0, 1.0, 0.3, 0},
+      {"atan(1e12 x) across 0", [](double x) { return std::atan(1e12 * x); }, -1.0, 3.0, 0.0, 0},
+      {"pole 1/x", [](double x) { return 1.0 / x; }, -1.0, 1.0, 0.0, -6},
+      {"pole 1/cbrt(x-0.4)", [](double x) { return 1.0 / std::cbrt(x - 0.4); }, 0.0, 1.0, 0.4, -6},
+      {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0, std::numbers::pi / 2, -6},
+      {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0, 0.3, -6},
+      {"step at 0", [](double x) { return x < 0.0 ? -1.0 : 1.0; }, -1.0, 1.0, 0.0, -6},
+      {"jump onto a slope", [](double x) { return x < 0.3 ? -1.0 : 0.01 + (x - 0.3); }, 0.0, 1.0, 0.3, -6},
+      {"jump from -inf to +inf", [](double x) { return (x > 1.0 ? 1.0 : -1.0) / 0.0; }, 0.0, 2.0, 1.0, -6},
+      {"jump from -inf to 1", [](double x) { return x < 0.6 ? -1.0 / 0.0 : 1.0; }, 0.0, 1.0, 0.6, -6},
+      {"jump from -2 to +inf", [](double x) { return x < 0.6 ? -2.0 : 1.0 / 0.0; }, 0.0, 1.0, 0.6, -6},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {1e-4, 1e-10, 1e-14}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const Search search = run(&RootX::rootfind, c.f, reversed ? c.b : c.a, reversed ? c.a : c.b, xacc);
+        EXPECT_EQ(search.status, c.status) << "x " << search.x << " f " << search.y;
+        EXPECT_LE(std::fabs(search.x - c.sign_change), allowed_error(xacc, c.sign_change))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, c.f(search.x));
+        EXPECT_LE(search.evaluations,
+                  bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations + kResolveEvaluations);
         EXPECT_FALSE(search.outside);
       }
     }
@@ -126,8 +189,9 @@ TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
 TEST(RootBattery, TheZeroTestNeverEvaluatesOutsideTheStartingInterval) {
   // A pole with no room for the probe on one side, or on either: the probe
   // goes where there is room, or is not made (and the sign change counts as
-  // a zero, as kestrum.h says).
-  auto pole = [](double x) { return 1.0 / (x - 0.7); };
+  // a zero, as kestrum.h says). The pole lies between two doubles, so that
+  // no evaluation meets it (an infinite value is no zero).
+  auto pole = [](double x) { return 1.0 / ((x - 0.7) - 1e-17); };
   struct Case {
     const char* what;
     double a, b;
