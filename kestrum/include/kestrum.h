@@ -134,7 +134,10 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
    a flat bottom f* + k (x - x*)^4 with f* != 0 the values round to f*
    within (eps |f*| / k)^(1/4) of x* (about 1.2e-4 for 1 + (x - 1)^4), and no
    search that compares values can locate it closer; where f* = 0 (x^4,
-   (x - 1)^4 computed as such) the full accuracy is reached.
+   (x - 1)^4 computed as such) the full accuracy is reached. At a best point
+   of exactly 0 the accuracy is xacc alone: with xacc 0 or below the normal
+   range, the search tries the points xacc (at least the least subnormal)
+   away on either side, and ends there unless f is strictly better at one.
    The search probes for an interior point below both ends (a minimum inside)
    or above both (a maximum inside): at the midpoint, then towards each end
    by turns; the first found is refined. On return the cells hold the

@@ -1,5 +1,7 @@
 // Brent's parabolic and golden-section search for a bracketed minimum or maximum.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "minmaxfind_method.hpp"
 
@@ -54,9 +56,20 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
     // lie within the accuracy, and a probe farther from the best point is
     // more likely to end up above it and close that side of the bracket.
     const double spacing = kSpacingShare * accuracy;
+    // At a best point of exactly 0 the accuracy is xacc alone; where that is
+    // below the normal range, golden sections cannot close the bracket onto
+    // it within the evaluation limit. The points xacc away (at least the
+    // least subnormal) on either side close it at once unless f is
+    // strictly better there.
+    const double zero_reach = std::max(accuracy, std::numeric_limits<double>::denorm_min());
+    const bool probe_zero =
+        x.x == 0.0 && accuracy < std::numeric_limits<double>::min() && (b > zero_reach || a < -zero_reach);
 
     bool parabolic = false;
-    if (std::fabs(step_before) > spacing) {
+    if (probe_zero) {
+      step = b > zero_reach ? zero_reach : -zero_reach;
+      parabolic = true;
+    } else if (std::fabs(step_before) > spacing) {
       // The vertex of the parabola through x, w and v, as x + p / q.
       const double r = (x.x - w.x) * (x.g - v.g);
       double q = (x.x - v.x) * (x.g - w.g);
@@ -82,7 +95,9 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
     }
 
     // Never evaluate closer than the spacing to the best point.
-    const double u = std::fabs(step) >= spacing ? x.x + step : x.x + std::copysign(spacing, step);
+    const double u = probe_zero                   ? step
+                     : std::fabs(step) >= spacing ? x.x + step
+                                                  : x.x + std::copysign(spacing, step);
     Point evaluated;
     if (Outcome outcome = function.evaluate(u, evaluated); outcome != Outcome::done) {
       best = {x.x, sign * x.g};
@@ -90,8 +105,9 @@ Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extrem
     }
     const Trial t = trial(evaluated);
 
-    // Keep the extremum bracketed and x, w, v in their roles.
-    if (t.g <= x.g) {
+    // Keep the extremum bracketed and x, w, v in their roles (a probe next
+    // to 0 takes over only where f is strictly better).
+    if (probe_zero ? t.g < x.g : t.g <= x.g) {
       if (u >= x.x)
         a = x.x;
       else

@@ -302,8 +302,9 @@ TEST(RootHostile, ArgumentsAndFunctions) {
       {"infinite end", -kInf, 1.0, 1e-9, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
       {"negative tolerance", -1.0, 2.0, -1.0, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
       {"NaN tolerance", -1.0, 2.0, kNaN, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
+      // The midpoint 0 is the minimum, which xacc 0 asks for to the last subnormal.
       {"ends where f overflows to +inf", -1e308, 1e308, 0.0, KESTRUM_ROOTFIND_NOT_BRACKETED,
-       KESTRUM_MINMAXFIND_MAX_ITERATIONS},
+       KESTRUM_MINMAXFIND_MINIMUM},
   };
   for (const RootRow& row : rows) {
     SCOPED_TRACE(row.what);

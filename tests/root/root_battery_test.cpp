@@ -406,6 +406,36 @@ TEST(RootBattery, KinksAtTheFinestAccuracyEndWithinItNotAtTheEvaluationLimit) {
   }
 }
 
+TEST(RootBattery, AnExtremumExactlyAtZeroIsReportedAtTheFinestAccuracies) {
+  // At 0 the accuracy is xacc alone: with xacc 0 or subnormal, no bracket
+  // narrowed by golden sections from a width of 1 reaches it within the
+  // evaluation limit, yet the search that has met x = 0 must say it found it.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b;
+    Long status;
+  };
+  const Case cases[] = {
+      {"x^2, values flat below 1e-162", [](double x) { return x * x; }, -1.0, 2.0, 1},
+      {"|x| from a symmetric interval", [](double x) { return std::fabs(x); }, -1.0, 1.0, 1},
+      {"max 1 - x^2", [](double x) { return 1.0 - x * x; }, -3.0, 3.0, 2},
+      {"max -|x|, asymmetric slopes", [](double x) { return x < 0.0 ? 3.0 * x : -0.5 * x; }, -2.0, 2.0, 2},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {0.0, 5e-324, 1e-320, 1e-310}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const Search search = run(&RootX::minmaxfind, c.f, reversed ? c.b : c.a, reversed ? c.a : c.b, xacc);
+        EXPECT_EQ(search.status, c.status) << "x " << search.x;
+        EXPECT_LE(std::fabs(search.x), xacc);
+        EXPECT_EQ(search.y, c.f(search.x));
+        EXPECT_LT(search.evaluations, 100);
+      }
+    }
+  }
+}
+
 TEST(RootBattery, AFlatBottomAboveZeroIsLocatedAsFarAsItsValuesResolveIt) {
   // 1 + (x-1)^4: values round to 1 within (eps)^(1/4) ~ 1.2e-4 of the
   // minimum, where no comparison of values can tell points apart.
