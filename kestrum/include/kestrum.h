@@ -195,7 +195,7 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
    pointer or a negative count writes nothing.
    The statuses start at -2, so that a caller may keep -1 for its own. */
 #define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not
-                                          > 0 or not finite */
+                                          finite or not above 2^-1024 (so that 1 / sig is finite) */
 #define KESTRUM_LS_TOO_FEW_POINTS (-3) /* npts below the number of adjusted coefficients */
 #define KESTRUM_LS_RANK_DEFICIENT (-4) /* dependent columns in the design or the Jacobian at the solution */
 #define KESTRUM_LS_NO_CONVERGENCE (-5) /* evaluation limit reached; the best point is left in place */

@@ -27,9 +27,13 @@ void record_iterations(long iterations) {
 /// values are the powers of x (its design is formed without calling it).
 enum class ModelKind { any, polynomial };
 
+/// The largest sigma whose reciprocal, the point's weight, overflows: 2^-1024.
+constexpr double kLargestUnweighableSigma = 0x1p-1024;
+
 bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
   for (int32_t i = 1; i <= npts; ++i)
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > 0.0) || !std::isfinite(sig[i]))
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > kLargestUnweighableSigma) ||
+        !std::isfinite(sig[i]))
       return false;
   return true;
 }

@@ -102,7 +102,9 @@ std::vector<Case> cases() {
       {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
       {"dependent columns", {2, 2, 2}, {1, 2, 3}, {1, 1, 1}, {0, 0}, {1, 1}, KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
       {"a sigma whose reciprocal overflows", line_x, line_y, {1, 1, 1e-320, 1, 1}, {0, 0}, {1, 1},
-       KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
+       KESTRUM_LS_BAD_ARGUMENT, false, 0, 0},
+      {"the largest sigma whose reciprocal overflows", line_x, line_y, {1, 0x1p-1024, 1, 1, 1}, {0, 0}, {1, 1},
+       KESTRUM_LS_BAD_ARGUMENT, false, 0, 0},
       {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
       // Only the sum overflows, at x = 1; no term does.
       {"a value overflows", {0, 0.25, 0.5, 1, 0.75}, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true,
