@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -184,6 +186,62 @@ TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
       }
     }
   }
+}
+
+/// The abscissas a search evaluates, in order.
+std::vector<double> evaluated_points(RealFunction f, double x1, double x2, double xacc) {
+  RootX root;
+  root.InitNew();
+  std::vector<double> points;
+  UserFunc userfunc = [&] {
+    points.push_back(root.xx());
+    root.yy(f(points.back()));
+  };
+  Double x = 0.0, y = 0.0;
+  root.rootfind(x1, x2, xacc, x, y, userfunc);
+  return points;
+}
+
+TEST(RootBattery, WhereTheBisectionBudgetBindsTheNextPointIsTheMidpoint) {
+  // The search keeps within bisection's count plus kRootfindSlack (5) by an
+  // ITP budget: after the ends, the k-th point leaves a bracket whose half
+  // width is at most accuracy * 2^(n + 5 - k), n the halvings bisection
+  // needs. Once the bracket is as wide as that before a point, only the
+  // midpoint 0.5 lo + 0.5 hi keeps the promise: it must be that point, bit
+  // for bit. Flat and strongly curved functions make the budget bind.
+  constexpr int kSlack = kExtraEvaluations - 1;
+  int binding = 0;
+  for (const RootProblem& problem : kRootProblems) {
+    for (double xacc : kAccuracies) {
+      SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc);
+      const std::vector<double> points = evaluated_points(problem.f, problem.a, problem.b, xacc);
+      double lo = std::min(problem.a, problem.b), hi = std::max(problem.a, problem.b);
+      const double f_lo = problem.f(lo);
+      if (f_lo == 0.0 || problem.f(hi) == 0.0) continue;
+      const double smallest =
+          lo < 0.0 && hi > 0.0 ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
+      const double halvings_of = 2.0 * (0.5 * hi - 0.5 * lo) / smallest;
+      if (!(smallest > 0.0) || !std::isfinite(halvings_of)) continue;
+      // The half width allowed before the first point after the ends.
+      double reach =
+          std::ldexp(smallest, std::max(0, static_cast<int>(std::ceil(std::log2(halvings_of)))) + kSlack - 1);
+      for (std::size_t k = 2; k < points.size(); ++k, reach *= 0.5) {
+        const double half = 0.5 * hi - 0.5 * lo, mid = 0.5 * lo + 0.5 * hi;
+        if (2.0 * half <= allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi))) ||
+            !(mid > lo && mid < hi))
+          break;  // converged: what follows is the zero test
+        if (half >= reach) {
+          ++binding;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(points[k]), std::bit_cast<std::uint64_t>(mid))
+              << "point " << k << " " << points[k] << " in [" << lo << ", " << hi << "]";
+        }
+        const double value = problem.f(points[k]);
+        if (value == 0.0) break;
+        ((value < 0.0) == (f_lo < 0.0) ? lo : hi) = points[k];
+      }
+    }
+  }
+  EXPECT_GT(binding, 0) << "no case makes the budget bind";
 }
 
 TEST(RootBattery, TheZeroTestNeverEvaluatesOutsideTheStartingInterval) {
