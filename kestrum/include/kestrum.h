@@ -208,17 +208,24 @@ KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, do
 
 /* LS_FUNC3_POLYNOMIAL: LS_FUNC3 for the polynomial
    coef[1] + coef[2] x + ... + coef[ncoef] x^(ncoef-1), with the same
-   arguments, results, statuses and failure states. model must evaluate that
-   polynomial at the coefficients in coef and store x^0 ... x^(ncoef-1) in
-   basis[0..ncoef-1], as LS_FUNC3's linear models do. The design is formed
-   here from the abscissas, with no model call and no linearity test: the
-   powers by running products (x^k = x^(k-1) x, so x^k for k >= 3 may differ
-   from a correctly rounded power in its last bit), each point's value
-   at the starting coefficients summed in ascending order. Where a power or
-   such a value is not finite at some point, the fit runs as LS_FUNC3 runs
-   it, calling model at every point, so that the model itself meets (and
-   reports) the fault. Afterwards the cells and basis[0..ncoef-1] hold what
-   a model call at the last point leaves there, unless the fit failed. */
+   arguments, statuses and failure states, and results that agree with
+   LS_FUNC3's to rounding (within the same error bounds). model must
+   evaluate that polynomial at the coefficients in coef and store
+   x^0 ... x^(ncoef-1) in basis[0..ncoef-1], as LS_FUNC3's linear models do.
+   The design is formed here from the abscissas, with no model call and no
+   linearity test: the powers by running products (x^k = x^(k-1) x, so x^k
+   for k >= 3 may differ from a correctly rounded power in its last bit),
+   each point's value at the starting coefficients summed in ascending
+   order. With up to 16 adjusted coefficients the rows go in blocks through
+   a Householder QR that keeps only its triangular factor, so that the
+   design is never stored (unless a sum of squares over a column overflows
+   or a column's norm is below 2^-400: then it is stored and factorised as
+   LS_FUNC3's is); chi-square is then summed from residuals formed in
+   double-double arithmetic. Where a power or such a value is not finite at
+   some point, the fit runs as LS_FUNC3 runs it, calling model at every
+   point, so that the model itself meets (and reports) the fault. Afterwards
+   the cells and basis[0..ncoef-1] hold what a model call at the last point
+   leaves there, unless the fit failed before its solve. */
 KESTRUM_API int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef,
                                         int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
                                         double* basis, double* chisq, const kestrum_function* model);

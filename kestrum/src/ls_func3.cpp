@@ -30,12 +30,16 @@ enum class ModelKind { any, polynomial };
 /// The largest sigma whose reciprocal, the point's weight, overflows: 2^-1024.
 constexpr double kLargestUnweighableSigma = 0x1p-1024;
 
-bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
+/// Whether every point has a finite x and y and a sig in (2^-1024, DBL_MAX];
+/// NaNs fail every comparison. Counted without branches, so that it runs
+/// on vectors.
+KESTRUM_FMA_CLONES bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  int32_t invalid = 0;
   for (int32_t i = 1; i <= npts; ++i)
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > kLargestUnweighableSigma) ||
-        !std::isfinite(sig[i]))
-      return false;
-  return true;
+    invalid += !((std::fabs(x[i]) <= kLargest) & (std::fabs(y[i]) <= kLargest) &
+                 (sig[i] > kLargestUnweighableSigma) & (sig[i] <= kLargest));
+  return invalid == 0;
 }
 
 /// The fit by the method the model calls for.
@@ -67,6 +71,8 @@ FitResult fit(FitProblem& problem, ModelKind kind) {
   // A polynomial whose powers or value overflow somewhere is left to its
   // own evaluation below, so that the model reports the fault itself.
   // A linear model is one solve, one iteration, whatever it finds.
+  FitResult result;
+  if (kind == ModelKind::polynomial && streamed_polynomial_fit(problem, design, result)) return result;
   if ((kind == ModelKind::polynomial && polynomial_design(problem, design)) ||
       linear_design(problem, design) || probed_linear_design(problem, design)) {
     problem.count_iteration();

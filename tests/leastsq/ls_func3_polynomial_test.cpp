@@ -67,10 +67,12 @@ struct Case {
   std::vector<int32_t> flags;
   int32_t status;
   bool model_called;  // the direct design refused, or not needed: the model is evaluated
-  // How far apart the two fits may be: 0 where both form the same design
-  // (x^2 by one product is the correctly rounded square; a refused design
-  // makes both run the same way). x^3 and up by running products differ from
-  // the power function in their last bit, and so may the double solve.
+  // How far apart the two fits may be: 0 where both run the same way (a
+  // refused design, or one the model is called for). Otherwise the general
+  // fit factorises the stored design and the polynomial entry point streams
+  // its rows through a factorisation of its own, so that the double solves
+  // differ in their last bits; x^3 and up by running products also differ
+  // from the power function in their last bit.
   double ulps, chisq_ulps;
 };
 
@@ -92,25 +94,99 @@ std::vector<Case> cases() {
   overflowing[400] = 1e120;  // its cube overflows
   const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
   return {
-      {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 0, 0},
-      {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 0, 0},
+      {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 16, 256},
+      {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"cubic", x, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
-      {"cubic on [-1, 1]", unit_x, unit_y, Values(1000, 0.5), {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
-      {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16, 256},
+      {"cubic on [-1, 1]",
+       unit_x,
+       unit_y,
+       Values(1000, 0.5),
+       {0, 0, 0, 0},
+       {1, 1, 1, 1},
+       KESTRUM_OK,
+       false,
+       16,
+       256},
+      {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16,
+       256},
       {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
+      // Designs the rows cannot be streamed for: the stored design's solve.
+      {"a line whose entries' squares overflow",
+       {1e160, 2e160, 3e160, 4e160, 5e160},
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose abscissas' squares underflow",
+       {1e-250, 2e-250, 3e-250, 4e-250, 5e-250},
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"17 coefficients", unit_x, unit_y, Values(1000, 0.5), Values(17, 0.0), std::vector<int32_t>(17, 1),
+       KESTRUM_OK, false, 16, 256},
       {"no coefficient adjusted", line_x, line_y, ones, {1.0, 0.5}, {0, 0}, KESTRUM_OK, true, 0, 0},
       {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
-      {"dependent columns", {2, 2, 2}, {1, 2, 3}, {1, 1, 1}, {0, 0}, {1, 1}, KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
-      {"a sigma whose reciprocal overflows", line_x, line_y, {1, 1, 1e-320, 1, 1}, {0, 0}, {1, 1},
-       KESTRUM_LS_BAD_ARGUMENT, false, 0, 0},
-      {"the largest sigma whose reciprocal overflows", line_x, line_y, {1, 0x1p-1024, 1, 1, 1}, {0, 0}, {1, 1},
-       KESTRUM_LS_BAD_ARGUMENT, false, 0, 0},
+      {"dependent columns",
+       {2, 2, 2},
+       {1, 2, 3},
+       {1, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_RANK_DEFICIENT,
+       false,
+       0,
+       0},
+      {"a sigma whose reciprocal overflows",
+       line_x,
+       line_y,
+       {1, 1, 1e-320, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_BAD_ARGUMENT,
+       false,
+       0,
+       0},
+      {"the largest sigma whose reciprocal overflows",
+       line_x,
+       line_y,
+       {1, 0x1p-1024, 1, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_BAD_ARGUMENT,
+       false,
+       0,
+       0},
       {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
       // Only the sum overflows, at x = 1; no term does.
-      {"a value overflows", {0, 0.25, 0.5, 1, 0.75}, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true,
-       0, 0},
-      {"a NaN start", line_x, line_y, ones, {0.0, std::numeric_limits<double>::quiet_NaN()}, {1, 1},
-       KESTRUM_LS_ABORTED, true, 0, 0},
+      {"a value overflows",
+       {0, 0.25, 0.5, 1, 0.75},
+       line_y,
+       ones,
+       {1e308, 1e308},
+       {1, 1},
+       KESTRUM_LS_ABORTED,
+       true,
+       0,
+       0},
+      {"a NaN start",
+       line_x,
+       line_y,
+       ones,
+       {0.0, std::numeric_limits<double>::quiet_NaN()},
+       {1, 1},
+       KESTRUM_LS_ABORTED,
+       true,
+       0,
+       0},
   };
 }
 
