@@ -138,11 +138,20 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
    of exactly 0 the accuracy is xacc alone: with xacc 0 or below the normal
    range, the search tries the points xacc (at least the least subnormal)
    away on either side, and ends there unless f is strictly better at one.
-   The search probes for an interior point below both ends (a minimum inside)
-   or above both (a maximum inside): at the midpoint, then towards each end
-   by turns; the first found is refined. On return the cells hold the
-   extremum and f there; when f is monotonic on the interval they hold the
-   end where f is smaller. */
+   The search starts at the two golden-section points of the interval and a
+   third towards the end beyond the lower of them: three interior points
+   with the middle one lowest bracket a minimum without either end being
+   evaluated. Otherwise the end on that side is evaluated (a minimum next
+   to it), then one parabolic step towards it, then the other end (a
+   maximum beyond the higher golden point); when none of these brackets an
+   extremum, the search probes from the midpoint towards each end by turns
+   for an interior point below both ends or above both, the first found
+   being refined (a minimum is preferred where the first points show both).
+   Refinement adds to Brent's steps the vertex of a kink where three
+   points lie on one straight side, and tries 0 itself once when the best
+   point lies far closer to it than the bracket's ends. On return the cells
+   hold the extremum and f there; when f is monotonic on the interval they
+   hold the end where f is smaller. */
 #define KESTRUM_MINMAXFIND_MINIMUM 1
 #define KESTRUM_MINMAXFIND_MAXIMUM 2
 #define KESTRUM_MINMAXFIND_NO_EXTREMUM (-1)    /* no interior point below or above both ends */
