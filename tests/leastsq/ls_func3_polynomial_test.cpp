@@ -57,8 +57,8 @@ using Entry = decltype(&LS_FUNC3);
 int32_t run(Entry entry, FitState& state) {
   kestrum_function model{&polynomial_model, &state};
   return entry(state.x.data(), state.y.data(), state.sig.data(), static_cast<int32_t>(state.x.size()) - 1,
-               state.coef.data(), state.flags.data(), static_cast<int32_t>(state.coef.size()) - 1, &state.eval_x,
-               &state.eval_y, state.basis.data(), &state.chisq, &model);
+               state.coef.data(), state.flags.data(), static_cast<int32_t>(state.coef.size()) - 1,
+               &state.eval_x, &state.eval_y, state.basis.data(), &state.chisq, &model);
 }
 
 struct Case {
@@ -82,17 +82,23 @@ std::vector<Case> cases() {
   Values x, y, sig;
   for (int i = 0; i < 700; ++i) {  // more than one block of points
     x.push_back(uniform(generator));
-    y.push_back(1.5 - 0.5 * x.back() + 0.75 * x.back() * x.back() + 0.25 * x.back() * x.back() * x.back() + noise(generator));
+    y.push_back(1.5 - 0.5 * x.back() + 0.75 * x.back() * x.back() + 0.25 * x.back() * x.back() * x.back() +
+                noise(generator));
     sig.push_back(spread(generator));
   }
   Values unit_x, unit_y;  // a well-conditioned cubic: the double solve stands
   for (int i = 0; i < 1000; ++i) {
     unit_x.push_back(-1.0 + 2.0 * i / 999);
-    unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) + 0.25 * std::pow(unit_x.back(), 3) + noise(generator));
+    unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) +
+                     0.25 * std::pow(unit_x.back(), 3) + noise(generator));
   }
   Values overflowing = x;
   overflowing[400] = 1e120;  // its cube overflows
   const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
+  const Values huge_x = {1e160, 2e160, 3e160, 4e160, 5e160},
+               tiny_x = {1e-250, 2e-250, 3e-250, 4e-250, 5e-250};
+  const Values small_x = {1e-160, 2e-160, 3e-160, 4e-160, 5e-160},
+               huge_y = {1e200, 3e200, 2e200, 5e200, 4e200};
   return {
       {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 16, 256},
       {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 16, 256},
@@ -112,7 +118,7 @@ std::vector<Case> cases() {
       {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
       // Designs the rows cannot be streamed for: the stored design's solve.
       {"a line whose entries' squares overflow",
-       {1e160, 2e160, 3e160, 4e160, 5e160},
+       huge_x,
        line_y,
        ones,
        {0, 0},
@@ -122,8 +128,28 @@ std::vector<Case> cases() {
        0,
        0},
       {"a line whose abscissas' squares underflow",
-       {1e-250, 2e-250, 3e-250, 4e-250, 5e-250},
+       tiny_x,
        line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose abscissas' squares are subnormal",
+       small_x,
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose ordinates' squares overflow",
+       line_x,
+       huge_y,
        ones,
        {0, 0},
        {1, 1},
@@ -234,8 +260,8 @@ TEST(LsFunc3Polynomial, FitDataOfTheBuiltInPolynomialUsesIt) {
   fitter.InitNew();
   std::vector<double> co = cubic.start, stddev(4);
   double chi_square = 0.0;
-  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {}, co,
-                           stddev, chi_square),
+  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {},
+                           co, stddev, chi_square),
             KESTRUM_OK);
   bool differs_from_general = false;
   for (std::size_t k = 0; k < 4; ++k) {

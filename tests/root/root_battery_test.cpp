@@ -170,6 +170,11 @@ TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
       {"jump from -inf to +inf", [](double x) { return (x > 1.0 ? 1.0 : -1.0) / 0.0; }, 0.0, 2.0, 1.0, -6},
       {"jump from -inf to 1", [](double x) { return x < 0.6 ? -1.0 / 0.0 : 1.0; }, 0.0, 1.0, 0.6, -6},
       {"jump from -2 to +inf", [](double x) { return x < 0.6 ? -2.0 : 1.0 / 0.0; }, 0.0, 1.0, 0.6, -6},
+      {"step between infinite ends",
+       [](double x) {
+         return x <= 0.0 ? -1.0 / 0.0 : x >= 1.0 ? 1.0 / 0.0 : x < 0.4 ? -1.0 : 1.0;
+       },
+       0.0, 1.0, 0.4, -6},
   };
   for (const Case& c : cases) {
     for (double xacc : {1e-4, 1e-10, 1e-14}) {
