@@ -230,7 +230,7 @@ KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, do
    design is never stored (unless a sum of squares over a column overflows
    or a column's norm is below 2^-400: then it is stored and factorised as
    LS_FUNC3's is); chi-square is then summed from residuals formed in
-   double-double arithmetic. Where a power or such a value is not finite at
+   double, whose rounding is of the order of the design's own. Where a power or such a value is not finite at
    some point, the fit runs as LS_FUNC3 runs it, calling model at every
    point, so that the model itself meets (and reports) the fault. Afterwards
    the cells and basis[0..ncoef-1] hold what a model call at the last point

@@ -122,44 +122,27 @@ KESTRUM_FMA_CLONES void add_rows(RunningQr& qr, double* block, int32_t count) {
   add_rows_for(qr, block, count, std::make_integer_sequence<int32_t, kMostStreamedColumns>{});
 }
 
-/// Adds the squared residuals of a block's rows at z to the four lane sums:
-/// each residual b_i - sum_j a_ij s_j z_j in double-double (the products
-/// exact by fused multiply-adds), its square rounded once.
+/// Adds the squared residuals of a block's rows at z, b_i - sum_j a_ij s_j z_j
+/// in double (their rounding is of the order of the design's own), to the
+/// four lane sums.
 KESTRUM_FMA_CLONES void add_squared_residuals(const double* block, const double* scaled_z, int32_t p,
                                               int32_t count, double* lanes) {
-  double hi[kPolynomialBlock], lo[kPolynomialBlock];
+  double residual[kPolynomialBlock];
   const double* rhs = block + p * kPolynomialBlock;
-  for (int32_t i = 0; i < count; ++i) {
-    hi[i] = rhs[i];
-    lo[i] = 0.0;
-  }
+  for (int32_t i = 0; i < count; ++i) residual[i] = rhs[i];
   for (int32_t j = 0; j < p; ++j) {
     const double* column = block + j * kPolynomialBlock;
     const double c = scaled_z[j];
-    for (int32_t i = 0; i < count; ++i) {
-      const double product = column[i] * c;
-      const double error = __builtin_fma(column[i], c, -product);
-      // (hi, lo) -= (product, error), by Knuth's two-sum.
-      const double sum = hi[i] - product;
-      const double back = sum - hi[i];
-      lo[i] += ((hi[i] - (sum - back)) + (-product - back)) - error;
-      hi[i] = sum;
-    }
+    for (int32_t i = 0; i < count; ++i) residual[i] -= column[i] * c;
   }
   int32_t i = 0;
   for (; i + 4 <= count; i += 4)
-    for (int32_t l = 0; l < 4; ++l) {
-      const double r = hi[i + l] + lo[i + l];
-      lanes[l] += r * r;
-    }
-  for (int32_t l = 0; i < count; ++i, ++l) {
-    const double r = hi[i] + lo[i];
-    lanes[l] += r * r;
-  }
+    for (int32_t l = 0; l < 4; ++l) lanes[l] += residual[i + l] * residual[i + l];
+  for (int32_t l = 0; i < count; ++i, ++l) lanes[l] += residual[i] * residual[i];
 }
 
 /// Chi-square at z: the rows formed again block by block exactly as the
-/// factorisation saw them, each residual in double-double.
+/// factorisation saw them.
 double streamed_chi_square(const FitProblem& problem, const std::vector<double>& coefs,
                            const std::vector<char>& held_flag, const Eigen::VectorXd& scale,
                            const Eigen::VectorXd& z) {
@@ -201,15 +184,15 @@ bool streamed_polynomial_fit(FitProblem& problem, LinearDesign& design, FitResul
       return false;
     add_rows(qr, block, count);
   }
-  // Plain: an overflow anywhere would have left an infinity or a NaN in the
-  // factor or the residual; every column must have weight of its own.
+  // Plain: an overflow anywhere would have left an infinity or a NaN in a
+  // column of the factor or in the residual; every column must have weight
+  // of its own.
   if (!std::isfinite(qr.residual2)) return false;
   double norm2[kMostStreamedColumns];
   for (int32_t j = 0; j < p; ++j) {
     norm2[j] = 0.0;
     for (int32_t i = 0; i <= j; ++i) norm2[j] += qr.rc[i][j] * qr.rc[i][j];
-    if (!std::isfinite(qr.rc[j][p]) || !(norm2[j] >= kSmallestPlainNorm2 && norm2[j] < INFINITY))
-      return false;
+    if (!(norm2[j] >= kSmallestPlainNorm2 && norm2[j] < INFINITY)) return false;
   }
 
   // The cells as the model leaves them at the last point, as a fit that

@@ -132,4 +132,41 @@ TEST(RootPeers, TheExtremumBatteriesCostFewerEvaluationsThanBrentFindMinima) {
   }
 }
 
+TEST(RootPeers, KinksWithStraightSidesCostLessThanHalfOfBrentFindMinimasEvaluations) {
+  // |x - c| with different slopes either side, minima and maxima: once three
+  // points lie on one side, the vertex where the two sides meet is the kink.
+  struct Kink {
+    double c, left_slope, right_slope, a, b;
+  };
+  const Kink kinks[] = {
+      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
+      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
+      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
+  };
+  constexpr int kBits = 26;
+  std::int64_t ours = 0, peer = 0;
+  for (const Kink& kink : kinks) {
+    for (double sign : {1.0, -1.0}) {
+      auto f = [&](double x) {
+        return sign * (x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c));
+      };
+      RootX root;
+      root.InitNew();
+      UserFunc host = [&] {
+        ++ours;
+        root.yy(f(root.xx()));
+      };
+      Double x = 0.0, y = 0.0;
+      root.minmaxfind(kink.a, kink.b, brent_minima_accuracy(kink.c, kBits), x, y, host);
+      auto g = [&](double t) {
+        ++peer;
+        return sign * f(t);
+      };
+      std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
+      boost::math::tools::brent_find_minima(g, kink.a, kink.b, kBits, max_iter);
+    }
+  }
+  EXPECT_LE(static_cast<double>(ours), 0.45 * static_cast<double>(peer)) << ours << " vs " << peer;
+}
+
 }  // namespace

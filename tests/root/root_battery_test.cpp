@@ -126,11 +126,14 @@ TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
   }
 }
 
-/// sign(x - r) |x - r|^p, with amplitudes left and right of r.
+/// sign(x - z) |x - z|^p, with amplitudes left and right of z, for
+/// z = r + 1e-17: between two doubles when r is near 1 in size, so that no
+/// evaluation meets the zero and the growth of |f| must tell it.
 template <int kPercent>
 double signed_power(double x, double r, double left = 1.0, double right = 1.0) {
-  const double magnitude = std::pow(std::fabs(x - r), kPercent / 100.0);
-  return x < r ? -left * magnitude : right * magnitude;
+  const double d = (x - r) - 1e-17;
+  const double magnitude = std::pow(std::fabs(d), kPercent / 100.0);
+  return d < 0.0 ? -left * magnitude : right * magnitude;
 }
 
 TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
@@ -143,6 +146,7 @@ TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
     RealFunction f;
     double a, b, sign_change;
     Long status;
+    bool jump = false;  // finite values either side
   };
   const Case cases[] = {
       {"|x-0.3|^0.5", [](double x) { return signed_power<50>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
@@ -164,17 +168,19 @@ TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
       {"pole 1/x", [](double x) { return 1.0 / x; }, -1.0, 1.0, 0.0, -6},
       {"pole 1/cbrt(x-0.4)", [](double x) { return 1.0 / std::cbrt(x - 0.4); }, 0.0, 1.0, 0.4, -6},
       {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0, std::numbers::pi / 2, -6},
-      {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0, 0.3, -6},
-      {"step at 0", [](double x) { return x < 0.0 ? -1.0 : 1.0; }, -1.0, 1.0, 0.0, -6},
-      {"jump onto a slope", [](double x) { return x < 0.3 ? -1.0 : 0.01 + (x - 0.3); }, 0.0, 1.0, 0.3, -6},
-      {"jump from -inf to +inf", [](double x) { return (x > 1.0 ? 1.0 : -1.0) / 0.0; }, 0.0, 2.0, 1.0, -6},
-      {"jump from -inf to 1", [](double x) { return x < 0.6 ? -1.0 / 0.0 : 1.0; }, 0.0, 1.0, 0.6, -6},
-      {"jump from -2 to +inf", [](double x) { return x < 0.6 ? -2.0 : 1.0 / 0.0; }, 0.0, 1.0, 0.6, -6},
+      {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0, 0.3, -6, true},
+      {"step at 0", [](double x) { return x < 0.0 ? -1.0 : 1.0; }, -1.0, 1.0, 0.0, -6, true},
+      {"jump onto a slope", [](double x) { return x < 0.3 ? -1.0 : 0.01 + (x - 0.3); }, 0.0, 1.0, 0.3, -6,
+       true},
+      {"jump from -inf to +inf", [](double x) { return (x > 1.0 ? 1.0 : -1.0) / 0.0; }, 0.0, 2.0, 1.0, -6,
+       true},
+      {"jump from -inf to 1", [](double x) { return x < 0.6 ? -1.0 / 0.0 : 1.0; }, 0.0, 1.0, 0.6, -6, true},
+      {"jump from -2 to +inf", [](double x) { return x < 0.6 ? -2.0 : 1.0 / 0.0; }, 0.0, 1.0, 0.6, -6, true},
       {"step between infinite ends",
        [](double x) {
          return x <= 0.0 ? -1.0 / 0.0 : x >= 1.0 ? 1.0 / 0.0 : x < 0.4 ? -1.0 : 1.0;
        },
-       0.0, 1.0, 0.4, -6},
+       0.0, 1.0, 0.4, -6, true},
   };
   for (const Case& c : cases) {
     for (double xacc : {1e-4, 1e-10, 1e-14}) {
@@ -188,6 +194,12 @@ TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
         EXPECT_LE(search.evaluations,
                   bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations + kResolveEvaluations);
         EXPECT_FALSE(search.outside);
+        // At a jump the cells hold the side where |f| is smaller.
+        if (c.jump) {
+          const double beside = 10.0 * allowed_error(xacc, c.sign_change);
+          EXPECT_LE(std::fabs(search.y),
+                    std::min(std::fabs(c.f(c.sign_change - beside)), std::fabs(c.f(c.sign_change + beside))));
+        }
       }
     }
   }
@@ -427,7 +439,9 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
                      << " xacc " << xacc << (maximum ? " maximum" : ""));
         RootX root;
         root.InitNew();
+        int evaluations = 0;
         UserFunc userfunc = [&] {
+          ++evaluations;
           const double x = root.xx();
           const double v = x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c);
           root.yy(maximum ? -v : v);
