@@ -92,8 +92,14 @@ std::vector<Case> cases() {
     unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) +
                      0.25 * std::pow(unit_x.back(), 3) + noise(generator));
   }
-  Values loud_y;  // noise as large as the cubic itself: the residual's part of the error bound rules
-  for (std::size_t i = 0; i < x.size(); ++i) loud_y.push_back(y[i] + 40.0 * std::sin(7.0 * x[i] + 0.3 * i));
+  // Noise as large as the cubic itself, over [0, 10]: the residual's part
+  // of the double solve's error bound rules, and asks for refinement.
+  Values far_x, loud_y;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    far_x.push_back(5.0 + 1.25 * x[i]);
+    const double t = far_x.back();
+    loud_y.push_back(1.0 + t + t * t + t * t * t + 1000.0 * std::sin(7.0 * t + 0.3 * static_cast<double>(i)));
+  }
   Values overflowing = x;
   overflowing[400] = 1e120;  // its cube overflows
   const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
@@ -117,7 +123,7 @@ std::vector<Case> cases() {
        256},
       {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16,
        256},
-      {"cubic under loud noise", x, loud_y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
+      {"cubic under loud noise", far_x, loud_y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
       // Designs the rows cannot be streamed for: the stored design's solve.
       {"a line whose entries' squares overflow",
