@@ -215,6 +215,19 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
      0.02, false},
 };
 
+/// |x - c| with different slopes either side, on [a, b].
+struct Kink {
+  double c, left_slope, right_slope, a, b;
+  double at(double x) const { return x < c ? left_slope * (c - x) : right_slope * (x - c); }
+};
+
+// Kinks with slopes over five decades, next to an end, off the middle.
+inline constexpr Kink kKinks[] = {
+    {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
+    {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
+    {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
+};
+
 /// A problem of a published minimisation set: minimise f on [a, b].
 struct PublishedExtremumProblem {
   const char* name;

@@ -133,23 +133,13 @@ TEST(RootPeers, TheExtremumBatteriesCostFewerEvaluationsThanBrentFindMinima) {
 }
 
 TEST(RootPeers, KinksWithStraightSidesCostLessThanHalfOfBrentFindMinimasEvaluations) {
-  // |x - c| with different slopes either side, minima and maxima: once three
-  // points lie on one side, the vertex where the two sides meet is the kink.
-  struct Kink {
-    double c, left_slope, right_slope, a, b;
-  };
-  const Kink kinks[] = {
-      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
-      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
-      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
-  };
+  // The kinks of the battery, minima and maxima: once three points lie on
+  // one side, the vertex where the two sides meet is the kink.
   constexpr int kBits = 26;
   std::int64_t ours = 0, peer = 0;
-  for (const Kink& kink : kinks) {
+  for (const Kink& kink : kKinks) {
     for (double sign : {1.0, -1.0}) {
-      auto f = [&](double x) {
-        return sign * (x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c));
-      };
+      auto f = [&](double x) { return sign * kink.at(x); };
       RootX root;
       root.InitNew();
       UserFunc host = [&] {

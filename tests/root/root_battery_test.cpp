@@ -423,15 +423,7 @@ TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket)
 TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
   // |x - c| with different slopes either side: f's values resolve the kink
   // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
-  struct Kink {
-    double c, left_slope, right_slope, a, b;
-  };
-  const Kink kinks[] = {
-      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
-      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
-      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
-  };
-  for (const Kink& kink : kinks) {
+  for (const Kink& kink : kKinks) {
     for (double xacc : {1e-6, 1e-10, 1e-14}) {
       for (bool maximum : {false, true}) {
         SCOPED_TRACE(testing::Message()
@@ -443,8 +435,7 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
         UserFunc userfunc = [&] {
           ++evaluations;
           const double x = root.xx();
-          const double v = x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c);
-          root.yy(maximum ? -v : v);
+          root.yy(maximum ? -kink.at(x) : kink.at(x));
         };
         Double x = 0.0, y = 0.0;
         EXPECT_EQ(root.minmaxfind(kink.a, kink.b, xacc, x, y, userfunc), maximum ? 2 : 1);
