@@ -76,22 +76,34 @@ struct FitDataCall {
   double chi_square = 0.0;
 };
 
-// Eigen on the same problem: the weighted design of powers, then the solve.
-struct EigenCall {
-  explicit EigenCall(int n) : data(n) {}
+/// Eigen's ColPivHouseholderQR on the same weighted design of powers, its
+/// matrices and factorisation kept between calls as FitData keeps its own
+/// (so that neither pays for fresh pages, whatever the allocator's state).
+struct EigenOn {
+  EigenOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
+      : x(std::move(x_values)),
+        y(std::move(y_values)),
+        sig(std::move(sig_values)),
+        m(m),
+        a(static_cast<Eigen::Index>(x.size()), m),
+        b(static_cast<Eigen::Index>(x.size())),
+        qr(static_cast<Eigen::Index>(x.size()), m) {}
   void operator()() {
-    const Eigen::Index n = static_cast<Eigen::Index>(data.x.size());
-    Eigen::MatrixXd a(n, kCoefficients);
-    Eigen::VectorXd b(n);
+    const Eigen::Index n = static_cast<Eigen::Index>(x.size());
     for (Eigen::Index i = 0; i < n; ++i) {
-      double power = 1.0 / data.sig[i];
-      for (int k = 0; k < kCoefficients; ++k, power *= data.x[i]) a(i, k) = power;
-      b[i] = data.y[i] / data.sig[i];
+      double power = 1.0 / sig[i];
+      for (int k = 0; k < m; ++k, power *= x[i]) a(i, k) = power;
+      b[i] = y[i] / sig[i];
     }
-    Eigen::VectorXd solution = a.colPivHouseholderQr().solve(b);
+    qr.compute(a);
+    solution = qr.solve(b);
     benchmark::DoNotOptimize(solution.data());
   }
-  PolynomialData data;
+  std::vector<double> x, y, sig;
+  int m;
+  Eigen::MatrixXd a;
+  Eigen::VectorXd b, solution;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
 };
 
 void BM_FitData_Polynomial(benchmark::State& state) {
@@ -100,7 +112,8 @@ void BM_FitData_Polynomial(benchmark::State& state) {
 BENCHMARK(BM_FitData_Polynomial)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_Eigen_ColPivHouseholderQR(benchmark::State& state) {
-  steady_and_worst(state, EigenCall(static_cast<int>(state.range(0))));
+  PolynomialData data(static_cast<int>(state.range(0)));
+  steady_and_worst(state, EigenOn(data.x, data.y, data.sig, kCoefficients));
 }
 BENCHMARK(BM_Eigen_ColPivHouseholderQR)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -110,7 +123,9 @@ void BM_FitData_Polynomial_FirstCall(benchmark::State& state) {
 BENCHMARK(BM_FitData_Polynomial_FirstCall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Eigen_ColPivHouseholderQR_FirstCall(benchmark::State& state) {
-  first_call(state, EigenCall(static_cast<int>(state.range(0))));
+  // A first call makes its matrices: their allocation is timed.
+  PolynomialData data(static_cast<int>(state.range(0)));
+  first_call(state, [&data] { EigenOn(data.x, data.y, data.sig, kCoefficients)(); });
 }
 BENCHMARK(BM_Eigen_ColPivHouseholderQR_FirstCall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -154,36 +169,6 @@ struct FitDataOn {
   }
   std::vector<double> x, y, sig, co, stddev;
   double chi_square = 0.0;
-};
-
-/// Eigen's ColPivHouseholderQR on the same weighted design of powers, its
-/// matrices and factorisation kept between calls as FitData keeps its own
-/// (so that neither pays for fresh pages, whatever the allocator's state).
-struct EigenOn {
-  EigenOn(std::vector<double> x_values, std::vector<double> y_values, std::vector<double> sig_values, int m)
-      : x(std::move(x_values)),
-        y(std::move(y_values)),
-        sig(std::move(sig_values)),
-        m(m),
-        a(static_cast<Eigen::Index>(x.size()), m),
-        b(static_cast<Eigen::Index>(x.size())),
-        qr(static_cast<Eigen::Index>(x.size()), m) {}
-  void operator()() {
-    const Eigen::Index n = static_cast<Eigen::Index>(x.size());
-    for (Eigen::Index i = 0; i < n; ++i) {
-      double power = 1.0 / sig[i];
-      for (int k = 0; k < m; ++k, power *= x[i]) a(i, k) = power;
-      b[i] = y[i] / sig[i];
-    }
-    qr.compute(a);
-    solution = qr.solve(b);
-    benchmark::DoNotOptimize(solution.data());
-  }
-  std::vector<double> x, y, sig;
-  int m;
-  Eigen::MatrixXd a;
-  Eigen::VectorXd b, solution;
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
 };
 
 void cubic_ranges(benchmark::internal::Benchmark* b) {

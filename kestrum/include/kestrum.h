@@ -111,23 +111,31 @@ KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_
    Illinois secant steps out of flat or strongly curved stretches, and an ITP
    bisection budget, so that it never needs more than 6 evaluations beyond
    what bisection needs for the same accuracy (5 in the search, 1 to tell a
-   zero from a pole or a jump); with xacc 0 and ends of opposite signs the
-   accuracy can be 0 and only the evaluation limit bounds the search. Each
-   evaluation stores the abscissa in *eval_x, calls f and reads *eval_y, and
-   f is evaluated only inside [x1, x2]. An end where f is exactly 0 is
-   returned at once. On return the cells hold the answer (the end of the
-   final bracket where |f| is smaller) and f there (after a failure: the best
-   point so far, or the point being evaluated).
+   zero from a pole or a jump; where f has not fallen towards the sign
+   change, that test may take up to 64 more, see below); with xacc 0 and
+   ends of opposite signs the accuracy can be 0 and only the evaluation
+   limit bounds the search. Each evaluation stores the abscissa in *eval_x,
+   calls f and reads *eval_y, and f is evaluated only inside [x1, x2]. An
+   end where f is exactly 0 is returned at once. On return the cells hold
+   the answer (the end of the final bracket where |f| is smaller) and f
+   there (after a failure: the best point so far, or the point being
+   evaluated).
    A sign change that is not a zero: when the bracket has converged and |f|
-   at both its ends is still above 2^-20 of the smaller |f| at the starting
-   ends, f is evaluated once more, 16 bracket widths beyond it on a side with
-   that much room (when neither side has it, the sign change counts as a
-   zero); unless |f| there is at least 4 times |f| at the nearer end (as it
-   is near a zero, where |f| grows at least linearly), the sign change is a
-   pole or a jump (1/x on [-1, 1], tan x on [1, 2], a step) and the status
-   says so, with the cells holding the answer as above. A function that is
-   continuous but rises steeper than 2^20 times its starting values within
-   the accuracy looks like a jump at that accuracy. */
+   at both its ends is still above 2^-20 of the smaller finite |f| at the
+   starting ends, f is evaluated once more, 16 bracket widths beyond it on
+   a side with that much room; where |f| there is at least 4 times |f| at
+   the nearer end (as near a simple zero, where |f| grows linearly), the
+   sign change is a zero. Otherwise the bracket is bisected further, up to
+   64 times, towards neighbouring doubles (stopping early where f is 0,
+   where |f| falls below that share, or where it rises at both ends, as at
+   a pole), and probed again in the same way: the sign change is a zero when
+   |f| there has grown at least 1.1 times, as it does near a zero of
+   |x - r|^p down to p = 0.05, and a pole or a jump otherwise (1/x on
+   [-1, 1], tan x on [1, 2], a step), and so is one where |f| is infinite at
+   an end of the final bracket; the status then says so, with the cells
+   holding the answer as above. When neither side has room for a probe,
+   the sign change counts as a zero. A jump onto a side that rises 4 times
+   within 16 bracket widths looks like a zero at that accuracy. */
 #define KESTRUM_ROOTFIND_FOUND 0
 #define KESTRUM_ROOTFIND_NOT_BRACKETED (-1) /* f has the same sign at both ends, neither 0 */
 #define KESTRUM_ROOTFIND_MAX_ITERATIONS (-2) /* KESTRUM_SEARCH_MAX_EVALUATIONS used up */
@@ -147,12 +155,24 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
    a flat bottom f* + k (x - x*)^4 with f* != 0 the values round to f*
    within (eps |f*| / k)^(1/4) of x* (about 1.2e-4 for 1 + (x - 1)^4), and no
    search that compares values can locate it closer; where f* = 0 (x^4,
-   (x - 1)^4 computed as such) the full accuracy is reached.
-   The search probes for an interior point below both ends (a minimum inside)
-   or above both (a maximum inside): at the midpoint, then towards each end
-   by turns; the first found is refined. On return the cells hold the
-   extremum and f there; when f is monotonic on the interval they hold the
-   end where f is smaller. */
+   (x - 1)^4 computed as such) the full accuracy is reached. At a best point
+   of exactly 0 the accuracy is xacc alone: with xacc 0 or below the normal
+   range, the search tries the points xacc (at least the least subnormal)
+   away on either side, and ends there unless f is strictly better at one.
+   The search starts at the two golden-section points of the interval and a
+   third towards the end beyond the lower of them: three interior points
+   with the middle one lowest bracket a minimum without either end being
+   evaluated. Otherwise the end on that side is evaluated (a minimum next
+   to it), then one parabolic step towards it, then the other end (a
+   maximum beyond the higher golden point); when none of these brackets an
+   extremum, the search probes from the midpoint towards each end by turns
+   for an interior point below both ends or above both, the first found
+   being refined (a minimum is preferred where the first points show both).
+   Refinement adds to Brent's steps the vertex of a kink where three
+   points lie on one straight side, and tries 0 itself once when the best
+   point lies far closer to it than the bracket's ends. On return the cells
+   hold the extremum and f there; when f is monotonic on the interval they
+   hold the end where f is smaller. */
 #define KESTRUM_MINMAXFIND_MINIMUM 1
 #define KESTRUM_MINMAXFIND_MAXIMUM 2
 #define KESTRUM_MINMAXFIND_NO_EXTREMUM (-1)    /* no interior point below or above both ends */
@@ -206,7 +226,7 @@ KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
    pointer or a negative count writes nothing.
    The statuses start at -2, so that a caller may keep -1 for its own. */
 #define KESTRUM_LS_BAD_ARGUMENT (-2)   /* a null pointer, npts or ncoef < 0, a non-finite x or y, a sig not
-                                          > 0 or not finite */
+                                          finite or not above 2^-1024 (so that 1 / sig is finite) */
 #define KESTRUM_LS_TOO_FEW_POINTS (-3) /* npts below the number of adjusted coefficients */
 #define KESTRUM_LS_RANK_DEFICIENT (-4) /* dependent columns in the design or the Jacobian at the solution */
 #define KESTRUM_LS_NO_CONVERGENCE (-5) /* evaluation limit reached; the best point is left in place */
@@ -219,17 +239,24 @@ KESTRUM_API int32_t LS_FUNC3(double* x, double* y, double* sig, int32_t npts, do
 
 /* LS_FUNC3_POLYNOMIAL: LS_FUNC3 for the polynomial
    coef[1] + coef[2] x + ... + coef[ncoef] x^(ncoef-1), with the same
-   arguments, results, statuses and failure states. model must evaluate that
-   polynomial at the coefficients in coef and store x^0 ... x^(ncoef-1) in
-   basis[0..ncoef-1], as LS_FUNC3's linear models do. The design is formed
-   here from the abscissas, with no model call and no linearity test: the
-   powers by running products (x^k = x^(k-1) x, so x^k for k >= 3 may differ
-   from a correctly rounded power in its last bit), each point's value
-   at the starting coefficients summed in ascending order. Where a power or
-   such a value is not finite at some point, the fit runs as LS_FUNC3 runs
-   it, calling model at every point, so that the model itself meets (and
-   reports) the fault. Afterwards the cells and basis[0..ncoef-1] hold what
-   a model call at the last point leaves there, unless the fit failed. */
+   arguments, statuses and failure states, and results that agree with
+   LS_FUNC3's to rounding (within the same error bounds). model must
+   evaluate that polynomial at the coefficients in coef and store
+   x^0 ... x^(ncoef-1) in basis[0..ncoef-1], as LS_FUNC3's linear models do.
+   The design is formed here from the abscissas, with no model call and no
+   linearity test: the powers by running products (x^k = x^(k-1) x, so x^k
+   for k >= 3 may differ from a correctly rounded power in its last bit),
+   each point's value at the starting coefficients summed in ascending
+   order. With up to 16 adjusted coefficients the rows go in blocks through
+   a Householder QR that keeps only its triangular factor, so that the
+   design is never stored (unless a sum of squares over a column overflows
+   or a column's norm is below 2^-400: then it is stored and factorised as
+   LS_FUNC3's is); chi-square is then summed from residuals formed in
+   double, whose rounding is of the order of the design's own. Where a power or such a value is not finite at
+   some point, the fit runs as LS_FUNC3 runs it, calling model at every
+   point, so that the model itself meets (and reports) the fault. Afterwards
+   the cells and basis[0..ncoef-1] hold what a model call at the last point
+   leaves there, unless the fit failed before its solve. */
 KESTRUM_API int32_t LS_FUNC3_POLYNOMIAL(double* x, double* y, double* sig, int32_t npts, double* coef,
                                         int32_t* flags, int32_t ncoef, double* eval_x, double* eval_y,
                                         double* basis, double* chisq, const kestrum_function* model);

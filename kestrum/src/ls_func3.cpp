@@ -27,11 +27,19 @@ void record_iterations(long iterations) {
 /// values are the powers of x (its design is formed without calling it).
 enum class ModelKind { any, polynomial };
 
-bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
+/// The largest sigma whose reciprocal, the point's weight, overflows: 2^-1024.
+constexpr double kLargestUnweighableSigma = 0x1p-1024;
+
+/// Whether every point has a finite x and y and a sig in (2^-1024, DBL_MAX];
+/// NaNs fail every comparison. Counted without branches, so that it runs
+/// on vectors.
+KESTRUM_FMA_CLONES bool valid_data(const double* x, const double* y, const double* sig, int32_t npts) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  int32_t invalid = 0;
   for (int32_t i = 1; i <= npts; ++i)
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !(sig[i] > 0.0) || !std::isfinite(sig[i]))
-      return false;
-  return true;
+    invalid += !((std::fabs(x[i]) <= kLargest) & (std::fabs(y[i]) <= kLargest) &
+                 (sig[i] > kLargestUnweighableSigma) & (sig[i] <= kLargest));
+  return invalid == 0;
 }
 
 /// The fit by the method the model calls for.
@@ -63,6 +71,8 @@ FitResult fit(FitProblem& problem, ModelKind kind) {
   // A polynomial whose powers or value overflow somewhere is left to its
   // own evaluation below, so that the model reports the fault itself.
   // A linear model is one solve, one iteration, whatever it finds.
+  FitResult result;
+  if (kind == ModelKind::polynomial && streamed_polynomial_fit(problem, design, result)) return result;
   if ((kind == ModelKind::polynomial && polynomial_design(problem, design)) ||
       linear_design(problem, design) || probed_linear_design(problem, design)) {
     problem.count_iteration();

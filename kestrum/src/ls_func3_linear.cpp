@@ -38,9 +38,8 @@ struct WideProblem {
 
 /// The scaled design in binary128: from the double design, or from exact
 /// powers of the abscissas when the basis values are powers.
-WideProblem widen(const LinearDesign& design, const Eigen::VectorXd& scale) {
-  const std::size_t rows = static_cast<std::size_t>(design.a.rows());
-  const std::size_t cols = static_cast<std::size_t>(design.a.cols());
+WideProblem widen(const LinearDesign& design, const Eigen::VectorXd& scale, std::size_t rows) {
+  const std::size_t cols = static_cast<std::size_t>(scale.size());
   WideProblem wide{rows, cols, std::vector<Wide>(rows * cols), std::vector<Wide>(rows)};
   if (!design.powers) {
     for (std::size_t j = 0; j < cols; ++j)
@@ -150,9 +149,10 @@ void residual_pass_design(const LinearDesign& design, const Eigen::VectorXd& z, 
 /// a component through the rows of A^+ (whose norms are the scaled
 /// deviations), are below kDoubleErrorBound of it. False when the
 /// corrections stop shrinking or the limit of passes is reached first.
-bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eigen::MatrixXd& inverse,
-            const Eigen::VectorXi& order, const std::vector<double>& deviations, Eigen::VectorXd& z,
-            double& chi_square) {
+bool refine(const LinearDesign& design, const Factorised& factorised, const Eigen::MatrixXd& inverse,
+            const std::vector<double>& deviations, Eigen::VectorXd& z, double& chi_square) {
+  const Eigen::VectorXd& scale = factorised.scale;
+  const Eigen::VectorXi& order = factorised.order;
   constexpr int kMaxPasses = 6;
   // Unit roundoff of the pass, with room for its growth over the points:
   // double-double for designs of powers, long double otherwise.
@@ -160,11 +160,8 @@ bool refine(const LinearDesign& design, const Eigen::VectorXd& scale, const Eige
                                   ? std::ldexp(1.0, -100)
                                   : static_cast<double>(std::numeric_limits<long double>::epsilon());
   const Eigen::Index p = z.size();
-  const double rows = static_cast<double>(design.a.rows());
-  // |A|_F: the columns are scaled to norms in [1, 2).
-  double design_norm = 0.0;
-  for (Eigen::Index j = 0; j < p; ++j) design_norm += design.a.col(j).squaredNorm();
-  design_norm = std::sqrt(design_norm);
+  const double rows = static_cast<double>(factorised.rows);
+  const double design_norm = factorised.design_norm;
   const double inverse_norm = inverse.norm();
   // The step's contraction: R is the exact factor of A + E with
   // |E|_F <= rows p eps |A|_F (Householder QR), so the error of z shrinks
@@ -376,19 +373,34 @@ FitResult fit_linear(LinearDesign& design) {
   Eigen::MatrixXd& a = design.a;
   const Eigen::VectorXd& b = design.b;
   const Eigen::Index p = a.cols();
-  Eigen::VectorXd scale;
-  if (!scale_columns(a, scale)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
+  Factorised factorised;
+  if (!scale_columns(a, factorised.scale)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
 
   // The double solve, and the rank of the design.
   if (!design.qr) design.qr.emplace(a.rows(), p);
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr = *design.qr;
   qr.compute(a);
   if (qr.rank() < p) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
-  Eigen::VectorXd z;
-  double residual_norm = 0.0;
-  solve_factorised(qr, b, design.work, z, residual_norm);
-  Eigen::MatrixXd r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
-  Eigen::VectorXi order = qr.colsPermutation().indices();
+  solve_factorised(qr, b, design.work, factorised.z, factorised.residual_norm);
+  factorised.r = qr.matrixR().topLeftCorner(p, p).triangularView<Eigen::Upper>();
+  factorised.order = qr.colsPermutation().indices();
+  factorised.rows = a.rows();
+  // |A|_F: the columns are scaled to norms in [1, 2).
+  for (Eigen::Index j = 0; j < p; ++j) factorised.design_norm += a.col(j).squaredNorm();
+  factorised.design_norm = std::sqrt(factorised.design_norm);
+  return fit_factorised(design, factorised, [&](const Eigen::VectorXd& z) {
+    return chi_square_in<long double>(a, b, z, static_cast<std::size_t>(a.rows()),
+                                      static_cast<std::size_t>(p));
+  });
+}
+
+FitResult fit_factorised(LinearDesign& design, const Factorised& factorised,
+                         const std::function<double(const Eigen::VectorXd&)>& chi_square_at) {
+  const Eigen::MatrixXd& r = factorised.r;
+  const Eigen::VectorXi& order = factorised.order;
+  const Eigen::VectorXd& scale = factorised.scale;
+  const Eigen::Index p = r.cols();
+  Eigen::VectorXd z = factorised.z;
   std::vector<double> deviations;
   if (!deviations_from_r(r, order, deviations)) throw FitExit{KESTRUM_LS_RANK_DEFICIENT};
 
@@ -399,7 +411,10 @@ FitResult fit_linear(LinearDesign& design) {
   // |r| from the factorisation, |(Q^T b)[p:]|; |A z| = |R P^T z|.
   Eigen::MatrixXd inverse = r.triangularView<Eigen::Upper>().solve(Eigen::MatrixXd::Identity(p, p));
   double kappa = r.norm() * inverse.norm();
-  double fitted_norm = (r * (qr.colsPermutation().transpose() * z)).norm();
+  Eigen::VectorXd permuted_z(p);
+  for (Eigen::Index i = 0; i < p; ++i) permuted_z[i] = z[order[i]];
+  double fitted_norm = (r * permuted_z).norm();
+  const double residual_norm = factorised.residual_norm;
   double bound = kEpsilon * kappa *
                  (1.0 + (fitted_norm > 0.0 ? kappa * residual_norm / fitted_norm : kappa));
   Eigen::Map<const Eigen::VectorXd> sd(deviations.data(), p);
@@ -419,15 +434,15 @@ FitResult fit_linear(LinearDesign& design) {
     std::vector<double> refined_deviations = deviations;
     accurate = sd_accurate || refine_deviations(design, scale, inverse, order, kappa, refined_deviations);
     refined = !coef_accurate && accurate &&
-              refine(design, scale, inverse, order, refined_deviations, z, result.chi_square);
+              refine(design, factorised, inverse, refined_deviations, z, result.chi_square);
     accurate = accurate && (coef_accurate || refined);
     if (accurate) deviations = refined_deviations;
   }
   // Chi-square in long double where the double solution stands; the
   // refinement and the binary128 solve give their own.
-  if (accurate && !refined) result.chi_square = chi_square_in<long double>(a, b, z, a.rows(), p);
+  if (accurate && !refined) result.chi_square = chi_square_at(z);
   if (!accurate) {
-    WideProblem wide = widen(design, scale);
+    WideProblem wide = widen(design, scale, static_cast<std::size_t>(factorised.rows));
     solve_wide(wide, z, deviations);
     auto wide_a = [&wide](std::size_t i, std::size_t j) { return wide.a[i + j * wide.rows]; };
     result.chi_square = chi_square_in<Wide>(wide_a, wide.b, z, wide.rows, wide.cols);

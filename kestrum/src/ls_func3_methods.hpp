@@ -3,13 +3,25 @@
 #define KESTRUM_LS_FUNC3_METHODS_HPP_
 
 #include <Eigen/Dense>
-
+#include <functional>
 #include <optional>
-
 
 #include "ls_func3_model.hpp"
 
 namespace kestrum::ls {
+
+// One clone for processors with AVX2 and fused multiply-add, where the
+// loops over a block's rows become wider vector code and the exact
+// products of double-double arithmetic single instructions; the default
+// clone gives the same results (through the library's fma where one is
+// asked for: no product is ever contracted). Not under ThreadSanitizer: its
+// instrumented clone resolver runs while the loader relocates the library,
+// before it can.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define KESTRUM_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KESTRUM_FMA_CLONES
+#endif
 
 /// A model linear in its adjusted coefficients, evaluated at every point:
 /// rows of basis values and ordinates less the held coefficients' part,
@@ -35,6 +47,11 @@ struct LinearDesign {
   void reset(int32_t n, int32_t p) {
     a.resize(n, p);
     b.resize(n);
+    clear_terms();
+  }
+
+  /// No terms, no points.
+  void clear_terms() {
     powers = false;
     problem = nullptr;
     exponents.clear();
@@ -69,6 +86,20 @@ bool linear_design(FitProblem& problem, LinearDesign& design);
 void describe_terms(FitProblem& problem, LinearDesign& design, std::vector<double>& coefs,
                     std::vector<char>& held_flag);
 
+/// Points per block of polynomial_rows: a block's working columns stay in
+/// the first-level cache.
+constexpr int32_t kPolynomialBlock = 256;
+
+/// Rows first..first+count-1 (0-based, count <= kPolynomialBlock) of the
+/// polynomial's weighted design of powers (running products) for the
+/// coefficients coefs (0-based; held_flag: held ones): the adjusted
+/// columns at columns, columns + stride ..., the ordinates less the held
+/// terms at rhs. False, with rhs unwritten, when the model's value at the
+/// coefficients is not finite at one of the points.
+bool polynomial_rows(const FitProblem& problem, const std::vector<double>& coefs,
+                     const std::vector<char>& held_flag, int32_t first, int32_t count, double* columns,
+                     std::ptrdiff_t stride, double* rhs);
+
 /// For the polynomial coef[1] + coef[2] x + ... whose basis values are the
 /// powers of x: the design from the abscissas, powers formed by running
 /// products, with no model call. False, with nothing else changed, when a
@@ -84,6 +115,39 @@ bool polynomial_design(FitProblem& problem, LinearDesign& design);
 /// starting values and at a second, mixed point, at every point; false
 /// otherwise. The slots hold the starting values again on return.
 bool probed_linear_design(FitProblem& problem, LinearDesign& design);
+
+/// A factorisation of the scaled design A S = Q R P^T of full column rank,
+/// and the double solution of min |A S z - b| from it.
+struct Factorised {
+  Eigen::MatrixXd r;           // p x p upper triangular
+  Eigen::VectorXi order;       // the original column at each position of R
+  Eigen::VectorXd scale;       // power-of-two column scales: columns of A S have norms in [1, 2)
+  Eigen::VectorXd z;           // the solution, columns in their own order
+  double residual_norm = 0.0;  // |b - A S z| from the factorisation
+  double design_norm = 0.0;    // |A S|_F
+  Eigen::Index rows = 0;
+};
+
+/// The fit from a factorisation of the design: the deviations from R, the
+/// error bounds, refinement or the binary128 solve where they fail, and
+/// chi-square (chi_square_at z, in long double, where the double solution
+/// stands).
+FitResult fit_factorised(LinearDesign& design, const Factorised& factorised,
+                         const std::function<double(const Eigen::VectorXd&)>& chi_square_at);
+
+/// LS_FUNC3_POLYNOMIAL's fit where the design of powers is plain (the
+/// model's value finite at every point, nothing overflowing in the
+/// factorisation, no column of norm below 2^-400, at most 16 adjusted
+/// coefficients): the rows, formed by polynomial_rows, go in blocks through
+/// a Householder QR that keeps only R and Q^T b, so that the design is
+/// never stored; then fit_factorised, counting one iteration. False, with
+/// nothing changed, where the design is not plain: polynomial_design and
+/// fit_linear then do the fit.
+bool streamed_polynomial_fit(FitProblem& problem, LinearDesign& design, FitResult& result);
+
+/// Leaves the cells and basis[0..m-1] as a call of the polynomial model at
+/// the last point leaves them, the powers by running products.
+void leave_polynomial_cells(FitProblem& problem, const std::vector<double>& coefs);
 
 /// Weighted linear least squares by column-pivoted Householder QR. Where the
 /// double solution's error bound is not small enough, the coefficients (and

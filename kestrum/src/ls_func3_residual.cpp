@@ -54,17 +54,6 @@ constexpr int kBlock = 64;
 
 }  // namespace
 
-// One clone for processors with AVX2 and fused multiply-add, where the
-// loops over a block's rows become vector code and the exact products
-// single instructions; the default clone gives the same results through
-// the library's fma. Not under ThreadSanitizer: its instrumented clone
-// resolver runs while the loader relocates the library, before it can.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define KESTRUM_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define KESTRUM_FMA_CLONES
-#endif
-
 KESTRUM_FMA_CLONES void residual_pass_double_double(const FitProblem& problem,
                                                     const std::vector<int32_t>& exponents,
                                                     const std::vector<double>& coefficients,

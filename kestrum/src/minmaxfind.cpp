@@ -113,21 +113,76 @@ Located locate(kestrum_detail::SearchFunction& function, const Point& low, const
   return {};
 }
 
+/// The golden start: the two golden-section points of [x1, x2], then a
+/// third towards the end beyond the lower of them. Three interior points
+/// with the middle one lowest settle a minimum's bracket without either end;
+/// otherwise the end on that side is evaluated, which either closes a
+/// minimum's bracket next to it or shows f falling to it, and then the
+/// other end is evaluated, which may close a maximum's bracket beyond the
+/// higher golden point. When none of that settles a bracket, locate()
+/// walks from the middle of the interval towards both ends. ends receives
+/// the ends evaluated, x1's first (nothing when neither was needed).
+Located golden_start(kestrum_detail::SearchFunction& function, double x1, double x2, double xacc,
+                     Point (&ends)[2], int& ends_known) {
+  auto fail = [](Outcome outcome) { return Located{outcome, std::nullopt, Extremum::minimum}; };
+  Point near1, near2;
+  if (Outcome outcome = function.evaluate(between(x1, x2, kGoldenShare), near1); outcome != Outcome::done)
+    return fail(outcome);
+  if (Outcome outcome = function.evaluate(between(x2, x1, kGoldenShare), near2); outcome != Outcome::done)
+    return fail(outcome);
+  // The lower golden point and its side: a minimum, preferred, lies that way.
+  const bool towards_x1 = near1.f <= near2.f;
+  const Point& lower = towards_x1 ? near1 : near2;
+  const Point& higher = towards_x1 ? near2 : near1;
+  const double lower_end = towards_x1 ? x1 : x2, higher_end = towards_x1 ? x2 : x1;
+  Point beyond;
+  if (Outcome outcome = function.evaluate(between(lower_end, higher.x, kGoldenShare), beyond);
+      outcome != Outcome::done)
+    return fail(outcome);
+  if (beyond.f > lower.f) return Located{Outcome::done, ordered(beyond, lower, higher), Extremum::minimum};
+
+  // f falls from the golden points towards the lower end: a minimum next to
+  // that end, or between the third point and the end below both, or none
+  // on that side (one step of a walk towards the end asks).
+  Point end_lower, end_higher;
+  if (Outcome outcome = function.evaluate(lower_end, end_lower); outcome != Outcome::done)
+    return fail(outcome);
+  if (end_lower.f > beyond.f)
+    return Located{Outcome::done, ordered(end_lower, beyond, lower), Extremum::minimum};
+  Point walked;
+  if (Outcome outcome = function.evaluate(walk_step(end_lower, beyond, lower), walked);
+      outcome != Outcome::done)
+    return fail(outcome);
+  if (walked.f < end_lower.f)
+    return Located{Outcome::done, ordered(end_lower, walked, beyond), Extremum::minimum};
+  if (Outcome outcome = function.evaluate(higher_end, end_higher); outcome != Outcome::done)
+    return fail(outcome);
+  ends[0] = towards_x1 ? end_lower : end_higher;
+  ends[1] = towards_x1 ? end_higher : end_lower;
+  ends_known = 2;
+  if (end_higher.f < higher.f)
+    return Located{Outcome::done, ordered(lower, higher, end_higher), Extremum::maximum};
+  // Every point so far rises from the lower end to the higher one.
+  const Point& low = ends[1].f < ends[0].f ? ends[1] : ends[0];
+  const Point& high = ends[1].f < ends[0].f ? ends[0] : ends[1];
+  return locate(function, low, high, xacc);
+}
+
 int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc, double* eval_x,
                    double* eval_y) {
   kestrum_detail::SearchFunction function(f, eval_x, eval_y);
-  Point a, b;
-  if (Outcome outcome = function.evaluate(x1, a); outcome != Outcome::done)
-    return status_of(outcome, Extremum::minimum);
-  if (x2 == x1) return KESTRUM_MINMAXFIND_NO_EXTREMUM;
-  if (Outcome outcome = function.evaluate(x2, b); outcome != Outcome::done)
-    return status_of(outcome, Extremum::minimum);
-  if (b.f < a.f) std::swap(a, b);
-
-  Located located = locate(function, a, b, xacc);
+  if (x2 == x1) {
+    Point a;
+    if (Outcome outcome = function.evaluate(x1, a); outcome != Outcome::done)
+      return status_of(outcome, Extremum::minimum);
+    return KESTRUM_MINMAXFIND_NO_EXTREMUM;
+  }
+  Point ends[2];
+  int ends_known = 0;
+  Located located = golden_start(function, x1, x2, xacc, ends, ends_known);
   if (located.outcome != Outcome::done) return status_of(located.outcome, located.kind);
   if (!located.bracket) {
-    function.leave(a);
+    function.leave(ends[1].f < ends[0].f ? ends[1] : ends[0]);
     return KESTRUM_MINMAXFIND_NO_EXTREMUM;
   }
   Point best{};

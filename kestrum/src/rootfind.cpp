@@ -42,17 +42,17 @@ int32_t rootfind(const kestrum_function& f, double x1, double x2, double xacc, d
   if (b.x < a.x) std::swap(a, b);
   Point lo{}, hi{};
   Outcome outcome = kestrum_detail::itp_inverse_cubic(function, a, b, xacc, lo, hi);
-  const Point best = std::fabs(lo.f) <= std::fabs(hi.f) ? lo : hi;
+  auto best = [&] { return std::fabs(lo.f) <= std::fabs(hi.f) ? lo : hi; };
   if (outcome == Outcome::done && lo.x != hi.x) {
     // A sign change where |f| does not fall is a pole or a jump, not a root.
     bool is_zero = true;
     outcome = kestrum_detail::sign_change_is_zero(function, lo, hi, a, b, is_zero);
     if (outcome == Outcome::done && !is_zero) {
-      function.leave(best);
+      function.leave(best());
       return KESTRUM_ROOTFIND_NOT_A_ZERO;
     }
   }
-  if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best);
+  if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best());
   return status_of(outcome);
 }
 

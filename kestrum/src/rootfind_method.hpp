@@ -8,6 +8,8 @@ namespace kestrum_detail {
 
 /// Evaluations the bracketing method may spend beyond bisection's count.
 inline constexpr int kRootfindSlack = 5;
+/// Bisections at most that the zero test adds below the accuracy.
+inline constexpr int kResolveHalvings = 64;
 
 /// Narrows the bracket [a, b] (a.x < b.x, f of opposite signs at the ends,
 /// neither 0) until it is no wider than xacc + 4 eps min(|a|, |b|), or a
@@ -20,10 +22,13 @@ Outcome itp_inverse_cubic(SearchFunction& function, Point a, Point b, double xac
 
 /// Whether the sign change of f across the converged bracket [lo, hi] is a
 /// zero, judged against the starting ends [start_lo, start_hi]: set false
-/// for a pole or a jump, where |f| does not fall towards the sign change.
-/// Spends at most one evaluation, outside the bracket and inside the
-/// starting interval.
-Outcome sign_change_is_zero(SearchFunction& function, const Point& lo, const Point& hi, const Point& start_lo,
+/// for a pole or a jump, where |f| does not fall towards the sign change,
+/// and where |f| is infinite at an end. Unless |f| has fallen or a probe
+/// beyond the bracket shows the growth of a simple zero, the bracket is
+/// narrowed by up to kResolveHalvings bisections towards double resolution
+/// (lo = hi: a point where f is 0) and probed again. Probes lie outside the
+/// bracket and inside the starting interval.
+Outcome sign_change_is_zero(SearchFunction& function, Point& lo, Point& hi, const Point& start_lo,
                             const Point& start_hi, bool& is_zero);
 
 }  // namespace kestrum_detail

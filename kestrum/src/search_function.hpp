@@ -43,6 +43,8 @@ class SearchFunction {
   }
 
   int32_t evaluations() const { return evaluations_; }
+  /// Evaluations left before the limit.
+  int32_t remaining() const { return KESTRUM_SEARCH_MAX_EVALUATIONS - evaluations_; }
 
  private:
   const kestrum_function& function_;

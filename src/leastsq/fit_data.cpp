@@ -8,6 +8,7 @@
 #include "frame/work_array.hpp"
 #include "kestrum/functions.hpp"
 #include "kestrum/host_function.hpp"
+#include "leastsq/point_arrays.hpp"
 #include "leastsq/polynomial_basis.hpp"
 #include "orvalisx/leastsqx.hpp"
 #include "orvalisx/views.hpp"
@@ -42,17 +43,21 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
     detail::FitWorkspace& fit = state.fit;
 
     // 1-2. The working arrays (a negative count fails here) and the views.
-    detail::WorkArray<Double> abscissa(0, numpoints), ordinate(0, numpoints), deviation(0, numpoints);
+    detail::leastsq::PointArrays points(numpoints);
+    Double* const abscissa = points.abscissa();
+    Double* const ordinate = points.ordinate();
+    Double* const deviation = points.deviation();
     detail::WorkArray<Double> start(0, numco);
     cpointer_double x_view = read_view(xd), y_view = read_view(yd), sig_view = read_view(sigd);
     cpointer_double co_view = write_view(co), stddev_view = write_view(stddev);
 
-    // 3-5. The counts and the caller's data.
+    // 3-5. The counts and the caller's data, copied whole (an offset beyond
+    // the views' reach raises 6 before any element is read).
     fit.coef_count = numco;
-    for (Long k = 1; k <= numpoints; ++k) {
-      abscissa[k] = x_view.ptr(k - 1);
-      ordinate[k] = y_view.ptr(k - 1);
-      deviation[k] = sig_view.ptr(k - 1);
+    if (numpoints > 0) {
+      std::copy_n(x_view.range(0, numpoints), numpoints, abscissa + 1);
+      std::copy_n(y_view.range(0, numpoints), numpoints, ordinate + 1);
+      std::copy_n(sig_view.range(0, numpoints), numpoints, deviation + 1);
     }
     for (Long k = 1; k <= fit.coef_count; ++k) start[k] = co_view.ptr(k - 1);
 
@@ -75,9 +80,9 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
       UserFunc built_in = [&state] { detail::leastsq::evaluate_polynomial(state); };
       detail::kestrum::HostFunction model(userfunc ? userfunc : built_in);
       auto* library_fit = userfunc ? detail::kestrum::LS_FUNC3 : detail::kestrum::LS_FUNC3_POLYNOMIAL;
-      Long status = library_fit(abscissa.data(), ordinate.data(), deviation.data(), fit.point_count,
-                                fit.coef_table.data(), fit.fit_flags.data(), fit.coef_count, &state.eval_x,
-                                &state.eval_y, fit.basis_table.data(), &fit.chi_square, model.abi());
+      Long status = library_fit(abscissa, ordinate, deviation, fit.point_count, fit.coef_table.data(),
+                                fit.fit_flags.data(), fit.coef_count, &state.eval_x, &state.eval_y,
+                                fit.basis_table.data(), &fit.chi_square, model.abi());
       // Read before a fault of the model is raised, so that a failed fit
       // reports how far it got too.
       state.fit_iterations = detail::kestrum::LS_FUNC3_ITERATIONS().value_or(-1);

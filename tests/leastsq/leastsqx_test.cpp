@@ -494,6 +494,30 @@ TEST_F(LeastSqXTest, FitInsideAModelRunsOnItsOwnDesign) {
   EXPECT_NEAR(inner_co[1], 2.0, 1e-12);
 }
 
+// The points of a fit are its own while a fit started from inside its model
+// runs on fewer points: the outer model is only ever asked for its own
+// abscissas.
+TEST_F(LeastSqXTest, AFitInsideAModelLeavesTheOuterFitsPointsAlone) {
+  LeastSqX inner{container};
+  inner.InitNew();
+  const std::vector<double> x = grid(1.0, 3.0, 50), y(x.size(), 1.0), sig(x.size(), 1.0);
+  const std::vector<double> ix = grid(10.0, 11.0, 20), iy(ix.size(), 2.0), isig(ix.size(), 1.0);
+  std::vector<double> inner_co(2), inner_sd(2);
+  double inner_chi = 0.0;
+  int foreign = 0, calls = 0;
+  UserFunc model = [&] {
+    const double at = fitter.xx();
+    foreign += std::find(x.begin(), x.end(), at) == x.end();
+    if (++calls % 7 == 0) inner.FitData(20, 2, ix, iy, isig, {}, inner_co, inner_sd, inner_chi);
+    fitter.yy(1.0 + 0.0 * at);
+  };
+  co = {0.5};
+  stddev.assign(1, 0.0);
+  fitter.FitData(50, 1, x, y, sig, model, co, stddev, chi_square);
+  EXPECT_GT(calls, 50);
+  EXPECT_EQ(foreign, 0);
+}
+
 TEST_F(LeastSqXTest, HostModelDelegatingToPolynomialBasis) {
   // The built-in model evaluated at x = 0 gives c1; a host model that calls
   // it is fitted as the built-in one is.

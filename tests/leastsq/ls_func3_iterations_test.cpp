@@ -200,6 +200,37 @@ TEST(LsFunc3Iterations, FitsStartedAtAnExactSolution) {
   }
 }
 
+// y ≈ 2x fitted by a line whose slope the model allows only up to 1 (NaN
+// beyond): the fit ends on that bound, and the Gauss-Newton step that
+// polishes the solution lands beyond it, at a non-finite value, and is
+// discarded. It was tried, so it counts: one more than when the model stops
+// the fit just before it (at the pass over the points that precedes it).
+TEST(LsFunc3Iterations, ADiscardedFinalPolishingStepCounts) {
+  auto bounded_line = [](const double* c, double x) {
+    return c[0] <= 1.0 ? c[0] * x + c[1] : std::numeric_limits<double>::quiet_NaN();
+  };
+  const Fit fresh({1, 2, 3, 4, 5}, {2.1, 3.9, 6.2, 7.8, 10.1}, {0.2, 0.1}, bounded_line);
+  Fit fit = fresh;
+  // The first call of each pass over the points, and of the last one beyond the bound.
+  std::vector<long> pass_starts;
+  std::size_t last_beyond = 0;
+  fit.on_call = [&] {
+    if (fit.eval_x != fit.x[1]) return;
+    pass_starts.push_back(fit.calls);
+    if (!(fit.coef[1] <= 1.0)) last_beyond = pass_starts.size() - 1;
+  };
+  ASSERT_EQ(run(fit), KESTRUM_OK);
+  const int32_t iterations = LS_FUNC3_ITERATIONS();
+  ASSERT_LE(fit.coef[1], 1.0);
+  ASSERT_GT(fit.coef[1], 0.999);
+  ASSERT_GE(last_beyond, 1u);
+
+  Fit stopped = fresh;
+  stopped.stop_after = pass_starts[last_beyond - 1];
+  ASSERT_EQ(run(stopped), KESTRUM_LS_ABORTED);
+  EXPECT_EQ(iterations, LS_FUNC3_ITERATIONS() + 1);
+}
+
 // A fit that fails midway still reports the steps it took.
 TEST(LsFunc3Iterations, AFitStoppedMidwayCountsItsSteps) {
   Fit full = decay_fit();

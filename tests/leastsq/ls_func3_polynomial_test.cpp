@@ -57,8 +57,8 @@ using Entry = decltype(&LS_FUNC3);
 int32_t run(Entry entry, FitState& state) {
   kestrum_function model{&polynomial_model, &state};
   return entry(state.x.data(), state.y.data(), state.sig.data(), static_cast<int32_t>(state.x.size()) - 1,
-               state.coef.data(), state.flags.data(), static_cast<int32_t>(state.coef.size()) - 1, &state.eval_x,
-               &state.eval_y, state.basis.data(), &state.chisq, &model);
+               state.coef.data(), state.flags.data(), static_cast<int32_t>(state.coef.size()) - 1,
+               &state.eval_x, &state.eval_y, state.basis.data(), &state.chisq, &model);
 }
 
 struct Case {
@@ -67,10 +67,12 @@ struct Case {
   std::vector<int32_t> flags;
   int32_t status;
   bool model_called;  // the direct design refused, or not needed: the model is evaluated
-  // How far apart the two fits may be: 0 where both form the same design
-  // (x^2 by one product is the correctly rounded square; a refused design
-  // makes both run the same way). x^3 and up by running products differ from
-  // the power function in their last bit, and so may the double solve.
+  // How far apart the two fits may be: 0 where both run the same way (a
+  // refused design, or one the model is called for). Otherwise the general
+  // fit factorises the stored design and the polynomial entry point streams
+  // its rows through a factorisation of its own, so that the double solves
+  // differ in their last bits; x^3 and up by running products also differ
+  // from the power function in their last bit.
   double ulps, chisq_ulps;
 };
 
@@ -80,35 +82,146 @@ std::vector<Case> cases() {
   Values x, y, sig;
   for (int i = 0; i < 700; ++i) {  // more than one block of points
     x.push_back(uniform(generator));
-    y.push_back(1.5 - 0.5 * x.back() + 0.75 * x.back() * x.back() + 0.25 * x.back() * x.back() * x.back() + noise(generator));
+    y.push_back(1.5 - 0.5 * x.back() + 0.75 * x.back() * x.back() + 0.25 * x.back() * x.back() * x.back() +
+                noise(generator));
     sig.push_back(spread(generator));
   }
   Values unit_x, unit_y;  // a well-conditioned cubic: the double solve stands
   for (int i = 0; i < 1000; ++i) {
     unit_x.push_back(-1.0 + 2.0 * i / 999);
-    unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) + 0.25 * std::pow(unit_x.back(), 3) + noise(generator));
+    unit_y.push_back(0.5 - 1.5 * unit_x.back() + 2.0 * std::pow(unit_x.back(), 2) +
+                     0.25 * std::pow(unit_x.back(), 3) + noise(generator));
+  }
+  // Noise as large as the cubic itself, over [0, 10]: the residual's part
+  // of the double solve's error bound rules, and asks for refinement.
+  Values far_x, loud_y;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    far_x.push_back(5.0 + 1.25 * x[i]);
+    const double t = far_x.back();
+    loud_y.push_back(1.0 + t + t * t + t * t * t + 1000.0 * std::sin(7.0 * t + 0.3 * static_cast<double>(i)));
   }
   Values overflowing = x;
   overflowing[400] = 1e120;  // its cube overflows
   const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
+  const Values huge_x = {1e160, 2e160, 3e160, 4e160, 5e160},
+               tiny_x = {1e-250, 2e-250, 3e-250, 4e-250, 5e-250};
+  const Values small_x = {1e-160, 2e-160, 3e-160, 4e-160, 5e-160},
+               huge_y = {1e200, 3e200, 2e200, 5e200, 4e200};
   return {
-      {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 0, 0},
-      {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 0, 0},
+      {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 16, 256},
+      {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"cubic", x, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
-      {"cubic on [-1, 1]", unit_x, unit_y, Values(1000, 0.5), {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
-      {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16, 256},
+      {"cubic on [-1, 1]",
+       unit_x,
+       unit_y,
+       Values(1000, 0.5),
+       {0, 0, 0, 0},
+       {1, 1, 1, 1},
+       KESTRUM_OK,
+       false,
+       16,
+       256},
+      {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16,
+       256},
+      {"cubic under loud noise", far_x, loud_y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
+      // Designs the rows cannot be streamed for: the stored design's solve.
+      {"a line whose entries' squares overflow",
+       huge_x,
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose abscissas' squares underflow",
+       tiny_x,
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose abscissas' squares are subnormal",
+       small_x,
+       line_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"a line whose ordinates' squares overflow",
+       line_x,
+       huge_y,
+       ones,
+       {0, 0},
+       {1, 1},
+       KESTRUM_OK,
+       false,
+       0,
+       0},
+      {"17 coefficients", unit_x, unit_y, Values(1000, 0.5), Values(17, 0.0), std::vector<int32_t>(17, 1),
+       KESTRUM_OK, false, 16, 256},
       {"no coefficient adjusted", line_x, line_y, ones, {1.0, 0.5}, {0, 0}, KESTRUM_OK, true, 0, 0},
       {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
-      {"dependent columns", {2, 2, 2}, {1, 2, 3}, {1, 1, 1}, {0, 0}, {1, 1}, KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
-      {"a sigma whose reciprocal overflows", line_x, line_y, {1, 1, 1e-320, 1, 1}, {0, 0}, {1, 1},
-       KESTRUM_LS_RANK_DEFICIENT, false, 0, 0},
+      {"dependent columns",
+       {2, 2, 2},
+       {1, 2, 3},
+       {1, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_RANK_DEFICIENT,
+       false,
+       0,
+       0},
+      {"a sigma whose reciprocal overflows",
+       line_x,
+       line_y,
+       {1, 1, 1e-320, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_BAD_ARGUMENT,
+       false,
+       0,
+       0},
+      {"the largest sigma whose reciprocal overflows",
+       line_x,
+       line_y,
+       {1, 0x1p-1024, 1, 1, 1},
+       {0, 0},
+       {1, 1},
+       KESTRUM_LS_BAD_ARGUMENT,
+       false,
+       0,
+       0},
       {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
       // Only the sum overflows, at x = 1; no term does.
-      {"a value overflows", {0, 0.25, 0.5, 1, 0.75}, line_y, ones, {1e308, 1e308}, {1, 1}, KESTRUM_LS_ABORTED, true,
-       0, 0},
-      {"a NaN start", line_x, line_y, ones, {0.0, std::numeric_limits<double>::quiet_NaN()}, {1, 1},
-       KESTRUM_LS_ABORTED, true, 0, 0},
+      {"a value overflows",
+       {0, 0.25, 0.5, 1, 0.75},
+       line_y,
+       ones,
+       {1e308, 1e308},
+       {1, 1},
+       KESTRUM_LS_ABORTED,
+       true,
+       0,
+       0},
+      {"a NaN start",
+       line_x,
+       line_y,
+       ones,
+       {0.0, std::numeric_limits<double>::quiet_NaN()},
+       {1, 1},
+       KESTRUM_LS_ABORTED,
+       true,
+       0,
+       0},
   };
 }
 
@@ -156,8 +269,8 @@ TEST(LsFunc3Polynomial, FitDataOfTheBuiltInPolynomialUsesIt) {
   fitter.InitNew();
   std::vector<double> co = cubic.start, stddev(4);
   double chi_square = 0.0;
-  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {}, co,
-                           stddev, chi_square),
+  ASSERT_EQ(fitter.FitData(static_cast<orvalisx::Long>(cubic.x.size()), 4, cubic.x, cubic.y, cubic.sig, {},
+                           co, stddev, chi_square),
             KESTRUM_OK);
   bool differs_from_general = false;
   for (std::size_t k = 0; k < 4; ++k) {

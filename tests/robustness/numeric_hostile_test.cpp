@@ -197,6 +197,9 @@ TEST(LeastSqHostile, FitDataCountsAndValues) {
       {"NaN abscissa", 4, 2, {1, kNaN, 3, 4}, y, sig, 0, KESTRUM_LS_BAD_ARGUMENT, true},
       {"infinite ordinate", 4, 2, x, {1, kInf, 5, 7}, sig, 0, KESTRUM_LS_BAD_ARGUMENT, true},
       {"NaN and negative sigmas count as 1", 4, 2, x, y, {kNaN, -1, 0, -kInf}, 0, KESTRUM_OK, true},
+      {"a denormal sigma, its reciprocal infinite", 4, 2, x, y, {1, 5e-324, 1, 1}, 0, KESTRUM_LS_BAD_ARGUMENT,
+       true},
+      {"an infinite sigma", 4, 2, x, y, {1, kInf, 1, 1}, 0, KESTRUM_LS_BAD_ARGUMENT, true},
       {"abscissa whose powers overflow", 4, 3, {1, 2, 1e200, 4}, y, sig, 0, -1, false},
       {"a starting value that overflows", 4, 2, {0.25, 0.5, 1, 0.75}, y, sig, 0, -1, false, {1e308, 1e308}},
       {"NaN starting coefficient", 4, 2, x, y, sig, 0, KESTRUM_LS_NOT_FINITE, true, {0.0, kNaN}},
@@ -302,8 +305,9 @@ TEST(RootHostile, ArgumentsAndFunctions) {
       {"infinite end", -kInf, 1.0, 1e-9, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
       {"negative tolerance", -1.0, 2.0, -1.0, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
       {"NaN tolerance", -1.0, 2.0, kNaN, KESTRUM_ROOTFIND_BAD_ARGUMENT, KESTRUM_MINMAXFIND_BAD_ARGUMENT},
+      // The midpoint 0 is the minimum, which xacc 0 asks for to the last subnormal.
       {"ends where f overflows to +inf", -1e308, 1e308, 0.0, KESTRUM_ROOTFIND_NOT_BRACKETED,
-       KESTRUM_MINMAXFIND_MAX_ITERATIONS},
+       KESTRUM_MINMAXFIND_MINIMUM},
   };
   for (const RootRow& row : rows) {
     SCOPED_TRACE(row.what);

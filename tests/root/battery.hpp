@@ -183,6 +183,9 @@ inline constexpr SignChangeProblem kSignChangeProblems[] = {
 
 /// The most evaluations c_rootfind spends beyond bisection's count.
 inline constexpr int kExtraEvaluations = 6;
+/// The most evaluations the zero test adds where |f| has not fallen at the
+/// converged bracket: bisections to double resolution.
+inline constexpr int kResolveEvaluations = 64;
 
 // Extrema whose value is exactly 0 or a kink, so that comparisons of f
 // resolve them to below 1e-14: minima, maxima, ones next to an end, flat
@@ -210,6 +213,19 @@ inline constexpr ExtremumProblem kExtremumProblems[] = {
      0.0, 1.0, 0.3, false},
     {"cusp min sqrt|x-0.02| near an end", [](double x) { return std::sqrt(std::fabs(x - 0.02)); }, 0.0, 1.0,
      0.02, false},
+};
+
+/// |x - c| with different slopes either side, on [a, b].
+struct Kink {
+  double c, left_slope, right_slope, a, b;
+  double at(double x) const { return x < c ? left_slope * (c - x) : right_slope * (x - c); }
+};
+
+// Kinks with slopes over five decades, next to an end, off the middle.
+inline constexpr Kink kKinks[] = {
+    {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
+    {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
+    {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
 };
 
 /// A problem of a published minimisation set: minimise f on [a, b].

@@ -77,29 +77,86 @@ TEST(RootPeers, ThePublishedBatteriesCostFewerEvaluationsThanToms748InAllAndAlmo
   }
 }
 
-TEST(RootPeers, TheExtremumBatteryCostsNoMoreEvaluationsThanBrentFindMinima) {
-  // minmaxfind at the accuracy brent_find_minima guarantees with 26 bits.
-  constexpr int kBits = 26;
-  const double tolerance = std::ldexp(1.0, 1 - kBits);
-  std::int64_t ours = 0, peer = 0;
+/// The accuracy brent_find_minima guarantees at x with bits.
+double brent_minima_accuracy(double x, int bits) {
+  const double tolerance = std::ldexp(1.0, 1 - bits);
+  return 2.0 * (tolerance * std::fabs(x) + tolerance / 4.0);
+}
+
+/// minmaxfind's evaluations on f over [a, b] at xacc.
+std::int64_t minmaxfind_evaluations(RealFunction f, double a, double b, double xacc) {
+  std::int64_t evaluations = 0;
   RootX root;
   root.InitNew();
-  for (const ExtremumProblem& problem : kExtremumProblems) {
-    UserFunc f = [&] {
-      ++ours;
-      root.yy(problem.f(root.xx()));
-    };
-    Double x = 0.0, y = 0.0;
-    root.minmaxfind(problem.a, problem.b, 2.0 * (tolerance * std::fabs(problem.x_star) + tolerance / 4.0), x,
-                    y, f);
-    auto g = [&](double t) {
-      ++peer;
-      return problem.maximum ? -problem.f(t) : problem.f(t);
-    };
-    std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
-    boost::math::tools::brent_find_minima(g, problem.a, problem.b, kBits, max_iter);
+  UserFunc host = [&] {
+    ++evaluations;
+    root.yy(f(root.xx()));
+  };
+  Double x = 0.0, y = 0.0;
+  root.minmaxfind(a, b, xacc, x, y, host);
+  return evaluations;
+}
+
+TEST(RootPeers, TheExtremumBatteriesCostFewerEvaluationsThanBrentFindMinima) {
+  // minmaxfind at the accuracy brent_find_minima guarantees where it ends,
+  // with its bits: our battery (the kind of each extremum told to the peer
+  // by the sign of f) at most 0.95 times the peer's count, Hansen's twenty
+  // at most the peer's.
+  for (int bits : {20, 26}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    std::int64_t ours = 0, peer = 0;
+    for (const ExtremumProblem& problem : kExtremumProblems) {
+      ours += minmaxfind_evaluations(problem.f, problem.a, problem.b,
+                                     brent_minima_accuracy(problem.x_star, bits));
+      auto g = [&](double t) {
+        ++peer;
+        return problem.maximum ? -problem.f(t) : problem.f(t);
+      };
+      std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
+      boost::math::tools::brent_find_minima(g, problem.a, problem.b, bits, max_iter);
+    }
+    EXPECT_LE(static_cast<double>(ours), 0.95 * static_cast<double>(peer)) << ours << " vs " << peer;
+
+    std::int64_t published_ours = 0, published_peer = 0;
+    for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+      auto g = [&](double t) {
+        ++published_peer;
+        return problem.f(t);
+      };
+      std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
+      const double x = boost::math::tools::brent_find_minima(g, problem.a, problem.b, bits, max_iter).first;
+      published_ours +=
+          minmaxfind_evaluations(problem.f, problem.a, problem.b, brent_minima_accuracy(x, bits));
+    }
+    EXPECT_LE(published_ours, published_peer);
   }
-  EXPECT_LE(ours, peer);
+}
+
+TEST(RootPeers, KinksWithStraightSidesCostLessThanHalfOfBrentFindMinimasEvaluations) {
+  // The kinks of the battery, minima and maxima: once three points lie on
+  // one side, the vertex where the two sides meet is the kink.
+  constexpr int kBits = 26;
+  std::int64_t ours = 0, peer = 0;
+  for (const Kink& kink : kKinks) {
+    for (double sign : {1.0, -1.0}) {
+      auto f = [&](double x) { return sign * kink.at(x); };
+      RootX root;
+      root.InitNew();
+      UserFunc host = [&] {
+        ++ours;
+        root.yy(f(root.xx()));
+      };
+      Double x = 0.0, y = 0.0;
+      root.minmaxfind(kink.a, kink.b, brent_minima_accuracy(kink.c, kBits), x, y, host);
+      auto g = [&](double t) {
+        ++peer;
+        return sign * f(t);
+      };
+      std::uintmax_t max_iter = KESTRUM_SEARCH_MAX_EVALUATIONS;
+      boost::math::tools::brent_find_minima(g, kink.a, kink.b, kBits, max_iter);
+    }
+  }
+  EXPECT_LE(static_cast<double>(ours), 0.45 * static_cast<double>(peer)) << ours << " vs " << peer;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -116,18 +118,155 @@ TEST(RootBattery, ASignChangeWithoutAZeroHasItsOwnStatus) {
         EXPECT_LE(std::fabs(search.x - problem.sign_change), 2.0 * allowed_error(xacc, problem.sign_change))
             << "x " << search.x;
         EXPECT_EQ(search.y, problem.f(search.x));
-        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations);
+        EXPECT_LE(search.evaluations, bisection_evaluations(problem.a, problem.b, xacc) + kExtraEvaluations +
+                                          kResolveEvaluations);
         EXPECT_FALSE(search.outside);
       }
     }
   }
 }
 
+/// sign(x - z) |x - z|^p, with amplitudes left and right of z, for
+/// z = r + 1e-17: between two doubles when r is near 1 in size, so that no
+/// evaluation meets the zero and the growth of |f| must tell it.
+template <int kPercent>
+double signed_power(double x, double r, double left = 1.0, double right = 1.0) {
+  const double d = (x - r) - 1e-17;
+  const double magnitude = std::pow(std::fabs(d), kPercent / 100.0);
+  return d < 0.0 ? -left * magnitude : right * magnitude;
+}
+
+TEST(RootBattery, TheZeroTestTellsZerosFromPolesAndJumpsAtDoubleResolution) {
+  // Zeros of continuous functions whose |f| barely falls within the
+  // accuracy (fractional powers down to 0.05, arctangents far steeper than
+  // the bracket), and sign changes with no zero at double resolution (poles,
+  // jumps, infinite values, arctangents too steep for any double to resolve).
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, sign_change;
+    Long status;
+    bool jump = false;  // finite values either side
+  };
+  const Case cases[] = {
+      {"|x-0.3|^0.5", [](double x) { return signed_power<50>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.2", [](double x) { return signed_power<20>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.1", [](double x) { return signed_power<10>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.05", [](double x) { return signed_power<5>(x, 0.3); }, 0.0, 1.0, 0.3, 0},
+      {"|x-0.3|^0.05, amplitudes 3 and 0.5", [](double x) { return signed_power<5>(x, 0.3, 3.0, 0.5); }, 0.0,
+       1.0, 0.3, 0},
+      {"|x+0.7|^0.05, amplitudes 0.5 and 3", [](double x) { return signed_power<5>(x, -0.7, 0.5, 3.0); },
+       -1.0, 5.0, -0.7, 0},
+      {"|x|^0.05 across 0", [](double x) { return signed_power<5>(x, 0.0); }, -1.0, 2.0, 0.0, 0},
+      {"atan(1e12 (x-0.123))", [](double x) { return std::atan(1e12 * (x - 0.123)); }, 0.0, 1000.0, 0.123, 0},
+      {"atan(1e12 (3x-1)), root no double", [](double x) { return std::atan(1e12 * (3.0 * x - 1.0)); }, 0.0,
+       1.0, 1.0 / 3.0, 0},
+      {"atan(1e16 (x-0.7))", [](double x) { return std::atan(1e16 * (x - 0.7)); }, 0.0, 1.0, 0.7, 0},
+      {"sinh(1e9 (x-0.3)), infinite within the accuracy", [](double x) { return std::sinh(1e9 * (x - 0.3)); },
+       0.0, 1.0, 0.3, 0},
+      {"atan(1e12 x) across 0", [](double x) { return std::atan(1e12 * x); }, -1.0, 3.0, 0.0, 0},
+      {"pole 1/x", [](double x) { return 1.0 / x; }, -1.0, 1.0, 0.0, -6},
+      {"pole 1/cbrt(x-0.4)", [](double x) { return 1.0 / std::cbrt(x - 0.4); }, 0.0, 1.0, 0.4, -6},
+      {"pole tan x", [](double x) { return std::tan(x); }, 1.0, 2.0, std::numbers::pi / 2, -6},
+      {"step at 0.3", [](double x) { return x < 0.3 ? -1.0 : 1.0; }, 0.0, 1.0, 0.3, -6, true},
+      {"step at 0", [](double x) { return x < 0.0 ? -1.0 : 1.0; }, -1.0, 1.0, 0.0, -6, true},
+      {"jump onto a slope", [](double x) { return x < 0.3 ? -1.0 : 0.01 + (x - 0.3); }, 0.0, 1.0, 0.3, -6,
+       true},
+      {"jump from -inf to +inf", [](double x) { return (x > 1.0 ? 1.0 : -1.0) / 0.0; }, 0.0, 2.0, 1.0, -6,
+       true},
+      {"jump from -inf to 1", [](double x) { return x < 0.6 ? -1.0 / 0.0 : 1.0; }, 0.0, 1.0, 0.6, -6, true},
+      {"jump from -2 to +inf", [](double x) { return x < 0.6 ? -2.0 : 1.0 / 0.0; }, 0.0, 1.0, 0.6, -6, true},
+      {"step between infinite ends",
+       [](double x) {
+         return x <= 0.0 ? -1.0 / 0.0 : x >= 1.0 ? 1.0 / 0.0 : x < 0.4 ? -1.0 : 1.0;
+       },
+       0.0, 1.0, 0.4, -6, true},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {1e-4, 1e-10, 1e-14}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const Search search = run(&RootX::rootfind, c.f, reversed ? c.b : c.a, reversed ? c.a : c.b, xacc);
+        EXPECT_EQ(search.status, c.status) << "x " << search.x << " f " << search.y;
+        EXPECT_LE(std::fabs(search.x - c.sign_change), allowed_error(xacc, c.sign_change))
+            << "x " << search.x;
+        EXPECT_EQ(search.y, c.f(search.x));
+        EXPECT_LE(search.evaluations,
+                  bisection_evaluations(c.a, c.b, xacc) + kExtraEvaluations + kResolveEvaluations);
+        EXPECT_FALSE(search.outside);
+        // At a jump the cells hold the side where |f| is smaller.
+        if (c.jump) {
+          const double beside = 10.0 * allowed_error(xacc, c.sign_change);
+          EXPECT_LE(std::fabs(search.y),
+                    std::min(std::fabs(c.f(c.sign_change - beside)), std::fabs(c.f(c.sign_change + beside))));
+        }
+      }
+    }
+  }
+}
+
+/// The abscissas a search evaluates, in order.
+std::vector<double> evaluated_points(RealFunction f, double x1, double x2, double xacc) {
+  RootX root;
+  root.InitNew();
+  std::vector<double> points;
+  UserFunc userfunc = [&] {
+    points.push_back(root.xx());
+    root.yy(f(points.back()));
+  };
+  Double x = 0.0, y = 0.0;
+  root.rootfind(x1, x2, xacc, x, y, userfunc);
+  return points;
+}
+
+TEST(RootBattery, WhereTheBisectionBudgetBindsTheNextPointIsTheMidpoint) {
+  // The search keeps within bisection's count plus kRootfindSlack (5) by an
+  // ITP budget: after the ends, the k-th point leaves a bracket whose half
+  // width is at most accuracy * 2^(n + 5 - k), n the halvings bisection
+  // needs. Once the bracket is as wide as that before a point, only the
+  // midpoint 0.5 lo + 0.5 hi keeps the promise: it must be that point, bit
+  // for bit. Flat and strongly curved functions make the budget bind.
+  constexpr int kSlack = kExtraEvaluations - 1;
+  int binding = 0;
+  for (const RootProblem& problem : kRootProblems) {
+    for (double xacc : kAccuracies) {
+      SCOPED_TRACE(testing::Message() << problem.name << " xacc " << xacc);
+      const std::vector<double> points = evaluated_points(problem.f, problem.a, problem.b, xacc);
+      double lo = std::min(problem.a, problem.b), hi = std::max(problem.a, problem.b);
+      const double f_lo = problem.f(lo);
+      if (f_lo == 0.0 || problem.f(hi) == 0.0) continue;
+      const double smallest =
+          lo < 0.0 && hi > 0.0 ? xacc : allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi)));
+      const double halvings_of = 2.0 * (0.5 * hi - 0.5 * lo) / smallest;
+      if (!(smallest > 0.0) || !std::isfinite(halvings_of)) continue;
+      // The half width allowed before the first point after the ends.
+      double reach =
+          std::ldexp(smallest, std::max(0, static_cast<int>(std::ceil(std::log2(halvings_of)))) + kSlack - 1);
+      for (std::size_t k = 2; k < points.size(); ++k, reach *= 0.5) {
+        const double half = 0.5 * hi - 0.5 * lo, mid = 0.5 * lo + 0.5 * hi;
+        if (2.0 * half <= allowed_error(xacc, std::min(std::fabs(lo), std::fabs(hi))) ||
+            !(mid > lo && mid < hi))
+          break;  // converged: what follows is the zero test
+        if (half >= reach) {
+          ++binding;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(points[k]), std::bit_cast<std::uint64_t>(mid))
+              << "point " << k << " " << points[k] << " in [" << lo << ", " << hi << "]";
+        }
+        const double value = problem.f(points[k]);
+        if (value == 0.0) break;
+        ((value < 0.0) == (f_lo < 0.0) ? lo : hi) = points[k];
+      }
+    }
+  }
+  EXPECT_GT(binding, 0) << "no case makes the budget bind";
+}
+
 TEST(RootBattery, TheZeroTestNeverEvaluatesOutsideTheStartingInterval) {
   // A pole with no room for the probe on one side, or on either: the probe
   // goes where there is room, or is not made (and the sign change counts as
-  // a zero, as kestrum.h says).
-  auto pole = [](double x) { return 1.0 / (x - 0.7); };
+  // a zero, as kestrum.h says). The pole lies between two doubles, so that
+  // no evaluation meets it (an infinite value is no zero).
+  auto pole = [](double x) { return 1.0 / ((x - 0.7) - 1e-17); };
   struct Case {
     const char* what;
     double a, b;
@@ -284,15 +423,7 @@ TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket)
 TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
   // |x - c| with different slopes either side: f's values resolve the kink
   // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
-  struct Kink {
-    double c, left_slope, right_slope, a, b;
-  };
-  const Kink kinks[] = {
-      {0.3, 1.0, 1000.0, 0.0, 1.0}, {0.3, 1000.0, 1.0, 0.0, 1.0}, {-0.7, 50.0, 0.02, -1.0, 2.0},
-      {0.999, 3.0, 1.0, 0.0, 1.0},  {1e-3, 1.0, 7.0, 0.0, 10.0},  {123.456, 0.5, 40.0, 100.0, 200.0},
-      {2.0, 1.0, 1.618, -3.0, 4.0}, {-5e-4, 9.0, 1.0, -1.0, 1.0},
-  };
-  for (const Kink& kink : kinks) {
+  for (const Kink& kink : kKinks) {
     for (double xacc : {1e-6, 1e-10, 1e-14}) {
       for (bool maximum : {false, true}) {
         SCOPED_TRACE(testing::Message()
@@ -300,10 +431,11 @@ TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
                      << " xacc " << xacc << (maximum ? " maximum" : ""));
         RootX root;
         root.InitNew();
+        int evaluations = 0;
         UserFunc userfunc = [&] {
+          ++evaluations;
           const double x = root.xx();
-          const double v = x < kink.c ? kink.left_slope * (kink.c - x) : kink.right_slope * (x - kink.c);
-          root.yy(maximum ? -v : v);
+          root.yy(maximum ? -kink.at(x) : kink.at(x));
         };
         Double x = 0.0, y = 0.0;
         EXPECT_EQ(root.minmaxfind(kink.a, kink.b, xacc, x, y, userfunc), maximum ? 2 : 1);
@@ -339,6 +471,36 @@ TEST(RootBattery, KinksAtTheFinestAccuracyEndWithinItNotAtTheEvaluationLimit) {
     ASSERT_EQ(status, KESTRUM_MINMAXFIND_MINIMUM)
         << "kink at " << c << " on [" << lo << ", " << lo + width << "] slopes " << left << ", " << right;
     ASSERT_LE(std::fabs(x - c), allowed_error(0.0, c)) << "kink at " << c << " x " << x;
+  }
+}
+
+TEST(RootBattery, AnExtremumExactlyAtZeroIsReportedAtTheFinestAccuracies) {
+  // At 0 the accuracy is xacc alone: with xacc 0 or subnormal, no bracket
+  // narrowed by golden sections from a width of 1 reaches it within the
+  // evaluation limit, yet the search that has met x = 0 must say it found it.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b;
+    Long status;
+  };
+  const Case cases[] = {
+      {"x^2, values flat below 1e-162", [](double x) { return x * x; }, -1.0, 2.0, 1},
+      {"|x| from a symmetric interval", [](double x) { return std::fabs(x); }, -1.0, 1.0, 1},
+      {"max 1 - x^2", [](double x) { return 1.0 - x * x; }, -3.0, 3.0, 2},
+      {"max -|x|, asymmetric slopes", [](double x) { return x < 0.0 ? 3.0 * x : -0.5 * x; }, -2.0, 2.0, 2},
+  };
+  for (const Case& c : cases) {
+    for (double xacc : {0.0, 5e-324, 1e-320, 1e-310}) {
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.what << " xacc " << xacc << (reversed ? " reversed" : ""));
+        const Search search = run(&RootX::minmaxfind, c.f, reversed ? c.b : c.a, reversed ? c.a : c.b, xacc);
+        EXPECT_EQ(search.status, c.status) << "x " << search.x;
+        EXPECT_LE(std::fabs(search.x), xacc);
+        EXPECT_EQ(search.y, c.f(search.x));
+        EXPECT_LT(search.evaluations, 100);
+      }
+    }
   }
 }
 
