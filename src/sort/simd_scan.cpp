@@ -1,4 +1,6 @@
 // Vector scans over the keys, compiled once per instruction set (Highway) and dispatched at run time.
+// foreach_target.h comes first: it includes this file again for each target.
+// clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "sort/simd_scan.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -7,6 +9,7 @@
 #include <limits>
 
 #include "sort/simd_scan.hpp"
+// clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace orvalisx::detail::sort::HWY_NAMESPACE {
@@ -50,7 +53,8 @@ std::size_t find_special_of(const T* keys, std::size_t begin, std::size_t end) {
   for (; i + lanes <= end; i += lanes) {
     const auto v = hn::LoadU(d, keys + i);
     const auto nan_or_zero = hn::Or(hn::IsNaN(v), hn::Eq(v, hn::Zero(d)));
-    const intptr_t first = hn::FindFirstTrue(d, hn::Or(nan_or_zero, hn::Eq(v, hn::Set(d, std::numeric_limits<T>::infinity()))));
+    const intptr_t first =
+        hn::FindFirstTrue(d, hn::Or(nan_or_zero, hn::Eq(v, hn::Set(d, std::numeric_limits<T>::infinity()))));
     if (first >= 0) return i + static_cast<std::size_t>(first);
   }
   for (; i < end; ++i)
@@ -60,10 +64,34 @@ std::size_t find_special_of(const T* keys, std::size_t begin, std::size_t end) {
 
 PairFlags scan_pairs_double(const double* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
 PairFlags scan_pairs_single(const float* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_long(const std::int32_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_integer(const std::int16_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-std::size_t find_special_double(const double* k, std::size_t b, std::size_t e) { return find_special_of(k, b, e); }
-std::size_t find_special_single(const float* k, std::size_t b, std::size_t e) { return find_special_of(k, b, e); }
+PairFlags scan_pairs_long(const std::int32_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_integer(const std::int16_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_i8(const std::int8_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
+PairFlags scan_pairs_i64(const std::int64_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_u64(const std::uint64_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_u32(const std::uint32_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_u16(const std::uint16_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+PairFlags scan_pairs_u8(const std::uint8_t* k, std::size_t s, std::size_t e) {
+  return scan_pairs_of(k, s, e);
+}
+std::size_t find_special_double(const double* k, std::size_t b, std::size_t e) {
+  return find_special_of(k, b, e);
+}
+std::size_t find_special_single(const float* k, std::size_t b, std::size_t e) {
+  return find_special_of(k, b, e);
+}
 
 }  // namespace orvalisx::detail::sort::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -75,6 +103,12 @@ HWY_EXPORT(scan_pairs_double);
 HWY_EXPORT(scan_pairs_single);
 HWY_EXPORT(scan_pairs_long);
 HWY_EXPORT(scan_pairs_integer);
+HWY_EXPORT(scan_pairs_i8);
+HWY_EXPORT(scan_pairs_i64);
+HWY_EXPORT(scan_pairs_u64);
+HWY_EXPORT(scan_pairs_u32);
+HWY_EXPORT(scan_pairs_u16);
+HWY_EXPORT(scan_pairs_u8);
 HWY_EXPORT(find_special_double);
 HWY_EXPORT(find_special_single);
 
@@ -89,6 +123,24 @@ PairFlags scan_pairs(const std::int32_t* keys, std::size_t start, std::size_t en
 }
 PairFlags scan_pairs(const std::int16_t* keys, std::size_t start, std::size_t end) {
   return HWY_DYNAMIC_DISPATCH(scan_pairs_integer)(keys, start, end);
+}
+PairFlags scan_pairs(const std::int8_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_i8)(keys, start, end);
+}
+PairFlags scan_pairs(const std::int64_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_i64)(keys, start, end);
+}
+PairFlags scan_pairs(const std::uint64_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_u64)(keys, start, end);
+}
+PairFlags scan_pairs(const std::uint32_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_u32)(keys, start, end);
+}
+PairFlags scan_pairs(const std::uint16_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_u16)(keys, start, end);
+}
+PairFlags scan_pairs(const std::uint8_t* keys, std::size_t start, std::size_t end) {
+  return HWY_DYNAMIC_DISPATCH(scan_pairs_u8)(keys, start, end);
 }
 std::size_t find_special(const double* keys, std::size_t begin, std::size_t end) {
   return HWY_DYNAMIC_DISPATCH(find_special_double)(keys, begin, end);

@@ -13,12 +13,13 @@
 //     (up to 128 Doubles or 256 Singles with AVX-512), std::sort below
 //     kVqsortFrom, vqsort (Highway) above; on the values, or on
 //     order-preserving unsigned keys where a stretch holds +inf;
-//   - Integer from kCountingFrom: a counting sort of the whole vector.
+//   - 16-bit integers from kCountingFrom, 8-bit ones from kShortStretch: a
+//     counting sort of the whole vector.
 // Extra memory: none for a run or a short vector; for reals, one bit per
 // element for the signs of the zeros (touched only where there are zeros);
-// vqsort's own few kilobytes; for the counting sort, 65536 counters (256 KiB)
-// whatever n. All of it is made when the sort is created, before the caller's
-// data is read, so that a failed allocation leaves the data as it was.
+// vqsort's own few kilobytes; for the counting sort, one 32-bit counter per
+// key value (256 KiB for 16-bit keys, 1 KiB for 8-bit ones) whatever n. All of it is made when the sort is
+// created, before the caller's data is read, so that a failed allocation leaves the data as it was.
 #ifndef ORVALISX_SRC_SORT_VALUE_SORT_HPP_
 #define ORVALISX_SRC_SORT_VALUE_SORT_HPP_
 
@@ -46,23 +47,25 @@ inline constexpr std::size_t kShortStretch = 24;
 /// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us:
 /// it draws a random pivot seed from the system on every call).
 inline constexpr std::size_t kVqsortFrom = 512;
-/// From this many Integer keys a counting sort beats vqsort on random keys
+/// From this many 16-bit keys a counting sort beats vqsort on random keys
 /// (measured: 433 us against 404 at 2^17 keys, 636 against 865 at 2^18);
-/// below, its 65536 counters cost more than the keys.
+/// below, its 65536 counters cost more than the keys. 8-bit keys, which
+/// vqsort does not sort, have 256 counters and count from kShortStretch.
 inline constexpr std::size_t kCountingFrom = std::size_t{1} << 17;
 
 /// Sorts values in place exactly as straight insertion orders them.
 template <class T>
 class ValueSort {
   static constexpr bool kReal = std::is_floating_point_v<T>;
-  static constexpr bool kCounting = std::is_same_v<T, Integer>;
-  static constexpr std::size_t kCounters = std::size_t{1} << 16;
+  static constexpr bool kCounting = std::is_integral_v<T> && sizeof(T) <= 2;
+  static constexpr std::size_t kCounters = kCounting ? std::size_t{1} << (8 * sizeof(T)) : 0;
+  static constexpr std::size_t kCountFrom = sizeof(T) == 1 ? kShortStretch : kCountingFrom;
 
  public:
   /// Makes the working storage for n keys: the subscript error (9) for a
   /// negative n, the out-of-memory error (7) when it cannot be had.
   explicit ValueSort(Long n) : n_(checked_count(n)) {
-    if (kCounting && n_ >= kCountingFrom) {
+    if (kCounting && n_ >= kCountFrom) {
       counts_ = uninitialized_buffer<std::uint32_t>(kCounters);
     } else if (n_ >= kVqsortFrom) {
       vqsort_.emplace();
@@ -101,7 +104,7 @@ class ValueSort {
         const std::size_t end = sort_stretch_of_reals(data, begin);
         begin = end + 1;  // past the NaN
       }
-    } else {
+    } else if constexpr (sizeof(T) > 1) {  // 8-bit keys are always counted here
       sort_stretch(data, n);
     }
     if (descending) std::reverse(data, data + n);
@@ -116,8 +119,10 @@ class ValueSort {
     for (;; ++end) {
       end = find_special(data, end, n_);
       if (end == n_ || data[end] != data[end]) break;
-      if (data[end] != 0) has_infinity = true;
-      else if (zero_signs_) record_zero_sign(zeros++, std::signbit(data[end]));
+      if (data[end] != 0)
+        has_infinity = true;
+      else if (zero_signs_)
+        record_zero_sign(zeros++, std::signbit(data[end]));
     }
     T* first = data + begin;
     const std::size_t count = end - begin;
@@ -172,16 +177,17 @@ class ValueSort {
     }
   }
 
-  /// Integer keys: count each value, then write the values out in order.
+  /// Narrow integer keys: count each value, then write the values out in
+  /// order. The counters are indexed by RadixKey, so the lowest value counts first.
   void counting_sort(T* data, bool descending) {
+    using Key = RadixKey<T>;
     std::uint32_t* counts = counts_.get();
     std::fill_n(counts, kCounters, 0u);
-    constexpr std::uint16_t kBias = 0x8000;  // the lowest value counts first
-    for (std::size_t i = 0; i < n_; ++i) ++counts[std::uint16_t(data[i]) ^ kBias];
+    for (std::size_t i = 0; i < n_; ++i) ++counts[Key::encode(data[i])];
     T* out = data;
     for (std::size_t k = 0; k < kCounters; ++k) {
       const std::size_t slot = descending ? kCounters - 1 - k : k;
-      out = std::fill_n(out, counts[slot], static_cast<T>(static_cast<std::uint16_t>(slot ^ kBias)));
+      out = std::fill_n(out, counts[slot], Key::decode(static_cast<typename Key::U>(slot)));
     }
   }
 
