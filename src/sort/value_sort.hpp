@@ -14,7 +14,11 @@
 //     kVqsortFrom, vqsort (Highway) above; on the values, or on
 //     order-preserving unsigned keys where a stretch holds +inf;
 //   - 16-bit integers from kCountingFrom, 8-bit ones from kShortStretch: a
-//     counting sort of the whole vector.
+//     counting sort of the whole vector;
+//   - from kFewFrom keys, where a sample finds at most kFewValues distinct
+//     values (few_values.hpp): their count by vector compares, for the
+//     whole vector of reals when no zero is among them, else per stretch,
+//     and before a counting sort (whose hot counters would stall).
 // Extra memory: none for a run or a short vector; for reals, one bit per
 // element for the signs of the zeros (touched only where there are zeros);
 // vqsort's own few kilobytes; for the counting sort, one 32-bit counter per
@@ -36,6 +40,7 @@
 
 #include "frame/work_array.hpp"
 #include "orvalisx/types.hpp"
+#include "sort/few_values.hpp"
 #include "sort/radix_key.hpp"
 #include "sort/run_detection.hpp"
 #include "sort/sorting_network.hpp"
@@ -98,8 +103,12 @@ class ValueSort {
       case Order::Neither:
         break;
     }
-    if (counts_) return counting_sort(data, descending);
+    if constexpr (kCounting) {
+      if (counts_) return counting_sort(data, descending);
+    }
     if constexpr (kReal) {
+      // Few values, none a zero: no NaN and no sign of a zero to keep.
+      if (n >= kFewFrom && sort_few_values(data, n, descending, false)) return;
       for (std::size_t begin = 0; begin < n;) {
         const std::size_t end = sort_stretch_of_reals(data, begin);
         begin = end + 1;  // past the NaN
@@ -141,6 +150,9 @@ class ValueSort {
   /// order-preserving unsigned keys, encoded and decoded in place.
   void sort_stretch(T* keys, std::size_t count, bool has_infinity = false) {
     if (count < kShortStretch) return straight_insertion(keys, count);
+    if constexpr (kReal) {
+      if (count >= kFewFrom && sort_few_values(keys, count, false)) return;
+    }
     if (!has_infinity) return sort_keys(keys, count);
     if constexpr (kReal) {
       using Key = RadixKey<T>;
@@ -180,6 +192,7 @@ class ValueSort {
   /// Narrow integer keys: count each value, then write the values out in
   /// order. The counters are indexed by RadixKey, so the lowest value counts first.
   void counting_sort(T* data, bool descending) {
+    if (n_ >= kFewFrom && sort_few_values(data, n_, descending)) return;
     using Key = RadixKey<T>;
     std::uint32_t* counts = counts_.get();
     std::fill_n(counts, kCounters, 0u);
