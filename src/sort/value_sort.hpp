@@ -30,10 +30,12 @@
 #include <hwy/contrib/sort/vqsort.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -81,12 +83,7 @@ class ValueSort {
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
   void run(T* data, bool descending) {
     const std::size_t n = n_;
-    if (n < kShortStretch) {
-      // Straight insertion itself: NaNs stay put with no scan for them.
-      straight_insertion(data, n);
-      if (descending) std::reverse(data, data + n);
-      return;
-    }
+    if (n < kShortStretch) return sort_short(data, n, descending);
     const Run run = find_run(data, n);
     switch (run.order) {
       case Order::Ascending:
@@ -119,7 +116,68 @@ class ValueSort {
     if (descending) std::reverse(data, data + n);
   }
 
+  /// Sorts n < kShortStretch values as run() does: straight insertion, NaNs
+  /// staying put with no scan for them. No flag is raised and no flush mode
+  /// applies (a subnormal orders by its value): reals that are all zeros or
+  /// normal numbers are compared as such, which raises nothing; others
+  /// (NaNs, infinities, subnormals) are sorted as integer keys, their signed
+  /// magnitudes (-0.0 and +0.0 equal), the zeros' signs put back in input
+  /// order. Needs no storage and cannot fail, so that a member may run it
+  /// without its float guard.
+  static void sort_short(T* data, std::size_t n, bool descending) {
+    if constexpr (kReal) {
+      using U = KeyBits<T>;
+      constexpr U kSign = RadixKey<T>::kSign,
+                  kInfinity = std::bit_cast<U>(std::numeric_limits<T>::infinity());
+      constexpr U kLeastNormal = std::bit_cast<U>(std::numeric_limits<T>::min());
+      bool special = false;  // a subnormal (magnitude - 1 wraps for zeros), an infinity or a NaN
+      for (std::size_t i = 0; i < n; ++i) {
+        const U magnitude = std::bit_cast<U>(data[i]) & ~kSign;
+        special |= (U(magnitude - 1) < U(kLeastNormal - 1)) | (magnitude >= kInfinity);
+      }
+      if (!special)
+        straight_insertion(data, n);
+      else
+        sort_short_as_keys(data, n);
+    } else {
+      straight_insertion(data, n);
+    }
+    if (descending) std::reverse(data, data + n);
+  }
+
  private:
+  /// sort_short's sort of reals as integer keys.
+  static void sort_short_as_keys(T* data, std::size_t n) {
+    if constexpr (kReal) {
+      using U = KeyBits<T>;
+      using S = std::make_signed_t<U>;
+      constexpr U kSign = RadixKey<T>::kSign,
+                  kInfinity = std::bit_cast<U>(std::numeric_limits<T>::infinity());
+      S keys[kShortStretch];
+      std::uint32_t zero_signs = 0;  // of the stretch's zeros, in input order
+      std::size_t begin = 0, zeros = 0;
+      for (std::size_t i = 0; i <= n; ++i) {
+        if (i < n) {
+          const U bits = std::bit_cast<U>(data[i]), magnitude = bits & ~kSign;
+          if (magnitude <= kInfinity) {
+            keys[i] = (bits & kSign) ? -static_cast<S>(magnitude) : static_cast<S>(magnitude);
+            if (magnitude == 0) zero_signs |= std::uint32_t{(bits & kSign) != 0} << zeros++;
+            continue;
+          }
+        }
+        // The stretch before a NaN (or the end), sorted by itself.
+        straight_insertion(keys + begin, i - begin);
+        for (std::size_t j = begin; j < i; ++j)
+          data[j] = std::bit_cast<T>(keys[j] < 0 ? U(kSign | U(-keys[j])) : U(keys[j]));
+        if (zeros > 0) {
+          T* zero = data + (std::find(keys + begin, keys + i, S{0}) - keys);
+          for (std::size_t z = 0; z < zeros; ++z) zero[z] = (zero_signs >> z) & 1 ? T(-0.0) : T(0.0);
+        }
+        begin = i + 1, zero_signs = 0, zeros = 0;
+      }
+    }
+  }
+
   /// Sorts the stretch from begin to the next NaN (or the end), keeping its
   /// zeros in their input order of signs; returns where it ends.
   std::size_t sort_stretch_of_reals(T* data, std::size_t begin) {
@@ -179,10 +237,11 @@ class ValueSort {
     (*vqsort_)(keys, count, hwy::SortAscending());
   }
 
-  /// The reference method itself, on the values: exact for zeros too.
-  static void straight_insertion(T* keys, std::size_t count) {
+  /// The reference method itself, on NaN-free keys: exact for zeros too.
+  template <class K>
+  static void straight_insertion(K* keys, std::size_t count) {
     for (std::size_t j = 1; j < count; ++j) {
-      const T moving = keys[j];
+      const K moving = keys[j];
       std::size_t i = j;
       for (; i > 0 && keys[i - 1] > moving; --i) keys[i] = keys[i - 1];
       keys[i] = moving;
