@@ -32,25 +32,46 @@ bool count_values_of(const T* keys, std::size_t n, const T* values, std::size_t 
   return counted == n;  // the values are distinct, so no key counts twice
 }
 
-bool count_double(const double* k, std::size_t n, const double* v, std::size_t m, std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
+/// Writes the keys equal to left before those equal to right, in one pass:
+/// the left ones are written just behind the keys being read, the right ones
+/// after the pass. At the first key equal to neither, the keys read so far
+/// get the right values back behind the left ones (the same values, which
+/// only a sort follows) and it returns false.
+template <class T>
+bool partition_two_of(T* keys, std::size_t n, T left, T right) {
+  const hn::ScalableTag<T> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto lefts = hn::Set(d, left), rights = hn::Set(d, right);
+  std::size_t i = 0, written = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const auto v = hn::LoadU(d, keys + i);
+    const auto is_left = hn::Eq(v, lefts);
+    if (!hn::AllTrue(d, hn::Or(is_left, hn::Eq(v, rights)))) break;
+    hn::StoreU(lefts, d, keys + written);  // within keys[0, i + lanes), all read
+    written += hn::CountTrue(d, is_left);
+  }
+  for (; i < n && (keys[i] == left || keys[i] == right); ++i) {
+    if (keys[i] == left) keys[written++] = left;
+  }
+  std::fill(keys + written, keys + i, right);
+  return i == n;
 }
-bool count_single(const float* k, std::size_t n, const float* v, std::size_t m, std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
-}
-bool count_i16(const std::int16_t* k, std::size_t n, const std::int16_t* v, std::size_t m, std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
-}
-bool count_u16(const std::uint16_t* k, std::size_t n, const std::uint16_t* v, std::size_t m,
-               std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
-}
-bool count_i8(const std::int8_t* k, std::size_t n, const std::int8_t* v, std::size_t m, std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
-}
-bool count_u8(const std::uint8_t* k, std::size_t n, const std::uint8_t* v, std::size_t m, std::uint64_t* c) {
-  return count_values_of(k, n, v, m, c);
-}
+
+// The entry points of each key type, per target.
+#define ORVALISX_FEW_VALUES(SUFFIX, T)                                                                       \
+  bool count_##SUFFIX(const T* keys, std::size_t n, const T* values, std::size_t k, std::uint64_t* counts) { \
+    return count_values_of(keys, n, values, k, counts);                                                      \
+  }                                                                                                          \
+  bool partition_##SUFFIX(T* keys, std::size_t n, T left, T right) {                                         \
+    return partition_two_of(keys, n, left, right);                                                           \
+  }
+ORVALISX_FEW_VALUES(double, double)
+ORVALISX_FEW_VALUES(single, float)
+ORVALISX_FEW_VALUES(i16, std::int16_t)
+ORVALISX_FEW_VALUES(u16, std::uint16_t)
+ORVALISX_FEW_VALUES(i8, std::int8_t)
+ORVALISX_FEW_VALUES(u8, std::uint8_t)
+#undef ORVALISX_FEW_VALUES
 
 }  // namespace orvalisx::detail::sort::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -58,37 +79,22 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace orvalisx::detail::sort {
 
-HWY_EXPORT(count_double);
-HWY_EXPORT(count_single);
-HWY_EXPORT(count_i16);
-HWY_EXPORT(count_u16);
-HWY_EXPORT(count_i8);
-HWY_EXPORT(count_u8);
-
-bool count_values(const double* keys, std::size_t n, const double* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_double)(keys, n, values, k, counts);
-}
-bool count_values(const float* keys, std::size_t n, const float* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_single)(keys, n, values, k, counts);
-}
-bool count_values(const std::int16_t* keys, std::size_t n, const std::int16_t* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_i16)(keys, n, values, k, counts);
-}
-bool count_values(const std::uint16_t* keys, std::size_t n, const std::uint16_t* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_u16)(keys, n, values, k, counts);
-}
-bool count_values(const std::int8_t* keys, std::size_t n, const std::int8_t* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_i8)(keys, n, values, k, counts);
-}
-bool count_values(const std::uint8_t* keys, std::size_t n, const std::uint8_t* values, std::size_t k,
-                  std::uint64_t* counts) {
-  return HWY_DYNAMIC_DISPATCH(count_u8)(keys, n, values, k, counts);
-}
+#define ORVALISX_FEW_VALUES(SUFFIX, T)                                                                     \
+  HWY_EXPORT(count_##SUFFIX);                                                                              \
+  HWY_EXPORT(partition_##SUFFIX);                                                                          \
+  bool count_values(const T* keys, std::size_t n, const T* values, std::size_t k, std::uint64_t* counts) { \
+    return HWY_DYNAMIC_DISPATCH(count_##SUFFIX)(keys, n, values, k, counts);                               \
+  }                                                                                                        \
+  bool partition_two_values(T* keys, std::size_t n, T left, T right) {                                     \
+    return HWY_DYNAMIC_DISPATCH(partition_##SUFFIX)(keys, n, left, right);                                 \
+  }
+ORVALISX_FEW_VALUES(double, double)
+ORVALISX_FEW_VALUES(single, float)
+ORVALISX_FEW_VALUES(i16, std::int16_t)
+ORVALISX_FEW_VALUES(u16, std::uint16_t)
+ORVALISX_FEW_VALUES(i8, std::int8_t)
+ORVALISX_FEW_VALUES(u8, std::uint8_t)
+#undef ORVALISX_FEW_VALUES
 
 }  // namespace orvalisx::detail::sort
 #endif  // HWY_ONCE

@@ -21,24 +21,33 @@ inline constexpr std::size_t kFewValues = 16, kFewSamples = 256;
 /// From this many keys the sample costs less than it may save.
 inline constexpr std::size_t kFewFrom = std::size_t{1} << 12;
 
-/// counts[j] := how many of keys[0..n) equal values[j], for the k <= kFewValues
-/// distinct values; returns whether every key equals one of them.
-bool count_values(const double* keys, std::size_t n, const double* values, std::size_t k,
-                  std::uint64_t* counts);
-bool count_values(const float* keys, std::size_t n, const float* values, std::size_t k,
-                  std::uint64_t* counts);
-bool count_values(const std::int16_t* keys, std::size_t n, const std::int16_t* values, std::size_t k,
-                  std::uint64_t* counts);
-bool count_values(const std::uint16_t* keys, std::size_t n, const std::uint16_t* values, std::size_t k,
-                  std::uint64_t* counts);
-bool count_values(const std::int8_t* keys, std::size_t n, const std::int8_t* values, std::size_t k,
-                  std::uint64_t* counts);
-bool count_values(const std::uint8_t* keys, std::size_t n, const std::uint8_t* values, std::size_t k,
-                  std::uint64_t* counts);
+/// For each key type T of the counting sorts and the reals (double, float,
+/// int16_t, uint16_t, int8_t, uint8_t):
+///   bool count_values(const T* keys, std::size_t n, const T* values, std::size_t k, std::uint64_t* counts);
+/// sets counts[j] to how many of keys[0..n) equal values[j], for k <=
+/// kFewValues distinct values, and returns whether every key equals one;
+///   bool partition_two_values(T* keys, std::size_t n, T left, T right);
+/// writes keys[0..n), each equal to left or right, as the lefts and then
+/// the rights, in one pass; at a key equal to neither it returns false with
+/// the keys before it in another order (the same values) and the rest as
+/// they were.
+#define ORVALISX_FEW_VALUES(T)                                                                            \
+  bool count_values(const T* keys, std::size_t n, const T* values, std::size_t k, std::uint64_t* counts); \
+  bool partition_two_values(T* keys, std::size_t n, T left, T right);
+ORVALISX_FEW_VALUES(double)
+ORVALISX_FEW_VALUES(float)
+ORVALISX_FEW_VALUES(std::int16_t)
+ORVALISX_FEW_VALUES(std::uint16_t)
+ORVALISX_FEW_VALUES(std::int8_t)
+ORVALISX_FEW_VALUES(std::uint8_t)
+#undef ORVALISX_FEW_VALUES
 
 /// Sorts keys[0..n) ascending, or descending, when they hold at most
 /// kFewValues distinct values, equal keys written as one of them; returns
-/// false, with the keys untouched, when the sample or the count finds more.
+/// false when the sample or the count finds more, with the same values in
+/// the same places but where the keys hold at most two values up to a key of
+/// another value: those are in another order of the same values, which any
+/// sort gives back (they are no NaN, and no zero unless zeros are allowed).
 /// A NaN equals no value, so true also tells that no key is a NaN; with
 /// allow_zero false a zero in the sample returns false too, so that true
 /// then tells that no key is a zero either.
@@ -54,6 +63,11 @@ bool sort_few_values(T* keys, std::size_t n, bool descending, bool allow_zero = 
     values[k++] = key;
   }
   std::sort(values, values + k);
+  // Two values at most: written in the pass that checks them. A key of
+  // another value leaves the keys before it in another order of the same
+  // values, which the caller's sort then follows as it would the input.
+  if (k <= 2)
+    return partition_two_values(keys, n, values[descending ? k - 1 : 0], values[descending ? 0 : k - 1]);
   std::uint64_t counts[kFewValues];
   if (!count_values(keys, n, values, k, counts)) return false;
   T* out = keys;

@@ -22,10 +22,12 @@ using testing::reference_vector_sort;
 using testing::same_bits;
 
 // FewUnique16 with one key of another value where no sample looks (index 1),
-// and 17 values: the few-values count must give way to the general sort.
+// TwoValued with one in the middle (index n / 2 + 1), and 17 values: the
+// few-values paths must give way to the general sort.
 enum class Shape {
   Random,
   TwoValued,
+  TwoValuedOutlier,
   FewUnique16,
   FewUnique16Outlier,
   FewUnique17,
@@ -35,9 +37,10 @@ enum class Shape {
   Sawtooth,
   OrganPipe
 };
-constexpr Shape kShapes[] = {
-    Shape::Random,       Shape::TwoValued, Shape::FewUnique16, Shape::FewUnique16Outlier, Shape::FewUnique17,
-    Shape::FewUnique256, Shape::Ascending, Shape::Descending,  Shape::Sawtooth,           Shape::OrganPipe};
+constexpr Shape kShapes[] = {Shape::Random,       Shape::TwoValued,          Shape::TwoValuedOutlier,
+                             Shape::FewUnique16,  Shape::FewUnique16Outlier, Shape::FewUnique17,
+                             Shape::FewUnique256, Shape::Ascending,          Shape::Descending,
+                             Shape::Sawtooth,     Shape::OrganPipe};
 
 /// A strict weak order with the NaNs last, to arrange inputs into shapes.
 template <class T>
@@ -57,20 +60,22 @@ std::vector<T> make_keys(std::mt19937_64& rng, std::size_t n, int pattern, Shape
   auto greater = [](T a, T b) { return nan_last_less(b, a); };
   switch (shape) {
     case Shape::TwoValued:
+    case Shape::TwoValuedOutlier:
     case Shape::FewUnique16:
     case Shape::FewUnique16Outlier:
     case Shape::FewUnique17:
     case Shape::FewUnique256: {
-      const std::size_t distinct = shape == Shape::TwoValued      ? 2
-                                   : shape == Shape::FewUnique17  ? 17
-                                   : shape == Shape::FewUnique256 ? 256
-                                                                  : 16;
+      const std::size_t distinct = shape == Shape::TwoValued || shape == Shape::TwoValuedOutlier ? 2
+                                   : shape == Shape::FewUnique17                                 ? 17
+                                   : shape == Shape::FewUnique256                                ? 256
+                                                                                                 : 16;
       std::vector<T> pool(distinct);
       for (T& x : pool) x = random_value<T>(rng, pattern);
       if constexpr (std::is_floating_point_v<T>)
         if (pattern >= 2) pool[0] = T(-0.0), pool[1] = T(0.0);  // many zeros of both signs
       for (T& x : v) x = pool[rng() % distinct];
       if (shape == Shape::FewUnique16Outlier && n > 1) v[1] = static_cast<T>(pool[0] + T(1));
+      if (shape == Shape::TwoValuedOutlier && n > 1) v[n / 2 + 1] = static_cast<T>(pool[0] + pool[1] + T(1));
       break;
     }
     case Shape::Ascending:
@@ -224,8 +229,8 @@ void check_long_inputs(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (std::size_t n : {20000u, 150000u, 600000u})
     for (int pattern = 0; pattern <= 4; ++pattern)
-      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::FewUnique16, Shape::FewUnique16Outlier,
-                          Shape::FewUnique17, Shape::Sawtooth}) {
+      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::TwoValuedOutlier, Shape::FewUnique16,
+                          Shape::FewUnique16Outlier, Shape::FewUnique17, Shape::Sawtooth}) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
         for (bool descending : {false, true})
@@ -331,8 +336,8 @@ TYPED_TEST(SortValues, LongInputsMatchAStableSortPerStretch) {
   std::mt19937_64 rng(41 + sizeof(T));
   for (std::size_t n : {(std::size_t{1} << 17) - 1, std::size_t{1} << 17, std::size_t{300000}})
     for (int pattern : {0, 2, 3})
-      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::FewUnique16, Shape::FewUnique16Outlier,
-                          Shape::FewUnique17, Shape::Sawtooth}) {
+      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::TwoValuedOutlier, Shape::FewUnique16,
+                          Shape::FewUnique16Outlier, Shape::FewUnique17, Shape::Sawtooth}) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
         for (bool descending : {false, true}) {
