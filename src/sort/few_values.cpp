@@ -65,12 +65,7 @@ bool partition_two_of(T* keys, std::size_t n, T left, T right) {
   bool partition_##SUFFIX(T* keys, std::size_t n, T left, T right) {                                         \
     return partition_two_of(keys, n, left, right);                                                           \
   }
-ORVALISX_FEW_VALUES(double, double)
-ORVALISX_FEW_VALUES(single, float)
-ORVALISX_FEW_VALUES(i16, std::int16_t)
-ORVALISX_FEW_VALUES(u16, std::uint16_t)
-ORVALISX_FEW_VALUES(i8, std::int8_t)
-ORVALISX_FEW_VALUES(u8, std::uint8_t)
+ORVALISX_FEW_VALUE_TYPES(ORVALISX_FEW_VALUES)
 #undef ORVALISX_FEW_VALUES
 
 }  // namespace orvalisx::detail::sort::HWY_NAMESPACE
@@ -88,12 +83,7 @@ namespace orvalisx::detail::sort {
   bool partition_two_values(T* keys, std::size_t n, T left, T right) {                                     \
     return HWY_DYNAMIC_DISPATCH(partition_##SUFFIX)(keys, n, left, right);                                 \
   }
-ORVALISX_FEW_VALUES(double, double)
-ORVALISX_FEW_VALUES(single, float)
-ORVALISX_FEW_VALUES(i16, std::int16_t)
-ORVALISX_FEW_VALUES(u16, std::uint16_t)
-ORVALISX_FEW_VALUES(i8, std::int8_t)
-ORVALISX_FEW_VALUES(u8, std::uint8_t)
+ORVALISX_FEW_VALUE_TYPES(ORVALISX_FEW_VALUES)
 #undef ORVALISX_FEW_VALUES
 
 }  // namespace orvalisx::detail::sort

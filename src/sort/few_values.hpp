@@ -31,15 +31,14 @@ inline constexpr std::size_t kFewFrom = std::size_t{1} << 12;
 /// the rights, in one pass; at a key equal to neither it returns false with
 /// the keys before it in another order (the same values) and the rest as
 /// they were.
-#define ORVALISX_FEW_VALUES(T)                                                                            \
+/// The key types, each with the name of its per-target functions.
+#define ORVALISX_FEW_VALUE_TYPES(X) \
+  X(double, double)                 \
+  X(single, float) X(i16, std::int16_t) X(u16, std::uint16_t) X(i8, std::int8_t) X(u8, std::uint8_t)
+#define ORVALISX_FEW_VALUES(SUFFIX, T)                                                                    \
   bool count_values(const T* keys, std::size_t n, const T* values, std::size_t k, std::uint64_t* counts); \
   bool partition_two_values(T* keys, std::size_t n, T left, T right);
-ORVALISX_FEW_VALUES(double)
-ORVALISX_FEW_VALUES(float)
-ORVALISX_FEW_VALUES(std::int16_t)
-ORVALISX_FEW_VALUES(std::uint16_t)
-ORVALISX_FEW_VALUES(std::int8_t)
-ORVALISX_FEW_VALUES(std::uint8_t)
+ORVALISX_FEW_VALUE_TYPES(ORVALISX_FEW_VALUES)
 #undef ORVALISX_FEW_VALUES
 
 /// Sorts keys[0..n) ascending, or descending, when they hold at most

@@ -43,36 +43,21 @@ void sort_runs(std::span<T> values, Long length, bool descending) {
 
 }  // namespace
 
-void sort_values(std::span<double> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<float> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::int64_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::int32_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::int16_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::int8_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::uint64_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::uint32_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::uint16_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
-void sort_values(std::span<std::uint8_t> values, Long length, bool descending) {
-  sort_runs(values, length, descending);
-}
+#define ORVALISX_SORT_VALUES(T)                                         \
+  void sort_values(std::span<T> values, Long length, bool descending) { \
+    sort_runs(values, length, descending);                              \
+  }
+ORVALISX_SORT_VALUES(double)
+ORVALISX_SORT_VALUES(float)
+ORVALISX_SORT_VALUES(std::int64_t)
+ORVALISX_SORT_VALUES(std::int32_t)
+ORVALISX_SORT_VALUES(std::int16_t)
+ORVALISX_SORT_VALUES(std::int8_t)
+ORVALISX_SORT_VALUES(std::uint64_t)
+ORVALISX_SORT_VALUES(std::uint32_t)
+ORVALISX_SORT_VALUES(std::uint16_t)
+ORVALISX_SORT_VALUES(std::uint8_t)
+#undef ORVALISX_SORT_VALUES
 
 // Each run is widened to singles (exactly), sorted there, and narrowed back:
 // the values come back as they went, so every half keeps its bits.

@@ -153,26 +153,36 @@ std::vector<Long> engine_permutation(const std::vector<T>& keys) {
   return index;
 }
 
-template <class T>
-void check_against_reference(std::uint64_t seed) {
+/// Around the thresholds of the paths (straight insertion, sorting networks,
+/// std::sort, vqsort, the 8-bit counting sort): check(input) for every
+/// pattern and shape of each size, traced.
+template <class T, class Check>
+void for_each_short_input(std::uint64_t seed, Check check) {
   std::mt19937_64 rng(seed);
-  // Around the thresholds of the paths: straight insertion, sorting networks, std::sort, vqsort.
   const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 129, 255, 256, 257, 511, 512, 1000, 2000};
   for (std::size_t n : sizes)
     for (int pattern = 0; pattern <= 4; ++pattern)
       for (Shape shape : kShapes) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
-        const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
-        for (bool descending : {false, true})
-          ASSERT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)))
-              << "descending " << descending;
-        std::vector<T> keys(n + 1);
-        std::copy(input.begin(), input.end(), keys.begin() + 1);
-        std::vector<Long> expected(n + 1);
-        testing::straight_insertion(keys, static_cast<Long>(n), expected);
-        expected.erase(expected.begin());
-        ASSERT_EQ(engine_permutation(input), expected);
+        check(make_keys<T>(rng, n, pattern, shape));
+        if (::testing::Test::HasFatalFailure()) return;
       }
+}
+
+template <class T>
+void check_against_reference(std::uint64_t seed) {
+  for_each_short_input<T>(seed, [](const std::vector<T>& input) {
+    const std::size_t n = input.size();
+    for (bool descending : {false, true})
+      ASSERT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)))
+          << "descending " << descending;
+    std::vector<T> keys(n + 1);
+    std::copy(input.begin(), input.end(), keys.begin() + 1);
+    std::vector<Long> expected(n + 1);
+    testing::straight_insertion(keys, static_cast<Long>(n), expected);
+    expected.erase(expected.begin());
+    ASSERT_EQ(engine_permutation(input), expected);
+  });
 }
 
 TEST(SortEngine, DoubleMatchesStraightInsertion) { check_against_reference<Double>(1); }
@@ -316,17 +326,12 @@ TYPED_TEST_SUITE(SortValues, ValueKeys);
 
 TYPED_TEST(SortValues, MatchStraightInsertion) {
   using T = TypeParam;
-  std::mt19937_64 rng(sizeof(T) * 7 + std::is_signed_v<T> + 2 * std::is_floating_point_v<T>);
-  const std::size_t sizes[] = {1, 2, 23, 24, 25, 100, 129, 255, 256, 257, 511, 512, 1000, 2000};
-  for (std::size_t n : sizes)
-    for (int pattern = 0; pattern <= 4; ++pattern)
-      for (Shape shape : kShapes) {
-        SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
-        const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
+  for_each_short_input<T>(
+      sizeof(T) * 7 + std::is_signed_v<T> + 2 * std::is_floating_point_v<T>, [](const std::vector<T>& input) {
         for (bool descending : {false, true})
           ASSERT_TRUE(same_bits(values_sorted(input, descending), reference_vector_sort(input, descending)))
               << "descending " << descending;
-      }
+      });
 }
 
 // Around the counting sort's threshold and on the pool's sizes: each

@@ -70,11 +70,14 @@ class SortUnderFlushModes : public ::testing::Test {};
 using RealKeys = ::testing::Types<Double, Single>;
 TYPED_TEST_SUITE(SortUnderFlushModes, RealKeys);
 
-// From 24 keys the host's modes neither lose a subnormal key (vector min/max
-// would give zeros) nor misorder one (comparisons would see zeros), and come
-// back as set.
+// The host's modes neither lose a subnormal key (vector min/max would give
+// zeros) nor misorder one (comparisons would see zeros), and come back as
+// set: from 24 keys the engine lifts them; below, it compares no subnormal
+// as a real.
 TYPED_TEST(SortUnderFlushModes, KeysAreSortedAsTheyAreAndTheModesKept) {
-  for (std::size_t n : {std::size_t{24}, std::size_t{1000}, std::size_t{5000}}) {
+  std::vector<std::size_t> sizes{24, 1000, 5000};
+  for (std::size_t n = 2; n < 24; ++n) sizes.push_back(n);
+  for (std::size_t n : sizes) {
     for (int order : {0, 1}) {
       std::vector<TypeParam> keys = keys_with_subnormals<TypeParam>(n, static_cast<unsigned>(n) + order);
       const std::vector<TypeParam> expected = testing::reference_vector_sort(keys, order == 1);
@@ -89,30 +92,6 @@ TYPED_TEST(SortUnderFlushModes, KeysAreSortedAsTheyAreAndTheModesKept) {
       EXPECT_EQ(result.to_integer(), 1);
       EXPECT_TRUE(testing::same_bits(keys, expected)) << "n " << n << ", order " << order;
       EXPECT_EQ(after & ~0x3Fu, (host | kFlushModes) & ~0x3Fu) << "n " << n;
-    }
-  }
-}
-
-// Below 24 keys the sort runs without the members' float guard, on the
-// keys' bits where they are not all zeros or normal numbers: under the
-// host's modes subnormals are ordered by their values, as from 24 keys.
-TYPED_TEST(SortUnderFlushModes, ShortVectorsAreSortedAsTheyAre) {
-  for (std::size_t n = 2; n < 24; ++n) {
-    for (int order : {0, 1}) {
-      std::vector<TypeParam> keys =
-          keys_with_subnormals<TypeParam>(n, static_cast<unsigned>(100 + n + order));
-      const std::vector<TypeParam> expected = testing::reference_vector_sort(keys, order == 1);
-      SortX sort;
-      sort.InitNew();
-      sort.SortOrder(order);
-      const unsigned host = _mm_getcsr();
-      _mm_setcsr(host | kFlushModes);
-      const Variant result = sort_span(sort, keys);
-      const unsigned after = _mm_getcsr();
-      _mm_setcsr(host);
-      EXPECT_EQ(result.to_integer(), 1);
-      EXPECT_TRUE(testing::same_bits(keys, expected)) << "n " << n << ", order " << order;
-      EXPECT_EQ(after, host | kFlushModes) << "n " << n;
     }
   }
 }
