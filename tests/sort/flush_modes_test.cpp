@@ -107,7 +107,10 @@ TYPED_TEST(SortUnderFlushModes, ShortVectorsRaiseNoFlag) {
   std::vector<T> special = keys_with_subnormals<T>(20, 7);
   special[3] = std::bit_cast<T>(signalling);
   special[9] = std::numeric_limits<T>::infinity();
-  for (const std::vector<T>& input : {plain, special}) {
+  // NaNs among normal numbers only, no subnormal.
+  const std::vector<T> nans{3, std::numeric_limits<T>::quiet_NaN(), -1, 2, std::bit_cast<T>(signalling), 1,
+                            0};
+  for (const std::vector<T>& input : {plain, special, nans}) {
     for (unsigned pending : {0u, 0x01u | 0x20u}) {  // none; invalid and inexact
       std::vector<T> keys = input;
       SortX sort;
