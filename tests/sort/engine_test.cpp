@@ -74,8 +74,10 @@ std::vector<T> make_keys(std::mt19937_64& rng, std::size_t n, int pattern, Shape
       if constexpr (std::is_floating_point_v<T>)
         if (pattern >= 2) pool[0] = T(-0.0), pool[1] = T(0.0);  // many zeros of both signs
       for (T& x : v) x = pool[rng() % distinct];
-      if (shape == Shape::FewUnique16Outlier && n > 1) v[1] = static_cast<T>(pool[0] + T(1));
-      if (shape == Shape::TwoValuedOutlier && n > 1) v[n / 2 + 1] = static_cast<T>(pool[0] + pool[1] + T(1));
+      // Halves, so that no sum overflows.
+      if (shape == Shape::FewUnique16Outlier && n > 1) v[1] = static_cast<T>(pool[0] / 2 + T(1));
+      if (shape == Shape::TwoValuedOutlier && n > 2)
+        v[n / 2 + 1] = static_cast<T>(pool[0] / 2 + pool[1] / 2 + T(1));
       break;
     }
     case Shape::Ascending:
