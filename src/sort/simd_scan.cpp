@@ -62,30 +62,15 @@ std::size_t find_special_of(const T* keys, std::size_t begin, std::size_t end) {
   return end;
 }
 
-PairFlags scan_pairs_double(const double* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_single(const float* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_long(const std::int32_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_integer(const std::int16_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_i8(const std::int8_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_i64(const std::int64_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_u64(const std::uint64_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_u32(const std::uint32_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_u16(const std::uint16_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
-PairFlags scan_pairs_u8(const std::uint8_t* k, std::size_t s, std::size_t e) {
-  return scan_pairs_of(k, s, e);
-}
+// One entry point per key type and target; the list names each type's suffix.
+#define ORVALISX_SCANNED_TYPES(X)                                                                         \
+  X(double, double)                                                                                       \
+  X(single, float) X(long, std::int32_t) X(integer, std::int16_t) X(i8, std::int8_t) X(i64, std::int64_t) \
+      X(u64, std::uint64_t) X(u32, std::uint32_t) X(u16, std::uint16_t) X(u8, std::uint8_t)
+#define ORVALISX_SCAN_PAIRS(SUFFIX, T) \
+  PairFlags scan_pairs_##SUFFIX(const T* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
+ORVALISX_SCANNED_TYPES(ORVALISX_SCAN_PAIRS)
+#undef ORVALISX_SCAN_PAIRS
 std::size_t find_special_double(const double* k, std::size_t b, std::size_t e) {
   return find_special_of(k, b, e);
 }
@@ -99,49 +84,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace orvalisx::detail::sort {
 
-HWY_EXPORT(scan_pairs_double);
-HWY_EXPORT(scan_pairs_single);
-HWY_EXPORT(scan_pairs_long);
-HWY_EXPORT(scan_pairs_integer);
-HWY_EXPORT(scan_pairs_i8);
-HWY_EXPORT(scan_pairs_i64);
-HWY_EXPORT(scan_pairs_u64);
-HWY_EXPORT(scan_pairs_u32);
-HWY_EXPORT(scan_pairs_u16);
-HWY_EXPORT(scan_pairs_u8);
 HWY_EXPORT(find_special_double);
 HWY_EXPORT(find_special_single);
 
-PairFlags scan_pairs(const double* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_double)(keys, start, end);
-}
-PairFlags scan_pairs(const float* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_single)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int32_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_long)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int16_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_integer)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int8_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_i8)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int64_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_i64)(keys, start, end);
-}
-PairFlags scan_pairs(const std::uint64_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_u64)(keys, start, end);
-}
-PairFlags scan_pairs(const std::uint32_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_u32)(keys, start, end);
-}
-PairFlags scan_pairs(const std::uint16_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_u16)(keys, start, end);
-}
-PairFlags scan_pairs(const std::uint8_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_u8)(keys, start, end);
-}
+#define ORVALISX_SCAN_PAIRS(SUFFIX, T)                                      \
+  HWY_EXPORT(scan_pairs_##SUFFIX);                                          \
+  PairFlags scan_pairs(const T* keys, std::size_t start, std::size_t end) { \
+    return HWY_DYNAMIC_DISPATCH(scan_pairs_##SUFFIX)(keys, start, end);     \
+  }
+ORVALISX_SCANNED_TYPES(ORVALISX_SCAN_PAIRS)
+#undef ORVALISX_SCAN_PAIRS
 std::size_t find_special(const double* keys, std::size_t begin, std::size_t end) {
   return HWY_DYNAMIC_DISPATCH(find_special_double)(keys, begin, end);
 }
