@@ -13,6 +13,7 @@ import pathlib
 import statistics
 import subprocess
 import sys
+import threading
 import time
 import timeit
 
@@ -166,10 +167,27 @@ def transforms():
         first_and_worst_fft(n)
 
 
+def on_two_threads(function, first, second):
+    """function(first) and function(second) on two Python threads at once; returns when both are done."""
+    threads = [threading.Thread(target=function, args=(values,)) for values in (first, second)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
 def sorting():
     v = RNG.standard_normal(10**7)
     ours, theirs = paired(lambda: orvalisx.sort(v), lambda: np.sort(v), 1, repeat=5)
     line("orvalisx.sort 10^7 float64", ours, "numpy.sort", theirs, "<= 0.5")
+    k = RNG.integers(-(2**62), 2**62, 10**7)
+    ours, theirs = paired(lambda: orvalisx.sort(k), lambda: np.sort(k), 1, repeat=5)
+    line("orvalisx.sort 10^7 int64", ours, "numpy.sort", theirs, "<= 0.5")
+    # Each thread its own array: the copies run without the GIL, so the two overlap.
+    w = RNG.standard_normal(10**7)
+    on_two_threads(orvalisx.sort, v, w)  # each thread's first call is measured elsewhere
+    two, one = paired(lambda: on_two_threads(orvalisx.sort, v, w), lambda: orvalisx.sort(v), 1, repeat=5)
+    line("orvalisx.sort 10^7 on 2 threads", two, "one sort", one, "<= 1.2")
 
 
 def workers(count=8):

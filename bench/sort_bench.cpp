@@ -1,4 +1,5 @@
-// SortX vector and column sorts beside vqsort, pdqsort, spreadsort, std::sort and std::stable_sort on the same values.
+// SortX vector and column sorts beside vqsort, pdqsort, spreadsort, std::sort and std::stable_sort on the
+// same values.
 //
 // Every benchmark times only the sort of each iteration (manual time); the
 // copy of the input into the working vector is left out. Besides the mean
@@ -21,20 +22,22 @@ namespace {
 
 using namespace orvalisx;
 
-enum class Input { Random, FewUnique16, FewUnique256, Sawtooth, OrganPipe, Sorted, Reversed };
+enum class Input { Random, TwoValued, FewUnique16, FewUnique256, Sawtooth, OrganPipe, Sorted, Reversed };
 
 template <class T>
 T random_key(std::mt19937_64& rng) {
-  if constexpr (std::is_floating_point_v<T>) return static_cast<T>(std::normal_distribution<double>(0, 1e3)(rng));
-  else return static_cast<T>(rng());
+  if constexpr (std::is_floating_point_v<T>)
+    return static_cast<T>(std::normal_distribution<double>(0, 1e3)(rng));
+  else
+    return static_cast<T>(rng());
 }
 
 template <class T>
 std::vector<T> make_input(std::size_t n, Input kind) {
   std::mt19937_64 rng(42);
   std::vector<T> v(n);
-  if (kind == Input::FewUnique16 || kind == Input::FewUnique256) {
-    std::vector<T> pool(kind == Input::FewUnique16 ? 16 : 256);
+  if (kind == Input::TwoValued || kind == Input::FewUnique16 || kind == Input::FewUnique256) {
+    std::vector<T> pool(kind == Input::TwoValued ? 2 : kind == Input::FewUnique16 ? 16 : 256);
     for (T& x : pool) x = random_key<T>(rng);
     for (T& x : v) x = pool[rng() % pool.size()];
     return v;
@@ -48,9 +51,14 @@ std::vector<T> make_input(std::size_t n, Input kind) {
       std::sort(v.begin(), v.begin() + n / 2);
       std::sort(v.begin() + n / 2, v.end(), std::greater<T>());
       break;
-    case Input::Sorted: std::sort(v.begin(), v.end()); break;
-    case Input::Reversed: std::sort(v.begin(), v.end(), std::greater<T>()); break;
-    default: break;
+    case Input::Sorted:
+      std::sort(v.begin(), v.end());
+      break;
+    case Input::Reversed:
+      std::sort(v.begin(), v.end(), std::greater<T>());
+      break;
+    default:
+      break;
   }
   return v;
 }
@@ -58,10 +66,14 @@ std::vector<T> make_input(std::size_t n, Input kind) {
 template <class T>
 Variant vector_sort(SortX& s, std::vector<T>& v) {
   auto n = static_cast<Long>(v.size());
-  if constexpr (std::is_same_v<T, Double>) return s.VectorSort_Double(v[0], n);
-  else if constexpr (std::is_same_v<T, Single>) return s.VectorSort_Single(v[0], n);
-  else if constexpr (std::is_same_v<T, Long>) return s.VectorSort_Long(v[0], n);
-  else return s.VectorSort_Integer(v[0], n);
+  if constexpr (std::is_same_v<T, Double>)
+    return s.VectorSort_Double(v[0], n);
+  else if constexpr (std::is_same_v<T, Single>)
+    return s.VectorSort_Single(v[0], n);
+  else if constexpr (std::is_same_v<T, Long>)
+    return s.VectorSort_Long(v[0], n);
+  else
+    return s.VectorSort_Integer(v[0], n);
 }
 
 /// A plain counting sort of 16-bit keys, the yardstick for VectorSort_Integer.
@@ -69,7 +81,8 @@ void counting_sort(std::vector<Integer>& v, std::vector<std::uint32_t>& counts) 
   std::fill(counts.begin(), counts.end(), 0u);
   for (Integer x : v) ++counts[static_cast<std::uint16_t>(x - INT16_MIN)];
   auto out = v.begin();
-  for (std::size_t k = 0; k < counts.size(); ++k) out = std::fill_n(out, counts[k], static_cast<Integer>(int(k) + INT16_MIN));
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    out = std::fill_n(out, counts[k], static_cast<Integer>(int(k) + INT16_MIN));
 }
 
 enum class Method { SortX, VQSort, PdqSort, SpreadSort, StdSort, StdStableSort, CountingSort };
@@ -84,13 +97,20 @@ struct Sorters {
 
 template <Method kMethod, class T>
 void sort_with(Sorters& sorters, std::vector<T>& work) {
-  if constexpr (kMethod == Method::SortX) benchmark::DoNotOptimize(vector_sort(sorters.sortx, work));
-  else if constexpr (kMethod == Method::VQSort) sorters.vqsort(work.data(), work.size(), hwy::SortAscending());
-  else if constexpr (kMethod == Method::PdqSort) boost::sort::pdqsort(work.begin(), work.end());
-  else if constexpr (kMethod == Method::SpreadSort) boost::sort::spreadsort::spreadsort(work.begin(), work.end());
-  else if constexpr (kMethod == Method::StdSort) std::sort(work.begin(), work.end());
-  else if constexpr (kMethod == Method::StdStableSort) std::stable_sort(work.begin(), work.end());
-  else counting_sort(work, sorters.counts);
+  if constexpr (kMethod == Method::SortX)
+    benchmark::DoNotOptimize(vector_sort(sorters.sortx, work));
+  else if constexpr (kMethod == Method::VQSort)
+    sorters.vqsort(work.data(), work.size(), hwy::SortAscending());
+  else if constexpr (kMethod == Method::PdqSort)
+    boost::sort::pdqsort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::SpreadSort)
+    boost::sort::spreadsort::spreadsort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::StdSort)
+    std::sort(work.begin(), work.end());
+  else if constexpr (kMethod == Method::StdStableSort)
+    std::stable_sort(work.begin(), work.end());
+  else
+    counting_sort(work, sorters.counts);
 }
 
 template <class T, Input kInput, Method kMethod>
@@ -116,26 +136,31 @@ void BM_Sort(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-#define ORVALISX_SORT_ONE(T, INPUT, METHOD)                                                        \
-  BENCHMARK(BM_Sort<T, Input::INPUT, Method::METHOD>)                                             \
-      ->Name(#METHOD "_" #T "/" #INPUT)->Arg(1000)->Arg(100000)->Arg(10000000)->UseManualTime() \
+#define ORVALISX_SORT_ONE(T, INPUT, METHOD)           \
+  BENCHMARK(BM_Sort<T, Input::INPUT, Method::METHOD>) \
+      ->Name(#METHOD "_" #T "/" #INPUT)               \
+      ->Arg(1000)                                     \
+      ->Arg(100000)                                   \
+      ->Arg(10000000)                                 \
+      ->UseManualTime()                               \
       ->Unit(benchmark::kMicrosecond)
 
-#define ORVALISX_SORT_PEERS(T, INPUT)          \
-  ORVALISX_SORT_ONE(T, INPUT, SortX);          \
-  ORVALISX_SORT_ONE(T, INPUT, VQSort);         \
-  ORVALISX_SORT_ONE(T, INPUT, PdqSort);        \
-  ORVALISX_SORT_ONE(T, INPUT, SpreadSort);     \
-  ORVALISX_SORT_ONE(T, INPUT, StdSort);        \
+#define ORVALISX_SORT_PEERS(T, INPUT)      \
+  ORVALISX_SORT_ONE(T, INPUT, SortX);      \
+  ORVALISX_SORT_ONE(T, INPUT, VQSort);     \
+  ORVALISX_SORT_ONE(T, INPUT, PdqSort);    \
+  ORVALISX_SORT_ONE(T, INPUT, SpreadSort); \
+  ORVALISX_SORT_ONE(T, INPUT, StdSort);    \
   ORVALISX_SORT_ONE(T, INPUT, StdStableSort)
 
-#define ORVALISX_SORT_SHAPES(T)             \
-  ORVALISX_SORT_PEERS(T, Random);           \
-  ORVALISX_SORT_PEERS(T, FewUnique16);      \
-  ORVALISX_SORT_PEERS(T, FewUnique256);     \
-  ORVALISX_SORT_PEERS(T, Sawtooth);         \
-  ORVALISX_SORT_PEERS(T, OrganPipe);        \
-  ORVALISX_SORT_PEERS(T, Sorted);           \
+#define ORVALISX_SORT_SHAPES(T)         \
+  ORVALISX_SORT_PEERS(T, Random);       \
+  ORVALISX_SORT_PEERS(T, TwoValued);    \
+  ORVALISX_SORT_PEERS(T, FewUnique16);  \
+  ORVALISX_SORT_PEERS(T, FewUnique256); \
+  ORVALISX_SORT_PEERS(T, Sawtooth);     \
+  ORVALISX_SORT_PEERS(T, OrganPipe);    \
+  ORVALISX_SORT_PEERS(T, Sorted);       \
   ORVALISX_SORT_PEERS(T, Reversed)
 
 ORVALISX_SORT_SHAPES(Double);
@@ -143,6 +168,7 @@ ORVALISX_SORT_SHAPES(Single);
 ORVALISX_SORT_SHAPES(Long);
 ORVALISX_SORT_SHAPES(Integer);
 ORVALISX_SORT_ONE(Integer, Random, CountingSort);
+ORVALISX_SORT_ONE(Integer, TwoValued, CountingSort);
 ORVALISX_SORT_ONE(Integer, FewUnique16, CountingSort);
 ORVALISX_SORT_ONE(Integer, Sawtooth, CountingSort);
 
@@ -162,13 +188,17 @@ void BM_SmallSort(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-#define ORVALISX_SMALL_ONE(T, METHOD)                                                 \
-  BENCHMARK(BM_SmallSort<T, Method::METHOD>)                                          \
-      ->Name(#METHOD "_" #T "/Small")->Arg(8)->Arg(64)->Arg(256)->Arg(1000)          \
+#define ORVALISX_SMALL_ONE(T, METHOD)        \
+  BENCHMARK(BM_SmallSort<T, Method::METHOD>) \
+      ->Name(#METHOD "_" #T "/Small")        \
+      ->Arg(8)                               \
+      ->Arg(64)                              \
+      ->Arg(256)                             \
+      ->Arg(1000)                            \
       ->Unit(benchmark::kNanosecond)
-#define ORVALISX_SMALL(T)            \
-  ORVALISX_SMALL_ONE(T, SortX);      \
-  ORVALISX_SMALL_ONE(T, PdqSort);    \
+#define ORVALISX_SMALL(T)         \
+  ORVALISX_SMALL_ONE(T, SortX);   \
+  ORVALISX_SMALL_ONE(T, PdqSort); \
   ORVALISX_SMALL_ONE(T, StdSort)
 ORVALISX_SMALL(Double);
 ORVALISX_SMALL(Single);
@@ -188,7 +218,9 @@ std::vector<T> make_table(std::size_t rows, std::size_t cols, bool row_major, In
   std::vector<T> keys = make_input<T>(rows, kind);
   std::mt19937_64 rng(7);
   std::vector<T> table(row_major ? rows * cols : (rows + 1) * cols);
-  auto at = [&](std::size_t r, std::size_t c) -> T& { return table[row_major ? r * cols + c : c * (rows + 1) + r]; };
+  auto at = [&](std::size_t r, std::size_t c) -> T& {
+    return table[row_major ? r * cols + c : c * (rows + 1) + r];
+  };
   for (std::size_t r = 0; r < rows; ++r) {
     at(r, 0) = keys[r];
     for (std::size_t c = 1; c < cols; ++c) at(r, c) = static_cast<T>(rng() % 1000);
@@ -198,8 +230,10 @@ std::vector<T> make_table(std::size_t rows, std::size_t cols, bool row_major, In
 
 template <class T>
 Long column_sort(SortX& s, std::vector<T>& table, Long rows, Long cols) {
-  if constexpr (std::is_same_v<T, Double>) return s.ColumnSort_Double(table[0], rows, cols, 0);
-  else return s.ColumnSort_Long(table[0], rows, cols, 0);
+  if constexpr (std::is_same_v<T, Double>)
+    return s.ColumnSort_Double(table[0], rows, cols, 0);
+  else
+    return s.ColumnSort_Long(table[0], rows, cols, 0);
 }
 
 /// The baseline: std::stable_sort of row indices by the key column, then the
@@ -213,8 +247,7 @@ void stable_sort_rows(std::vector<T>& table, std::vector<T>& copy, std::vector<s
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return copy[a * stride] < copy[b * stride]; });
   if (row_major) {
-    for (std::size_t r = 0; r < rows; ++r)
-      std::copy_n(&copy[order[r] * cols], cols, &table[r * cols]);
+    for (std::size_t r = 0; r < rows; ++r) std::copy_n(&copy[order[r] * cols], cols, &table[r * cols]);
   } else {
     for (std::size_t c = 0; c < cols; ++c)
       for (std::size_t r = 0; r < rows; ++r) table[c * (rows + 1) + r] = copy[c * (rows + 1) + order[r]];
@@ -234,21 +267,29 @@ void BM_ColumnSort(benchmark::State& state) {
     std::copy(input.begin(), input.end(), work.begin());
     benchmark::ClobberMemory();
     const auto start = std::chrono::steady_clock::now();
-    if constexpr (kBaseline) stable_sort_rows(work, copy, order, rows, cols, kRowMajor);
-    else benchmark::DoNotOptimize(column_sort(sorter, work, static_cast<Long>(rows), static_cast<Long>(cols)));
+    if constexpr (kBaseline)
+      stable_sort_rows(work, copy, order, rows, cols, kRowMajor);
+    else
+      benchmark::DoNotOptimize(column_sort(sorter, work, static_cast<Long>(rows), static_cast<Long>(cols)));
     benchmark::ClobberMemory();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
 }
 
-#define ORVALISX_COLUMN_BENCH(T, INPUT, LAYOUT, ROW_MAJOR)                                          \
-  BENCHMARK(BM_ColumnSort<T, Input::INPUT, ROW_MAJOR, false>)                                       \
-      ->Name("ColumnSort_" #T "/" #LAYOUT "/" #INPUT)->Args({1000000, 4})->Args({10000, 100})       \
-      ->UseManualTime()->Unit(benchmark::kMillisecond);                                             \
-  BENCHMARK(BM_ColumnSort<T, Input::INPUT, ROW_MAJOR, true>)                                        \
-      ->Name("stable_sort_rows_" #T "/" #LAYOUT "/" #INPUT)->Args({1000000, 4})->Args({10000, 100}) \
-      ->UseManualTime()->Unit(benchmark::kMillisecond)
+#define ORVALISX_COLUMN_BENCH(T, INPUT, LAYOUT, ROW_MAJOR)    \
+  BENCHMARK(BM_ColumnSort<T, Input::INPUT, ROW_MAJOR, false>) \
+      ->Name("ColumnSort_" #T "/" #LAYOUT "/" #INPUT)         \
+      ->Args({1000000, 4})                                    \
+      ->Args({10000, 100})                                    \
+      ->UseManualTime()                                       \
+      ->Unit(benchmark::kMillisecond);                        \
+  BENCHMARK(BM_ColumnSort<T, Input::INPUT, ROW_MAJOR, true>)  \
+      ->Name("stable_sort_rows_" #T "/" #LAYOUT "/" #INPUT)   \
+      ->Args({1000000, 4})                                    \
+      ->Args({10000, 100})                                    \
+      ->UseManualTime()                                       \
+      ->Unit(benchmark::kMillisecond)
 
 ORVALISX_COLUMN_BENCH(Double, Random, C, true);
 ORVALISX_COLUMN_BENCH(Double, Random, Basic, false);

@@ -13,6 +13,7 @@
 #include "orvalisx/leastsqx.hpp"
 #include "orvalisx/rootx.hpp"
 #include "orvalisx/sigprocx.hpp"
+#include "orvalisx/sort_values.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/threads.hpp"
 #include "orvalisx/types.hpp"

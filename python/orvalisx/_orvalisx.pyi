@@ -122,6 +122,8 @@ class SortX(_Hosted, _LayoutSwitch):
     def VectorSort_Integer(self, Data: npt.NDArray[np.int16], num: int) -> int: ...
     SortOrder: int
 
+def _sorted_copy(a: np.ndarray, axis: int, flatten: bool, descending: bool) -> np.ndarray: ...
+
 class RootX(_Hosted):
     xx: float
     yy: float

@@ -1,52 +1,42 @@
-"""orvalisx.sort: a sorted copy of an array of one of the four element types."""
+"""orvalisx.sort: a sorted copy of an array of any real, integer or bool dtype, along an axis."""
 from __future__ import annotations  # help() shows the annotations as written
 
+import operator
 from typing import Optional
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _orvalisx
-from ._controls import thread_control
-from ._errors import Error
 from .workers import workers_scope
 
-_LONG_MAX = 2**31 - 1
-
-_VECTOR_SORTS = {
-    np.dtype(np.float64): "VectorSort_Double",
-    np.dtype(np.float32): "VectorSort_Single",
-    np.dtype(np.int32): "VectorSort_Long",
-    np.dtype(np.int16): "VectorSort_Integer",
-}
+try:  # numpy 2
+    from numpy.lib.array_utils import normalize_axis_index
+except ImportError:  # numpy 1
+    from numpy.core.multiarray import normalize_axis_index
 
 
-def sort(a: npt.ArrayLike, descending: bool = False, workers: Optional[int] = None) -> np.ndarray:
-    """A sorted copy of the 1-D array a (float64, float32, int32 or int16).
+def sort(a: npt.ArrayLike, descending: bool = False, workers: Optional[int] = None, *,
+         axis: Optional[int] = -1) -> np.ndarray:
+    """A sorted copy of a, along axis (the last by default; None sorts a flattened).
 
-    The sort is stable. Unlike numpy.sort, a NaN keeps its place and the
-    stretches between NaNs are sorted each by itself. Descending order is the
-    ascending result reversed (so equal keys come out in reverse input order).
+    a may have any real, integer or bool dtype (float64, float32, float16,
+    int64 ... int8, uint64 ... uint8, bool) or be a list of Python numbers;
+    the result has a's shape and dtype, as numpy.sort gives them, and every
+    value comes back bit for bit. The sort is stable. Unlike numpy.sort, a NaN
+    keeps its place and the stretches between NaNs are sorted each by itself.
+    Descending order is the ascending result reversed (so equal keys, and the
+    NaNs, come out in reverse input order).
     workers: the most threads this call may use, as scipy.fft counts them
     (None: the count of the set_workers block in force, else the process
     setting; -1: every core the process may use; 0 raises ValueError); from
-    2^18 elements the sort then runs on the shared worker pool, giving the
-    same bits as on one thread.
+    2^18 elements along the axis the sort then runs on the shared worker pool,
+    giving the same bits as on one thread.
+    The copies and the sort run with the GIL released.
     """
     limited = workers_scope(workers)
     values = np.asarray(a)
-    member = _VECTOR_SORTS.get(values.dtype)
-    if member is None:
-        raise TypeError(f"a must have dtype float64, float32, int32 or int16, not {values.dtype}")
-    if values.ndim != 1:
-        raise ValueError(f"a must be one-dimensional, not of shape {values.shape}")
-    if values.size > _LONG_MAX:
-        raise ValueError(f"a has {values.size} elements; at most {_LONG_MAX} can be sorted")
-    result = np.array(values, order="C", copy=True)
-    sorter = thread_control(_orvalisx.SortX)
-    sorter.SortOrder = 1 if descending else 0
+    flatten = axis is None
+    axis = 0 if flatten else normalize_axis_index(operator.index(axis), values.ndim)
     with limited:
-        status = getattr(sorter, member)(result, result.size)
-    if status != 1:
-        raise Error(7)  # the only failure left for a valid count: no memory for the working vectors
-    return result
+        return _orvalisx._sorted_copy(values, axis, flatten, bool(descending))

@@ -10,15 +10,17 @@ namespace orvalisx::detail::sort {
 
 /// The unsigned type as wide as T.
 template <class T>
-using KeyBits = std::conditional_t<
-    sizeof(T) == 8, std::uint64_t,
-    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint16_t>>;
+using KeyBits =
+    std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                       std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                          std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
 
 /// A bijection from T's bit patterns to unsigned keys whose unsigned order is
 /// the order of the values: for reals, negatives are complemented and the sign
 /// bit of non-negatives is set; for integers, the sign bit is flipped. The
 /// one place where it differs from the comparison of values is the pair
 /// -0.0 < +0.0 (the values compare equal), which the engine mends afterwards.
+/// Unsigned integers are their own keys.
 template <class T>
 struct RadixKey {
   using U = KeyBits<T>;
@@ -26,13 +28,20 @@ struct RadixKey {
 
   static U encode(T value) {
     U bits = std::bit_cast<U>(value);
-    if constexpr (std::is_floating_point_v<T>) return (bits & kSign) ? U(~bits) : U(bits | kSign);
-    else return U(bits ^ kSign);
+    if constexpr (std::is_floating_point_v<T>)
+      return (bits & kSign) ? U(~bits) : U(bits | kSign);
+    else if constexpr (std::is_signed_v<T>)
+      return U(bits ^ kSign);
+    else
+      return bits;
   }
   static T decode(U key) {
     if constexpr (std::is_floating_point_v<T>)
       return std::bit_cast<T>((key & kSign) ? U(key & ~kSign) : U(~key));
-    else return std::bit_cast<T>(U(key ^ kSign));
+    else if constexpr (std::is_signed_v<T>)
+      return std::bit_cast<T>(U(key ^ kSign));
+    else
+      return key;
   }
 
   /// Whether an encoded key is a NaN (reals only).

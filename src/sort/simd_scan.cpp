@@ -1,4 +1,6 @@
 // Vector scans over the keys, compiled once per instruction set (Highway) and dispatched at run time.
+// foreach_target.h comes first: it includes this file again for each target.
+// clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "sort/simd_scan.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -7,6 +9,7 @@
 #include <limits>
 
 #include "sort/simd_scan.hpp"
+// clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace orvalisx::detail::sort::HWY_NAMESPACE {
@@ -50,7 +53,8 @@ std::size_t find_special_of(const T* keys, std::size_t begin, std::size_t end) {
   for (; i + lanes <= end; i += lanes) {
     const auto v = hn::LoadU(d, keys + i);
     const auto nan_or_zero = hn::Or(hn::IsNaN(v), hn::Eq(v, hn::Zero(d)));
-    const intptr_t first = hn::FindFirstTrue(d, hn::Or(nan_or_zero, hn::Eq(v, hn::Set(d, std::numeric_limits<T>::infinity()))));
+    const intptr_t first =
+        hn::FindFirstTrue(d, hn::Or(nan_or_zero, hn::Eq(v, hn::Set(d, std::numeric_limits<T>::infinity()))));
     if (first >= 0) return i + static_cast<std::size_t>(first);
   }
   for (; i < end; ++i)
@@ -58,12 +62,21 @@ std::size_t find_special_of(const T* keys, std::size_t begin, std::size_t end) {
   return end;
 }
 
-PairFlags scan_pairs_double(const double* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_single(const float* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_long(const std::int32_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-PairFlags scan_pairs_integer(const std::int16_t* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
-std::size_t find_special_double(const double* k, std::size_t b, std::size_t e) { return find_special_of(k, b, e); }
-std::size_t find_special_single(const float* k, std::size_t b, std::size_t e) { return find_special_of(k, b, e); }
+// One entry point per key type and target; the list names each type's suffix.
+#define ORVALISX_SCANNED_TYPES(X)                                                                         \
+  X(double, double)                                                                                       \
+  X(single, float) X(long, std::int32_t) X(integer, std::int16_t) X(i8, std::int8_t) X(i64, std::int64_t) \
+      X(u64, std::uint64_t) X(u32, std::uint32_t) X(u16, std::uint16_t) X(u8, std::uint8_t)
+#define ORVALISX_SCAN_PAIRS(SUFFIX, T) \
+  PairFlags scan_pairs_##SUFFIX(const T* k, std::size_t s, std::size_t e) { return scan_pairs_of(k, s, e); }
+ORVALISX_SCANNED_TYPES(ORVALISX_SCAN_PAIRS)
+#undef ORVALISX_SCAN_PAIRS
+std::size_t find_special_double(const double* k, std::size_t b, std::size_t e) {
+  return find_special_of(k, b, e);
+}
+std::size_t find_special_single(const float* k, std::size_t b, std::size_t e) {
+  return find_special_of(k, b, e);
+}
 
 }  // namespace orvalisx::detail::sort::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -71,25 +84,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace orvalisx::detail::sort {
 
-HWY_EXPORT(scan_pairs_double);
-HWY_EXPORT(scan_pairs_single);
-HWY_EXPORT(scan_pairs_long);
-HWY_EXPORT(scan_pairs_integer);
 HWY_EXPORT(find_special_double);
 HWY_EXPORT(find_special_single);
 
-PairFlags scan_pairs(const double* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_double)(keys, start, end);
-}
-PairFlags scan_pairs(const float* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_single)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int32_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_long)(keys, start, end);
-}
-PairFlags scan_pairs(const std::int16_t* keys, std::size_t start, std::size_t end) {
-  return HWY_DYNAMIC_DISPATCH(scan_pairs_integer)(keys, start, end);
-}
+#define ORVALISX_SCAN_PAIRS(SUFFIX, T)                                      \
+  HWY_EXPORT(scan_pairs_##SUFFIX);                                          \
+  PairFlags scan_pairs(const T* keys, std::size_t start, std::size_t end) { \
+    return HWY_DYNAMIC_DISPATCH(scan_pairs_##SUFFIX)(keys, start, end);     \
+  }
+ORVALISX_SCANNED_TYPES(ORVALISX_SCAN_PAIRS)
+#undef ORVALISX_SCAN_PAIRS
 std::size_t find_special(const double* keys, std::size_t begin, std::size_t end) {
   return HWY_DYNAMIC_DISPATCH(find_special_double)(keys, begin, end);
 }

@@ -19,6 +19,12 @@ PairFlags scan_pairs(const double* keys, std::size_t start, std::size_t end);
 PairFlags scan_pairs(const float* keys, std::size_t start, std::size_t end);
 PairFlags scan_pairs(const std::int32_t* keys, std::size_t start, std::size_t end);
 PairFlags scan_pairs(const std::int16_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::int8_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::int64_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::uint64_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::uint32_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::uint16_t* keys, std::size_t start, std::size_t end);
+PairFlags scan_pairs(const std::uint8_t* keys, std::size_t start, std::size_t end);
 
 /// The first i in [begin, end) where keys[i] is a NaN, a zero or +inf; end if none.
 std::size_t find_special(const double* keys, std::size_t begin, std::size_t end);

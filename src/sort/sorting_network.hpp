@@ -17,8 +17,10 @@ bool sort_by_network(double* keys, std::size_t n);
 bool sort_by_network(float* keys, std::size_t n);
 bool sort_by_network(std::int32_t* keys, std::size_t n);
 bool sort_by_network(std::int16_t* keys, std::size_t n);
+bool sort_by_network(std::int64_t* keys, std::size_t n);
 bool sort_by_network(std::uint64_t* keys, std::size_t n);
 bool sort_by_network(std::uint32_t* keys, std::size_t n);
+bool sort_by_network(std::uint16_t* keys, std::size_t n);
 
 }  // namespace orvalisx::detail::sort
 

@@ -13,28 +13,36 @@
 //     (up to 128 Doubles or 256 Singles with AVX-512), std::sort below
 //     kVqsortFrom, vqsort (Highway) above; on the values, or on
 //     order-preserving unsigned keys where a stretch holds +inf;
-//   - Integer from kCountingFrom: a counting sort of the whole vector.
+//   - 16-bit integers from kCountingFrom, 8-bit ones from kShortStretch: a
+//     counting sort of the whole vector;
+//   - from kFewFrom keys, where a sample finds at most kFewValues distinct
+//     values (few_values.hpp): their count by vector compares, for the
+//     whole vector of reals when no zero is among them, else per stretch,
+//     and before a counting sort (whose hot counters would stall).
 // Extra memory: none for a run or a short vector; for reals, one bit per
 // element for the signs of the zeros (touched only where there are zeros);
-// vqsort's own few kilobytes; for the counting sort, 65536 counters (256 KiB)
-// whatever n. All of it is made when the sort is created, before the caller's
-// data is read, so that a failed allocation leaves the data as it was.
+// vqsort's own few kilobytes; for the counting sort, one 32-bit counter per
+// key value (256 KiB for 16-bit keys, 1 KiB for 8-bit ones) whatever n. All of it is made when the sort is
+// created, before the caller's data is read, so that a failed allocation leaves the data as it was.
 #ifndef ORVALISX_SRC_SORT_VALUE_SORT_HPP_
 #define ORVALISX_SRC_SORT_VALUE_SORT_HPP_
 
 #include <hwy/contrib/sort/vqsort.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
 #include "frame/work_array.hpp"
 #include "orvalisx/types.hpp"
+#include "sort/few_values.hpp"
 #include "sort/radix_key.hpp"
 #include "sort/run_detection.hpp"
 #include "sort/sorting_network.hpp"
@@ -46,23 +54,25 @@ inline constexpr std::size_t kShortStretch = 24;
 /// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us:
 /// it draws a random pivot seed from the system on every call).
 inline constexpr std::size_t kVqsortFrom = 512;
-/// From this many Integer keys a counting sort beats vqsort on random keys
+/// From this many 16-bit keys a counting sort beats vqsort on random keys
 /// (measured: 433 us against 404 at 2^17 keys, 636 against 865 at 2^18);
-/// below, its 65536 counters cost more than the keys.
+/// below, its 65536 counters cost more than the keys. 8-bit keys, which
+/// vqsort does not sort, have 256 counters and count from kShortStretch.
 inline constexpr std::size_t kCountingFrom = std::size_t{1} << 17;
 
 /// Sorts values in place exactly as straight insertion orders them.
 template <class T>
 class ValueSort {
   static constexpr bool kReal = std::is_floating_point_v<T>;
-  static constexpr bool kCounting = std::is_same_v<T, Integer>;
-  static constexpr std::size_t kCounters = std::size_t{1} << 16;
+  static constexpr bool kCounting = std::is_integral_v<T> && sizeof(T) <= 2;
+  static constexpr std::size_t kCounters = kCounting ? std::size_t{1} << (8 * sizeof(T)) : 0;
+  static constexpr std::size_t kCountFrom = sizeof(T) == 1 ? kShortStretch : kCountingFrom;
 
  public:
   /// Makes the working storage for n keys: the subscript error (9) for a
   /// negative n, the out-of-memory error (7) when it cannot be had.
   explicit ValueSort(Long n) : n_(checked_count(n)) {
-    if (kCounting && n_ >= kCountingFrom) {
+    if (kCounting && n_ >= kCountFrom) {
       counts_ = uninitialized_buffer<std::uint32_t>(kCounters);
     } else if (n_ >= kVqsortFrom) {
       vqsort_.emplace();
@@ -73,12 +83,7 @@ class ValueSort {
   /// Sorts data[0..n) ascending, or writes the ascending result reversed.
   void run(T* data, bool descending) {
     const std::size_t n = n_;
-    if (n < kShortStretch) {
-      // Straight insertion itself: NaNs stay put with no scan for them.
-      straight_insertion(data, n);
-      if (descending) std::reverse(data, data + n);
-      return;
-    }
+    if (n < kShortStretch) return sort_short(data, n, descending);
     const Run run = find_run(data, n);
     switch (run.order) {
       case Order::Ascending:
@@ -95,19 +100,84 @@ class ValueSort {
       case Order::Neither:
         break;
     }
-    if (counts_) return counting_sort(data, descending);
+    if constexpr (kCounting) {
+      if (counts_) return counting_sort(data, descending);
+    }
     if constexpr (kReal) {
+      // Few values, none a zero: no NaN and no sign of a zero to keep.
+      if (n >= kFewFrom && sort_few_values(data, n, descending, false)) return;
       for (std::size_t begin = 0; begin < n;) {
         const std::size_t end = sort_stretch_of_reals(data, begin);
         begin = end + 1;  // past the NaN
       }
-    } else {
+    } else if constexpr (sizeof(T) > 1) {  // 8-bit keys are always counted here
       sort_stretch(data, n);
     }
     if (descending) std::reverse(data, data + n);
   }
 
+  /// Sorts n < kShortStretch values as run() does: straight insertion, NaNs
+  /// staying put with no scan for them. No flag is raised and no flush mode
+  /// applies (a subnormal orders by its value): reals that are all zeros or
+  /// normal numbers are compared as such, which raises nothing; others
+  /// (NaNs, infinities, subnormals) are sorted as integer keys, their signed
+  /// magnitudes (-0.0 and +0.0 equal), the zeros' signs put back in input
+  /// order. Needs no storage and cannot fail, so that a member may run it
+  /// without its float guard.
+  static void sort_short(T* data, std::size_t n, bool descending) {
+    if constexpr (kReal) {
+      using U = KeyBits<T>;
+      constexpr U kSign = RadixKey<T>::kSign,
+                  kInfinity = std::bit_cast<U>(std::numeric_limits<T>::infinity());
+      constexpr U kLeastNormal = std::bit_cast<U>(std::numeric_limits<T>::min());
+      bool special = false;  // a subnormal (magnitude - 1 wraps for zeros), an infinity or a NaN
+      for (std::size_t i = 0; i < n; ++i) {
+        const U magnitude = std::bit_cast<U>(data[i]) & ~kSign;
+        special |= (U(magnitude - 1) < U(kLeastNormal - 1)) | (magnitude >= kInfinity);
+      }
+      if (!special)
+        straight_insertion(data, n);
+      else
+        sort_short_as_keys(data, n);
+    } else {
+      straight_insertion(data, n);
+    }
+    if (descending) std::reverse(data, data + n);
+  }
+
  private:
+  /// sort_short's sort of reals as integer keys.
+  static void sort_short_as_keys(T* data, std::size_t n) {
+    if constexpr (kReal) {
+      using U = KeyBits<T>;
+      using S = std::make_signed_t<U>;
+      constexpr U kSign = RadixKey<T>::kSign,
+                  kInfinity = std::bit_cast<U>(std::numeric_limits<T>::infinity());
+      S keys[kShortStretch];
+      std::uint32_t zero_signs = 0;  // of the stretch's zeros, in input order
+      std::size_t begin = 0, zeros = 0;
+      for (std::size_t i = 0; i <= n; ++i) {
+        if (i < n) {
+          const U bits = std::bit_cast<U>(data[i]), magnitude = bits & ~kSign;
+          if (magnitude <= kInfinity) {
+            keys[i] = (bits & kSign) ? -static_cast<S>(magnitude) : static_cast<S>(magnitude);
+            if (magnitude == 0) zero_signs |= std::uint32_t{(bits & kSign) != 0} << zeros++;
+            continue;
+          }
+        }
+        // The stretch before a NaN (or the end), sorted by itself.
+        straight_insertion(keys + begin, i - begin);
+        for (std::size_t j = begin; j < i; ++j)
+          data[j] = std::bit_cast<T>(keys[j] < 0 ? U(kSign | U(-keys[j])) : U(keys[j]));
+        if (zeros > 0) {
+          T* zero = data + (std::find(keys + begin, keys + i, S{0}) - keys);
+          for (std::size_t z = 0; z < zeros; ++z) zero[z] = (zero_signs >> z) & 1 ? T(-0.0) : T(0.0);
+        }
+        begin = i + 1, zero_signs = 0, zeros = 0;
+      }
+    }
+  }
+
   /// Sorts the stretch from begin to the next NaN (or the end), keeping its
   /// zeros in their input order of signs; returns where it ends.
   std::size_t sort_stretch_of_reals(T* data, std::size_t begin) {
@@ -116,8 +186,10 @@ class ValueSort {
     for (;; ++end) {
       end = find_special(data, end, n_);
       if (end == n_ || data[end] != data[end]) break;
-      if (data[end] != 0) has_infinity = true;
-      else if (zero_signs_) record_zero_sign(zeros++, std::signbit(data[end]));
+      if (data[end] != 0)
+        has_infinity = true;
+      else if (zero_signs_)
+        record_zero_sign(zeros++, std::signbit(data[end]));
     }
     T* first = data + begin;
     const std::size_t count = end - begin;
@@ -136,6 +208,9 @@ class ValueSort {
   /// order-preserving unsigned keys, encoded and decoded in place.
   void sort_stretch(T* keys, std::size_t count, bool has_infinity = false) {
     if (count < kShortStretch) return straight_insertion(keys, count);
+    if constexpr (kReal) {
+      if (count >= kFewFrom && sort_few_values(keys, count, false)) return;
+    }
     if (!has_infinity) return sort_keys(keys, count);
     if constexpr (kReal) {
       using Key = RadixKey<T>;
@@ -162,26 +237,29 @@ class ValueSort {
     (*vqsort_)(keys, count, hwy::SortAscending());
   }
 
-  /// The reference method itself, on the values: exact for zeros too.
-  static void straight_insertion(T* keys, std::size_t count) {
+  /// The reference method itself, on NaN-free keys: exact for zeros too.
+  template <class K>
+  static void straight_insertion(K* keys, std::size_t count) {
     for (std::size_t j = 1; j < count; ++j) {
-      const T moving = keys[j];
+      const K moving = keys[j];
       std::size_t i = j;
       for (; i > 0 && keys[i - 1] > moving; --i) keys[i] = keys[i - 1];
       keys[i] = moving;
     }
   }
 
-  /// Integer keys: count each value, then write the values out in order.
+  /// Narrow integer keys: count each value, then write the values out in
+  /// order. The counters are indexed by RadixKey, so the lowest value counts first.
   void counting_sort(T* data, bool descending) {
+    if (n_ >= kFewFrom && sort_few_values(data, n_, descending)) return;
+    using Key = RadixKey<T>;
     std::uint32_t* counts = counts_.get();
     std::fill_n(counts, kCounters, 0u);
-    constexpr std::uint16_t kBias = 0x8000;  // the lowest value counts first
-    for (std::size_t i = 0; i < n_; ++i) ++counts[std::uint16_t(data[i]) ^ kBias];
+    for (std::size_t i = 0; i < n_; ++i) ++counts[Key::encode(data[i])];
     T* out = data;
     for (std::size_t k = 0; k < kCounters; ++k) {
       const std::size_t slot = descending ? kCounters - 1 - k : k;
-      out = std::fill_n(out, counts[slot], static_cast<T>(static_cast<std::uint16_t>(slot ^ kBias)));
+      out = std::fill_n(out, counts[slot], Key::decode(static_cast<typename Key::U>(slot)));
     }
   }
 

@@ -16,6 +16,15 @@ enum class TrapPlacement { BeforeWorkingVectors, AfterWorkingVectors };
 /// Sorts num elements from data in place; sort_order 1 writes them descending.
 template <class T, TrapPlacement kTrap>
 Variant vector_sort(T& data, Long num, Long sort_order) {
+  // Short vectors raise no float flag, make no storage and cannot fail
+  // (ValueSort::sort_short): no guard and no trap, whose reads and writes of
+  // the float state would cost more than the sort.
+  if (num >= 0 && static_cast<std::size_t>(num) < kShortStretch) {
+    cpointer<T> view;
+    view.setpointer(data);
+    ValueSort<T>::sort_short(view.range(0, num), static_cast<std::size_t>(num), sort_order == 1);
+    return Variant::from_integer(1);
+  }
   const Variant failed = Variant::from_integer(-1);
   auto sort_with = [&](VectorEngine<T>& work) {
     cpointer<T> view;

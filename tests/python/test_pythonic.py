@@ -67,11 +67,9 @@ def test_sort_keeps_nans_in_place_and_is_stable_by_sign_of_zero():
     assert list(np.signbit(ox.sort(np.array([0.0, -0.0, 0.0]), descending=True))) == [False, True, False]
 
 
-def test_sort_refuses_other_dtypes_and_tables():
-    with pytest.raises(TypeError, match="not int64"):
-        ox.sort(np.array([3, 1, 2], dtype=np.int64))
-    with pytest.raises(ValueError, match="one-dimensional"):
-        ox.sort(np.zeros((2, 2)))
+def test_sort_refuses_dtypes_it_cannot_order():
+    with pytest.raises(TypeError, match="not complex128"):
+        ox.sort(np.array([3, 1, 2], dtype=np.complex128))
 
 
 # --- fit --------------------------------------------------------------------------------------

@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <span>
 
+#include "orvalisx/error.hpp"
+#include "orvalisx/sort_values.hpp"
 #include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
 
 namespace orvalisx {
@@ -14,9 +21,26 @@ using testing::random_value;
 using testing::reference_vector_sort;
 using testing::same_bits;
 
-enum class Shape { Random, FewUnique16, FewUnique256, Ascending, Descending, Sawtooth, OrganPipe };
-constexpr Shape kShapes[] = {Shape::Random,    Shape::FewUnique16, Shape::FewUnique256, Shape::Ascending,
-                             Shape::Descending, Shape::Sawtooth,    Shape::OrganPipe};
+// FewUnique16 with one key of another value where no sample looks (index 1),
+// TwoValued with one in the middle (index n / 2 + 1), and 17 values: the
+// few-values paths must give way to the general sort.
+enum class Shape {
+  Random,
+  TwoValued,
+  TwoValuedOutlier,
+  FewUnique16,
+  FewUnique16Outlier,
+  FewUnique17,
+  FewUnique256,
+  Ascending,
+  Descending,
+  Sawtooth,
+  OrganPipe
+};
+constexpr Shape kShapes[] = {Shape::Random,       Shape::TwoValued,          Shape::TwoValuedOutlier,
+                             Shape::FewUnique16,  Shape::FewUnique16Outlier, Shape::FewUnique17,
+                             Shape::FewUnique256, Shape::Ascending,          Shape::Descending,
+                             Shape::Sawtooth,     Shape::OrganPipe};
 
 /// A strict weak order with the NaNs last, to arrange inputs into shapes.
 template <class T>
@@ -35,26 +59,43 @@ std::vector<T> make_keys(std::mt19937_64& rng, std::size_t n, int pattern, Shape
   auto less = nan_last_less<T>;
   auto greater = [](T a, T b) { return nan_last_less(b, a); };
   switch (shape) {
+    case Shape::TwoValued:
+    case Shape::TwoValuedOutlier:
     case Shape::FewUnique16:
+    case Shape::FewUnique16Outlier:
+    case Shape::FewUnique17:
     case Shape::FewUnique256: {
-      const std::size_t distinct = shape == Shape::FewUnique16 ? 16 : 256;
+      const std::size_t distinct = shape == Shape::TwoValued || shape == Shape::TwoValuedOutlier ? 2
+                                   : shape == Shape::FewUnique17                                 ? 17
+                                   : shape == Shape::FewUnique256                                ? 256
+                                                                                                 : 16;
       std::vector<T> pool(distinct);
       for (T& x : pool) x = random_value<T>(rng, pattern);
       if constexpr (std::is_floating_point_v<T>)
         if (pattern >= 2) pool[0] = T(-0.0), pool[1] = T(0.0);  // many zeros of both signs
       for (T& x : v) x = pool[rng() % distinct];
+      // Halves, so that no sum overflows.
+      if (shape == Shape::FewUnique16Outlier && n > 1) v[1] = static_cast<T>(pool[0] / 2 + T(1));
+      if (shape == Shape::TwoValuedOutlier && n > 2)
+        v[n / 2 + 1] = static_cast<T>(pool[0] / 2 + pool[1] / 2 + T(1));
       break;
     }
-    case Shape::Ascending: std::stable_sort(v.begin(), v.end(), less); break;
-    case Shape::Descending: std::stable_sort(v.begin(), v.end(), greater); break;
+    case Shape::Ascending:
+      std::stable_sort(v.begin(), v.end(), less);
+      break;
+    case Shape::Descending:
+      std::stable_sort(v.begin(), v.end(), greater);
+      break;
     case Shape::Sawtooth:
-      for (std::size_t i = 0; i < n; i += 100) std::sort(v.begin() + i, v.begin() + std::min(n, i + 100), less);
+      for (std::size_t i = 0; i < n; i += 100)
+        std::sort(v.begin() + i, v.begin() + std::min(n, i + 100), less);
       break;
     case Shape::OrganPipe:
       std::sort(v.begin(), v.begin() + n / 2, less);
       std::sort(v.begin() + n / 2, v.end(), greater);
       break;
-    case Shape::Random: break;
+    case Shape::Random:
+      break;
   }
   return v;
 }
@@ -68,10 +109,14 @@ std::vector<T> vector_sorted(const std::vector<T>& input, bool descending) {
   const auto n = static_cast<Long>(v.size());
   std::span<T> span(v);
   Variant result;
-  if constexpr (std::is_same_v<T, Double>) result = s.VectorSort_Double(span, n);
-  else if constexpr (std::is_same_v<T, Single>) result = s.VectorSort_Single(span, n);
-  else if constexpr (std::is_same_v<T, Long>) result = s.VectorSort_Long(span, n);
-  else result = s.VectorSort_Integer(span, n);
+  if constexpr (std::is_same_v<T, Double>)
+    result = s.VectorSort_Double(span, n);
+  else if constexpr (std::is_same_v<T, Single>)
+    result = s.VectorSort_Single(span, n);
+  else if constexpr (std::is_same_v<T, Long>)
+    result = s.VectorSort_Long(span, n);
+  else
+    result = s.VectorSort_Integer(span, n);
   EXPECT_EQ(result.to_integer(), 1);
   return v;
 }
@@ -94,10 +139,14 @@ std::vector<Long> engine_permutation(const std::vector<T>& keys) {
   s.is_c_code(True);
   std::span<T> span(table);
   Long result;
-  if constexpr (std::is_same_v<T, Double>) result = s.ColumnSort_Double(span, n, 3, 0);
-  else if constexpr (std::is_same_v<T, Single>) result = s.ColumnSort_Single(span, n, 3, 0);
-  else if constexpr (std::is_same_v<T, Long>) result = s.ColumnSort_Long(span, n, 3, 0);
-  else result = s.ColumnSort_Integer(span, n, 3, 0);
+  if constexpr (std::is_same_v<T, Double>)
+    result = s.ColumnSort_Double(span, n, 3, 0);
+  else if constexpr (std::is_same_v<T, Single>)
+    result = s.ColumnSort_Single(span, n, 3, 0);
+  else if constexpr (std::is_same_v<T, Long>)
+    result = s.ColumnSort_Long(span, n, 3, 0);
+  else
+    result = s.ColumnSort_Integer(span, n, 3, 0);
   s.is_c_code(False);
   EXPECT_EQ(result, 1);
   std::vector<Long> index(keys.size());
@@ -106,26 +155,36 @@ std::vector<Long> engine_permutation(const std::vector<T>& keys) {
   return index;
 }
 
-template <class T>
-void check_against_reference(std::uint64_t seed) {
+/// Around the thresholds of the paths (straight insertion, sorting networks,
+/// std::sort, vqsort, the 8-bit counting sort): check(input) for every
+/// pattern and shape of each size, traced.
+template <class T, class Check>
+void for_each_short_input(std::uint64_t seed, Check check) {
   std::mt19937_64 rng(seed);
-  // Around the thresholds of the paths: straight insertion, sorting networks, std::sort, vqsort.
   const std::size_t sizes[] = {0, 1, 2, 3, 23, 24, 25, 100, 129, 255, 256, 257, 511, 512, 1000, 2000};
   for (std::size_t n : sizes)
     for (int pattern = 0; pattern <= 4; ++pattern)
       for (Shape shape : kShapes) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
-        const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
-        for (bool descending : {false, true})
-          ASSERT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)))
-              << "descending " << descending;
-        std::vector<T> keys(n + 1);
-        std::copy(input.begin(), input.end(), keys.begin() + 1);
-        std::vector<Long> expected(n + 1);
-        testing::straight_insertion(keys, static_cast<Long>(n), expected);
-        expected.erase(expected.begin());
-        ASSERT_EQ(engine_permutation(input), expected);
+        check(make_keys<T>(rng, n, pattern, shape));
+        if (::testing::Test::HasFatalFailure()) return;
       }
+}
+
+template <class T>
+void check_against_reference(std::uint64_t seed) {
+  for_each_short_input<T>(seed, [](const std::vector<T>& input) {
+    const std::size_t n = input.size();
+    for (bool descending : {false, true})
+      ASSERT_TRUE(same_bits(vector_sorted(input, descending), reference_vector_sort(input, descending)))
+          << "descending " << descending;
+    std::vector<T> keys(n + 1);
+    std::copy(input.begin(), input.end(), keys.begin() + 1);
+    std::vector<Long> expected(n + 1);
+    testing::straight_insertion(keys, static_cast<Long>(n), expected);
+    expected.erase(expected.begin());
+    ASSERT_EQ(engine_permutation(input), expected);
+  });
 }
 
 TEST(SortEngine, DoubleMatchesStraightInsertion) { check_against_reference<Double>(1); }
@@ -140,7 +199,8 @@ TEST(SortEngine, RandomLengthsUpToTwoThousand) {
     int pattern = static_cast<int>(rng() % 5);
     std::vector<Double> input(n);
     for (Double& x : input) x = random_value<Double>(rng, pattern);
-    ASSERT_TRUE(same_bits(vector_sorted(input, false), reference_vector_sort(input, false))) << "trial " << trial;
+    ASSERT_TRUE(same_bits(vector_sorted(input, false), reference_vector_sort(input, false)))
+        << "trial " << trial;
   }
 }
 
@@ -181,11 +241,13 @@ void check_long_inputs(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   for (std::size_t n : {20000u, 150000u, 600000u})
     for (int pattern = 0; pattern <= 4; ++pattern)
-      for (Shape shape : {Shape::Random, Shape::FewUnique16, Shape::Sawtooth}) {
+      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::TwoValuedOutlier, Shape::FewUnique16,
+                          Shape::FewUnique16Outlier, Shape::FewUnique17, Shape::Sawtooth}) {
         SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
         const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
         for (bool descending : {false, true})
-          ASSERT_TRUE(same_bits(vector_sorted(input, descending), stretchwise_stable_sort(input, descending)));
+          ASSERT_TRUE(
+              same_bits(vector_sorted(input, descending), stretchwise_stable_sort(input, descending)));
         expect_stable_permutation(input);
       }
 }
@@ -247,6 +309,145 @@ TEST(SortEngine, SignedZerosKeepTheirInputOrder) {
     for (bool descending : {false, true})
       EXPECT_TRUE(same_bits(vector_sorted(mixed, descending), reference_vector_sort(mixed, descending))) << n;
   }
+}
+
+// --- sort_values: the same engine over more key types, one run or many ---
+
+template <class T>
+std::vector<T> values_sorted(const std::vector<T>& input, bool descending, std::size_t runs = 1) {
+  std::vector<T> v = input;
+  sort_values(std::span<T>(v), static_cast<Long>(input.size() / runs), descending);
+  return v;
+}
+
+template <class T>
+class SortValues : public ::testing::Test {};
+using ValueKeys = ::testing::Types<Double, Single, std::int64_t, std::int32_t, std::int16_t, std::int8_t,
+                                   std::uint64_t, std::uint32_t, std::uint16_t, std::uint8_t>;
+TYPED_TEST_SUITE(SortValues, ValueKeys);
+
+TYPED_TEST(SortValues, MatchStraightInsertion) {
+  using T = TypeParam;
+  for_each_short_input<T>(
+      sizeof(T) * 7 + std::is_signed_v<T> + 2 * std::is_floating_point_v<T>, [](const std::vector<T>& input) {
+        for (bool descending : {false, true})
+          ASSERT_TRUE(same_bits(values_sorted(input, descending), reference_vector_sort(input, descending)))
+              << "descending " << descending;
+      });
+}
+
+// Around the counting sort's threshold and on the pool's sizes: each
+// stretch stably sorted is the same result.
+TYPED_TEST(SortValues, LongInputsMatchAStableSortPerStretch) {
+  using T = TypeParam;
+  std::mt19937_64 rng(41 + sizeof(T));
+  for (std::size_t n : {(std::size_t{1} << 17) - 1, std::size_t{1} << 17, std::size_t{300000}})
+    for (int pattern : {0, 2, 3})
+      for (Shape shape : {Shape::Random, Shape::TwoValued, Shape::TwoValuedOutlier, Shape::FewUnique16,
+                          Shape::FewUnique16Outlier, Shape::FewUnique17, Shape::Sawtooth}) {
+        SCOPED_TRACE(::testing::Message() << "n=" << n << " pattern=" << pattern << " shape=" << int(shape));
+        const std::vector<T> input = make_keys<T>(rng, n, pattern, shape);
+        for (bool descending : {false, true}) {
+          const std::vector<T> expected = stretchwise_stable_sort(input, descending);
+          ASSERT_TRUE(same_bits(values_sorted(input, descending), expected));
+          ScopedThreadMaxThreads on_pool(4);  // from 2^18 keys the sample sort
+          ASSERT_TRUE(same_bits(values_sorted(input, descending), expected)) << "on the pool";
+        }
+      }
+}
+
+TYPED_TEST(SortValues, SortEachRunByItself) {
+  using T = TypeParam;
+  std::mt19937_64 rng(43);
+  for (std::size_t length : {1u, 5u, 30u, 700u}) {
+    const std::size_t runs = 7;
+    const std::vector<T> input = make_keys<T>(rng, runs * length, 2, Shape::Random);
+    for (bool descending : {false, true}) {
+      std::vector<T> expected;
+      for (std::size_t r = 0; r < runs; ++r) {
+        const std::vector<T> run(input.begin() + r * length, input.begin() + (r + 1) * length);
+        const std::vector<T> sorted = reference_vector_sort(run, descending);
+        expected.insert(expected.end(), sorted.begin(), sorted.end());
+      }
+      ASSERT_TRUE(same_bits(values_sorted(input, descending, runs), expected)) << length;
+    }
+  }
+}
+
+TEST(SortValues, RefuseLengthsThatDoNotSplitTheValuesAndTouchNothing) {
+  const std::vector<std::int64_t> input{5, 3, 9, 1, 7, 2};
+  for (Long length : {0L, -3L, 4L, 7L}) {
+    std::vector<std::int64_t> v = input;
+    try {
+      sort_values(std::span(v), length, false);
+      ADD_FAILURE() << "length " << length << " was accepted";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::subscript) << length;
+    }
+    EXPECT_EQ(v, input) << length;
+  }
+  std::vector<std::int64_t> none;
+  sort_values(std::span(none), 0, false);  // no values: nothing to split
+}
+
+/// The half-precision value of bits, for the reference's comparisons.
+float half_value(std::uint16_t bits) {
+  const int exponent = (bits >> 10) & 0x1F, fraction = bits & 0x3FF;
+  const float sign = (bits & 0x8000) ? -1.0f : 1.0f;
+  if (exponent == 0x1F) return fraction ? std::numeric_limits<float>::quiet_NaN() : sign * INFINITY;
+  if (exponent == 0) return sign * std::ldexp(static_cast<float>(fraction), -24);
+  return sign * std::ldexp(static_cast<float>(fraction | 0x400), exponent - 25);
+}
+
+/// Halves as straight insertion orders them by value, bits moving with them.
+std::vector<std::uint16_t> reference_half_sort(const std::vector<std::uint16_t>& bits, bool descending) {
+  std::vector<std::uint16_t> out = bits;
+  for (std::size_t j = 1; j < out.size(); ++j) {
+    const std::uint16_t moving = out[j];
+    std::size_t i = j;
+    for (; i > 0 && half_value(out[i - 1]) > half_value(moving); --i) out[i] = out[i - 1];
+    out[i] = moving;
+  }
+  if (descending) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+TEST(SortValues, HalvesKeepTheirBitsAndSortByValue) {
+  // Every pattern once, in random order: NaNs of every payload (signalling
+  // ones too), both zeros, subnormals, infinities.
+  std::vector<std::uint16_t> every(65536);
+  std::iota(every.begin(), every.end(), std::uint16_t{0});
+  std::mt19937_64 rng(47);
+  std::shuffle(every.begin(), every.end(), rng);
+  for (std::size_t n : {std::size_t{23}, std::size_t{3000}, every.size()}) {
+    const std::vector<std::uint16_t> input(every.begin(), every.begin() + n);
+    for (bool descending : {false, true}) {
+      std::vector<std::uint16_t> v = input;
+      sort_binary16_values(std::span(v), static_cast<Long>(n), descending);
+      if (n <= 3000) {
+        EXPECT_EQ(v, reference_half_sort(input, descending)) << n;
+      } else {
+        // Too long for the quadratic reference: NaN stretches stably sorted.
+        std::vector<std::uint16_t> expected = input;
+        auto begin = expected.begin();
+        for (auto it = expected.begin();; ++it) {
+          const bool nan = it != expected.end() && std::isnan(half_value(*it));
+          if (it == expected.end() || nan) {
+            std::stable_sort(begin, it, [](auto a, auto b) { return half_value(a) < half_value(b); });
+            if (it == expected.end()) break;
+            begin = it + 1;
+          }
+        }
+        if (descending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(v, expected);
+      }
+    }
+  }
+  // Runs of halves, each by itself.
+  std::vector<std::uint16_t> runs{0x3C00, 0x0000, 0x8000, 0xBC00, 0x7E01, 0x0001, 0x7C00, 0x8001};
+  sort_binary16_values(std::span(runs), 4, false);
+  EXPECT_EQ(runs,
+            (std::vector<std::uint16_t>{0xBC00, 0x0000, 0x8000, 0x3C00, 0x7E01, 0x8001, 0x0001, 0x7C00}));
 }
 
 }  // namespace
