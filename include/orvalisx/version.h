@@ -4,7 +4,7 @@
 
 /* The build reads the project's version from these three lines. */
 #define ORVALISX_VERSION_MAJOR 0
-#define ORVALISX_VERSION_MINOR 3
+#define ORVALISX_VERSION_MINOR 4
 #define ORVALISX_VERSION_PATCH 0
 
 /* MAJOR * 10000 + MINOR * 100 + PATCH, the form ox_version() returns, so that
