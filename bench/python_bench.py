@@ -66,8 +66,9 @@ def call_overhead(bench):
         return
     print(f"{'SortX.VectorSort_Double n=8':<34} {python_s * 1e9:10.0f} ns   C++ call {cpp_ns:8.0f} ns   "
           f"overhead {python_s * 1e9 - cpp_ns:8.0f} ns   goal <= 1000 ns")
-    ours, theirs = paired(lambda: orvalisx.sort(data), lambda: np.sort(data), 100_000)
-    line("orvalisx.sort n=8", ours, "numpy.sort", theirs, "(small n, for reference)")
+    ten = RNG.standard_normal(10)
+    ours, theirs = paired(lambda: orvalisx.sort(ten), lambda: np.sort(ten), 100_000)
+    line("orvalisx.sort n=10", ours, "numpy.sort", theirs, "<= 1.5")
     ours, theirs = paired(lambda: orvalisx.fft(data), lambda: np.fft.fft(data), 100_000)
     line("orvalisx.fft n=8", ours, "numpy.fft.fft", theirs, "(small n, for reference)")
 
