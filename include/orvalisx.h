@@ -53,18 +53,22 @@ extern "C" {
 #define OX_FALSE 0   /**< the Boolean false value */
 
 /**@{*/
-/** Error numbers a C host is likely to test for. */
-#define OX_ERR_INVALID_CALL 5
-#define OX_ERR_OVERFLOW 6
-#define OX_ERR_OUT_OF_MEMORY 7
-#define OX_ERR_SUBSCRIPT 9
-#define OX_ERR_DIVISION_BY_ZERO 11
-#define OX_ERR_TYPE_MISMATCH 13
-#define OX_ERR_FILE_NOT_FOUND 53
-#define OX_ERR_PATH_FILE_ACCESS 75
-#define OX_ERR_INVALID_FILE_FORMAT 321
-#define OX_ERR_SET_REFUSED_DESIGN_MODE 382
-#define OX_ERR_GET_REFUSED_RUN_MODE 393
+/** Every error number a function of this interface returns, besides 0 and
+ * the numbers a host function or a container callback gives to ox_raise,
+ * which come back as given. ox_error_description() tells each one's text. */
+#define OX_ERR_INVALID_CALL 5              /**< a NULL pointer or handle, a handle of another type */
+#define OX_ERR_OVERFLOW 6                  /**< an integer overflow, an invalid or overflowing real */
+#define OX_ERR_OUT_OF_MEMORY 7             /**< memory could not be had */
+#define OX_ERR_SUBSCRIPT 9                 /**< a count or index outside its bounds, a buffer too small */
+#define OX_ERR_DIVISION_BY_ZERO 11         /**< a real divided by zero, a singular matrix */
+#define OX_ERR_TYPE_MISMATCH 13            /**< a String value read as a number it does not hold */
+#define OX_ERR_INTERNAL_ERROR 51           /**< a failure the library did not foresee */
+#define OX_ERR_FILE_NOT_FOUND 53           /**< a missing file (libkestrum, a property file) */
+#define OX_ERR_PATH_FILE_ACCESS 75         /**< a file that cannot be read or written */
+#define OX_ERR_INVALID_FILE_FORMAT 321     /**< saved properties that are malformed */
+#define OX_ERR_SET_REFUSED_DESIGN_MODE 382 /**< a setter refused in design mode */
+#define OX_ERR_GET_REFUSED_RUN_MODE 393    /**< a getter refused in run mode */
+#define OX_ERR_ENTRY_POINT_NOT_FOUND 453   /**< a libkestrum without a function a member needs */
 /**@}*/
 
 /* --------------------------------------------------------------- version -- */
@@ -119,6 +123,12 @@ OX_API int32_t ox_release_working_memory(void);
  * out of range", with a detail for some numbers), or "" when the last call
  * succeeded. Valid until the next call into the library on this thread. */
 OX_API const char* ox_last_error_description(void);
+
+/** The standard description of an error number ("Overflow" for
+ * OX_ERR_OVERFLOW), with which ox_last_error_description() begins; a number
+ * of no error listed above gives "Application-defined or object-defined
+ * error". A static text: never NULL, valid for the life of the process. */
+OX_API const char* ox_error_description(int32_t number);
 
 /** Called from inside a host function (or a container callback): when it
  * returns, the member treats the call as having failed with run-time error
