@@ -130,6 +130,20 @@ OX_API const char* ox_last_error_description(void);
  * error". A static text: never NULL, valid for the life of the process. */
 OX_API const char* ox_error_description(int32_t number);
 
+/** The members whose status results ox_status_description describes. */
+typedef enum ox_status_of {
+  OX_STATUS_OF_ROOTFIND = 0,   /**< ox_rootx_rootfind */
+  OX_STATUS_OF_MINMAXFIND = 1, /**< ox_rootx_minmaxfind */
+  OX_STATUS_OF_FITDATA = 2     /**< ox_leastsqx_FitData */
+} ox_status_of;
+
+/** What a status the member (an ox_status_of) stored in its *result means,
+ * in the words the library's other faces show ("a root" for rootfind's 0,
+ * "a minimum" for minmaxfind's 1, "converged" for FitData's 0 ...);
+ * "unknown status" for a number the member does not return, or a member
+ * not listed. A static text: never NULL, valid for the life of the process. */
+OX_API const char* ox_status_description(int32_t member, int32_t status);
+
 /** Called from inside a host function (or a container callback): when it
  * returns, the member treats the call as having failed with run-time error
  * `number`, exactly as if the library had raised it. 0 withdraws a raise. */

@@ -77,6 +77,15 @@ ORVALISX_API std::optional<Rule> rule_named(std::string_view name) noexcept;
 /// scipy's curve_fit have it.
 ORVALISX_API Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept;
 
+/// The members whose statuses the faces describe.
+enum class StatusOf { rootfind, minmaxfind, FitData };
+
+/// What a status the member returned means, in the words every face shows:
+/// "a root" for rootfind's 0, "a minimum" for minmaxfind's 1, "converged"
+/// for FitData's 0, "no sign change between the ends" for rootfind's -1 ...;
+/// "unknown status" for a number the member does not return.
+ORVALISX_API std::string_view status_description(StatusOf member, Long status) noexcept;
+
 }  // namespace orvalisx::faces
 
 #endif  // ORVALISX_FACE_RULES_HPP_

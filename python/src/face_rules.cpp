@@ -18,6 +18,15 @@ faces::Rule rule_of(std::string_view name) {
   throw py::value_error("no face rule is named '" + std::string(name) + "'");
 }
 
+/// The member a status comes from, by its name.
+faces::StatusOf status_of(std::string_view member) {
+  if (member == "rootfind") return faces::StatusOf::rootfind;
+  if (member == "minmaxfind") return faces::StatusOf::minmaxfind;
+  if (member == "FitData") return faces::StatusOf::FitData;
+  throw py::value_error("member must be 'rootfind', 'minmaxfind' or 'FitData', not '" + std::string(member) +
+                        "'");
+}
+
 }  // namespace
 
 void bind_face_rules(py::module_& m) {
@@ -38,6 +47,16 @@ void bind_face_rules(py::module_& m) {
       },
       py::arg("rule"), py::arg("name"), py::arg("values"),
       "Raises ValueError naming the first element of values (as name[i]) that breaks the face rule.");
+  m.def(
+      "status_description",
+      [](std::string_view member, Whole<Long, "status"> status) {
+        return std::string(faces::status_description(status_of(member), status));
+      },
+      py::arg("member"), py::arg("status"),
+      "What a status of the member ('rootfind', 'minmaxfind' or 'FitData') means, in the words of every "
+      "face: "
+      "status_description('rootfind', 0) is 'a root'; 'unknown status' for a number the member does not "
+      "return.");
   m.def("_deviation_scale", &faces::deviation_scale, py::arg("chi_square"), py::arg("points"),
         py::arg("fitted"), py::arg("scaled"),
         "The factor of a fit's standard deviations: sqrt(chi_square / (points - fitted)) when scaled and "

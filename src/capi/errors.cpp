@@ -1,10 +1,11 @@
-// The C entry points of errors: each number's description, the last failure's, and a host's raise.
+// The C entry points of errors and statuses: their descriptions, the last failure's, and a host's raise.
 #include <orvalisx.h>
 
 #include <utility>
 
 #include "frame/error_table.hpp"
 #include "frame/thread_state.hpp"
+#include "orvalisx/face_rules.hpp"
 
 namespace orvalisx::detail::capi {
 
@@ -46,6 +47,11 @@ constexpr bool c_list_is_the_table() {
 }
 static_assert(c_list_is_the_table(), "orvalisx.h's OX_ERR_ macros list the numbers of the error table");
 
+static_assert(OX_STATUS_OF_ROOTFIND == static_cast<int>(faces::StatusOf::rootfind) &&
+                  OX_STATUS_OF_MINMAXFIND == static_cast<int>(faces::StatusOf::minmaxfind) &&
+                  OX_STATUS_OF_FITDATA == static_cast<int>(faces::StatusOf::FitData),
+              "ox_status_of numbers the members as faces::StatusOf does");
+
 }  // namespace
 
 }  // namespace orvalisx::detail::capi
@@ -55,6 +61,12 @@ extern "C" {
 const char* ox_error_description(int32_t number) {
   // The table's descriptions are string literals: their data() ends with a NUL.
   return orvalisx::error_description(number).data();
+}
+
+const char* ox_status_description(int32_t member, int32_t status) {
+  // A scoped enumeration holds any int: a member not listed matches no row and reads as unknown.
+  const auto of = static_cast<orvalisx::faces::StatusOf>(member);
+  return orvalisx::faces::status_description(of, status).data();
 }
 
 const char* ox_last_error_description(void) { return orvalisx::detail::thread_state().capi_error.c_str(); }

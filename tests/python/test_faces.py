@@ -1,4 +1,6 @@
 """One rule on every face, and objects that keep their own state: the functional layer beside the program."""
+import json
+import math
 import os
 import pathlib
 import subprocess
@@ -125,6 +127,32 @@ def test_the_controls_keep_the_member_behaviour():
     assert status == 0 and chi_square == reference.chi_square
     np.testing.assert_array_equal(co, reference.coefficients)
     np.testing.assert_array_equal(sd, reference.stddev)
+
+
+@pytest.mark.parametrize("member,result,args", [
+    ("rootfind", lambda: ox.root(lambda t: 1 / (t - 0.3), 0, 1)[2], ["root", "--f", "1/(x-0.3)", "--from", "0", "--to", "1"]),
+    ("rootfind", lambda: ox.root(math.cos, 0, 3)[2], ["root", "--f", "cos(x)", "--from", "0", "--to", "3"]),
+    ("minmaxfind", lambda: ox.extremum(lambda t: -(t - 1) ** 2, 0, 3)[2],
+     ["extremum", "--f", "-(x-1)^2", "--from", "0", "--to", "3"]),
+    ("minmaxfind", lambda: ox.extremum(lambda t: t, 0, 3)[2], ["extremum", "--f", "x", "--from", "0", "--to", "3"]),
+    ("FitData", lambda: ox.fit([0, 1, 2], [1, 2, 4], degree=1).status, ["fit", "--degree", "1"]),
+])
+def test_statuses_read_alike_on_every_face(member, result, args):
+    status = result()
+    done = subprocess.run([str(PROGRAM)] + args + ["--json"], input="0 1\n1 2\n2 4\n", capture_output=True, text=True,
+                          timeout=60)
+    report = json.loads(done.stdout)
+    assert report["status"] == status
+    assert report["status_text"] == ox.status_description(member, status) != "unknown status"
+
+
+def test_status_descriptions_name_their_member():
+    assert ox.status_description("FitData", -3) == "fewer points than coefficients"
+    assert ox.status_description("minmaxfind", 0) == "unknown status"
+    with pytest.raises(ValueError, match="member must be 'rootfind', 'minmaxfind' or 'FitData', not 'root'"):
+        ox.status_description("root", 0)
+    with pytest.raises(TypeError, match="status must be an int"):
+        ox.status_description("rootfind", 0.0)
 
 
 # --- objects that keep their own state ------------------------------------------------------------

@@ -75,18 +75,7 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
 }
 
 std::string status_text(Long status) {
-  switch (status) {
-    case 0: return "converged";
-    case -1: return "a run-time error ended the fit";
-    case -2: return "bad arguments (a value that is not finite)";
-    case -3: return "fewer points than coefficients";
-    case -4: return "the coefficients cannot be told apart (rank deficient)";
-    case -5: return "no convergence within the evaluation limit; the best point found";
-    case -6: return "stopped";
-    case -7: return "the model gave a value that is not finite";
-    case -8: return "out of memory";
-    default: return "unknown status";
-  }
+  return std::string(faces::status_description(faces::StatusOf::FitData, status));
 }
 
 // The model's parameters (free ones first, in the order given, then the held
