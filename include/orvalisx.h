@@ -422,6 +422,9 @@ OX_API int32_t ox_leastsqx_save(ox_leastsqx* handle);
 OX_API void ox_leastsqx_destroy(ox_leastsqx* handle);
 /**@}*/
 
+/** The most coefficients ox_leastsqx_FitData fits. */
+#define OX_MAX_FIT_COEFFICIENTS 100
+
 /** Sets the thread's layout switch: OX_TRUE for row-major (C) tables. */
 OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
 /** Fits numco coefficients to numpoints points (xd, yd, sigd; a sigma not
@@ -431,16 +434,17 @@ OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
  * values and receives the fitted ones, stddev their standard deviations,
  * ChiSquare the chi-square. *result is the library's status (0 converged),
  * or -1 when a run-time error ended the fit (a number the model raised, the
- * library missing), co, stddev and ChiSquare untouched. numco above 100 gives
- * -1 before anything is read: neither the arrays nor the thread's fitted
- * model nor numcoeff nor the iteration count are touched. A negative count is
- * error 9. ox_leastsqx_last_iterations tells how many iterations it took. */
+ * library missing), co, stddev and ChiSquare untouched. numco above
+ * OX_MAX_FIT_COEFFICIENTS gives -1 before anything is read: neither the
+ * arrays nor the thread's fitted model nor numcoeff nor the iteration count
+ * are touched. A negative count is error 9. ox_leastsqx_last_iterations
+ * tells how many iterations it took; ox_status_description what *result means. */
 OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco,
                                    const double* xd, const double* yd, const double* sigd,
                                    ox_host_function userfunc, void* userfunc_ctx, double* co,
                                    double* stddev, double* ChiSquare, int32_t* result);
 /** Coefficient i + 1 of the thread's last fit, counted from 0 (i = -1 gives
- * slot 0); error 9 for i outside -1..99. */
+ * slot 0); error 9 for i outside -1..OX_MAX_FIT_COEFFICIENTS - 1. */
 OX_API int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result);
 /** The number of coefficients of the thread's last fit (or as loaded). */
 OX_API int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result);
@@ -494,7 +498,8 @@ OX_API int32_t ox_rootx_set_yy(ox_rootx* handle, double value);
  * Xfinal and Yfinal receive the cells after the search. *result is the
  * search's status: 0 found; -1 no sign change, -2 evaluation limit, -3 bad
  * arguments (a NULL userfunc among them), -4 stopped, -5 a NaN value, -6
- * f changes sign without a zero there (a pole or a jump). A
+ * f changes sign without a zero there (a pole or a jump);
+ * ox_status_description gives each one's words. A
  * number the host function raises comes back as the error, Xfinal and
  * Yfinal unwritten. */
 OX_API int32_t ox_rootx_rootfind(ox_rootx* handle, double initX1, double initX2, double xacc,
@@ -573,10 +578,13 @@ OX_API int32_t ox_sigprocx_Spline_interpolate(ox_sigprocx* handle, int16_t initi
 OX_API int32_t ox_sigprocx_IIR_Filter(ox_sigprocx* handle, int16_t init, double x,
                                       double frequency_cutoff, double frequency_sample,
                                       double* lowpass, double* highpass, int32_t* result);
+/** The most weights ox_sigprocx_FIR_Filter builds taps from: the largest
+ * power of 2 below 512. */
+#define OX_MAX_FIR_WEIGHTS 256
 /** Symmetric FIR filter over a ring of 2n samples: a non-zero init builds the
- * taps from n frequency weights (n a power of 2 below 512; other lengths
- * show a message box), otherwise x enters the ring and filter_data receives
- * the output. *result is always 0. */
+ * taps from n frequency weights (n a power of 2 up to OX_MAX_FIR_WEIGHTS;
+ * other lengths show a message box), otherwise x enters the ring and
+ * filter_data receives the output. *result is always 0. */
 OX_API int32_t ox_sigprocx_FIR_Filter(ox_sigprocx* handle, int16_t init, double x,
                                       int32_t num_filter_weights, const double* filter_weights,
                                       double* filter_data, int16_t* result);
@@ -598,12 +606,15 @@ OX_API int32_t ox_kalmanftx_save(ox_kalmanftx* handle);
 OX_API void ox_kalmanftx_destroy(ox_kalmanftx* handle);
 /**@}*/
 
+/** The most measurements one ox_kalmanftx_Kalman step takes. */
+#define OX_MAX_KALMAN_MEASUREMENTS 20
 /** With Ns = Num_states and Nm = Num_measurements: x := Phi.x,
  * P := Phi.P.Phi' + Q, K := P.H'.(H.P.H' + r)^-1, P := (I - K.H).P and
  * x := x + K.(Z - H.x). Z has Nm elements, x has Ns; r is Nm x Nm, H is
  * Nm x Ns, P, Q and Phi are Ns x Ns, in the thread's layout. *result is 0.
  * On failure x and P are unchanged: error 9 for a negative count or Nm above
- * 20, 6 or 11 for a float fault, 11 when H.P.H' + r is singular. */
+ * OX_MAX_KALMAN_MEASUREMENTS, 6 or 11 for a float fault, 11 when H.P.H' + r
+ * is singular. */
 OX_API int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double* r,
                                    double* x, double* P, const double* H, const double* Q,
                                    const double* Phi, int32_t Num_states,

@@ -1,6 +1,7 @@
 // The library's face rules for the Python functions: a value that breaks one raises ValueError in its words.
 #include <pybind11/numpy.h>
 
+#include <limits>
 #include <string>
 
 #include "bindings.hpp"
@@ -30,6 +31,13 @@ faces::StatusOf status_of(std::string_view member) {
 }  // namespace
 
 void bind_face_rules(py::module_& m) {
+  // The published limits, for the Python layer's checks and its docstrings' tests.
+  py::dict limits;
+  limits["fit_coefficients"] = faces::kMaxFitCoefficients;
+  limits["fir_weights"] = faces::kMaxFirWeights;
+  limits["kalman_measurements"] = faces::kMaxKalmanMeasurements;
+  limits["long"] = std::numeric_limits<Long>::max();
+  m.attr("_limits") = limits;
   m.def(
       "_require",
       [](std::string_view rule, std::string_view name, Double value, Double bound) {

@@ -146,6 +146,35 @@ def test_statuses_read_alike_on_every_face(member, result, args):
     assert report["status_text"] == ox.status_description(member, status) != "unknown status"
 
 
+LIMITS = ox._orvalisx._limits
+
+
+@pytest.mark.parametrize("where,phrase", [
+    ("FIR", f"a power of 2 from 1 to {LIMITS['fir_weights']}"),
+    ("Bands", f"whole numbers from 0 to {LIMITS['long']}"),
+    ("kalman_step", f"(m <= {LIMITS['kalman_measurements']})"),
+    ("README", f"other than 1, 2, 4, ... {LIMITS['fir_weights']},"),
+    ("README", f"above {LIMITS['fit_coefficients'] - 1} or more than {LIMITS['fit_coefficients']} parameters"),
+    ("README", f"more than {LIMITS['kalman_measurements']} Kalman"),
+])
+def test_the_docs_state_the_librarys_limits(where, phrase, source_dir):
+    text = (source_dir / "README.md").read_text() if where == "README" else getattr(ox, where).__doc__
+    assert phrase in " ".join(text.split())
+
+
+def test_the_limits_are_those_the_faces_enforce():
+    """The refusals begin just past each published limit."""
+    most = LIMITS["fit_coefficients"]
+    ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most - 1)
+    with pytest.raises(ValueError, match=f"from 0 to {most - 1}"):
+        ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most)
+    ox.FIR(np.ones(LIMITS["fir_weights"]))
+    with pytest.raises(ValueError, match=f"from 1 to {LIMITS['fir_weights']}"):
+        ox.FIR(np.ones(2 * LIMITS["fir_weights"]))
+    with ox.set_workers(LIMITS["long"] + 1):  # beyond a Long: taken as the most a Long holds, not refused
+        assert ox.get_workers() >= 1
+
+
 def test_status_descriptions_name_their_member():
     assert ox.status_description("FitData", -3) == "fewer points than coefficients"
     assert ox.status_description("minmaxfind", 0) == "unknown status"
