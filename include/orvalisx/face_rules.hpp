@@ -70,11 +70,19 @@ ORVALISX_API std::optional<std::string> check(Rule rule, std::string_view name, 
 ORVALISX_API std::string_view rule_name(Rule rule) noexcept;
 ORVALISX_API std::optional<Rule> rule_named(std::string_view name) noexcept;
 
-/// The standard deviations a fit report shows are those of the coefficients
-/// scaled by this factor: sqrt(chi_square / (points - fitted)) when scaled
-/// is asked and there are degrees of freedom, else 1 (the sigmas taken as
-/// absolute). Scaling is the faces' default, as NIST's certified values and
-/// scipy's curve_fit have it.
+/// Whether a FitData status leaves a result to report: fitted values with
+/// their standard deviations and chi-square (converged, or the best point of
+/// a fit that ran out of evaluations).
+ORVALISX_API bool fit_has_result(Long status) noexcept;
+
+/// Whether a fit report's standard deviations are scaled: when scaling is
+/// asked (the faces' default, as NIST's certified values and scipy's
+/// curve_fit have it) and there are degrees of freedom (points > fitted).
+ORVALISX_API bool deviations_scaled(Long points, Long fitted, bool scale_asked) noexcept;
+
+/// The factor of a fit report's standard deviations over those FitData
+/// returns: sqrt(chi_square / (points - fitted)) where deviations_scaled,
+/// else 1 (the sigmas taken as absolute).
 ORVALISX_API Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept;
 
 /// The members whose statuses the faces describe.

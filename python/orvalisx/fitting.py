@@ -58,7 +58,7 @@ class FitResult:
     def covariance(self) -> np.ndarray:
         """The covariance matrix of the coefficients (see the class)."""
         m = self.coefficients.size
-        if self._points is None or self.status not in (0, -5) or not np.all(self.stddev > 0):
+        if self._points is None or not _orvalisx._fit_has_result(self.status) or not np.all(self.stddev > 0):
             return np.full((m, m), np.nan)
         x, sigma, model = self._points
         design = np.vander(x, m, increasing=True) if model is None else _jacobian(x, model, self.coefficients)
@@ -137,8 +137,8 @@ def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
     host = None if model is None else _orvalisx.ModelHost(fit_control, model, count)
     stddev = np.zeros(count)
     status, chi_square = fit_control.FitData(n, count, xs, ys, sig, host, co, stddev)
-    fitted = status in (0, -5)  # a result with standard deviations: converged, or the best point found
-    scaled = fitted and not absolute_sigma and n > count
+    fitted = _orvalisx._fit_has_result(status)
+    scaled = fitted and _orvalisx._deviations_scaled(n, count, not absolute_sigma)
     if fitted:
         stddev *= _orvalisx._deviation_scale(chi_square, n, count, not absolute_sigma)
     # The caller's arrays may change before the covariance is read: it keeps its own.

@@ -215,14 +215,28 @@ TEST(FaceRules, StandardDeviationsAreScaledByTheReducedChiSquareWhereThereAreDeg
   struct Scale {
     double chi_square;
     Long points, fitted;
+    bool asked;
     bool scaled;
     double factor;
   };
-  const Scale cases[] = {{8.0, 5, 3, true, 2.0}, {8.0, 5, 3, false, 1.0}, {8.0, 3, 3, true, 1.0},
-                         {8.0, 2, 3, true, 1.0}, {0.0, 10, 1, true, 0.0}, {18.0, 3, 1, true, 3.0}};
-  for (const Scale& c : cases)
-    EXPECT_EQ(faces::deviation_scale(c.chi_square, c.points, c.fitted, c.scaled), c.factor)
-        << c.chi_square << " " << c.points << " " << c.fitted << " " << c.scaled;
+  const Scale cases[] = {{8.0, 5, 3, true, true, 2.0},
+                         {8.0, 5, 3, false, false, 1.0},
+                         {8.0, 3, 3, true, false, 1.0},
+                         {8.0, 2, 3, true, false, 1.0},
+                         {0.0, 10, 1, true, true, 0.0},
+                         {18.0, 3, 1, true, true, 3.0},
+                         {8.0, 4, 3, true, true, std::sqrt(8.0)},
+                         {2147483646.0, 2147483647, 1, true, true, 1.0}};
+  for (const Scale& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chi_square << " " << c.points << " " << c.fitted << " " << c.asked);
+    EXPECT_EQ(faces::deviation_scale(c.chi_square, c.points, c.fitted, c.asked), c.factor);
+    EXPECT_EQ(faces::deviations_scaled(c.points, c.fitted, c.asked), c.scaled);
+  }
+}
+
+TEST(FaceRules, OnlyAConvergedFitOrOneOutOfEvaluationsHasAResultToReport) {
+  for (Long status = -10; status <= 10; ++status)
+    EXPECT_EQ(faces::fit_has_result(status), status == 0 || status == -5) << status;
 }
 
 }  // namespace

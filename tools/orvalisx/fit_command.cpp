@@ -368,7 +368,7 @@ void run_fit(const FitOptions& options, Streams& streams) {
   }
   result.iterations = last_fit_iterations();
   // Only the best point of a fit that ran out of evaluations is worth showing besides a success.
-  if (result.status != 0 && result.status != -5) {
+  if (!faces::fit_has_result(result.status)) {
     Json report = counts_json(result);
     report["status_text"] = status_text(result.status);
     throw ComponentFailure("fit: status " + std::to_string(result.status) + " (" + status_text(result.status) + ")",
@@ -376,7 +376,7 @@ void run_fit(const FitOptions& options, Streams& streams) {
   }
   for (std::size_t k = 0; k < model.free_count; ++k) model.parameters[k].value = values[k];
   result.degrees_of_freedom = static_cast<long>(point_count) - free_count;
-  result.scaled = !options.unscaled && result.degrees_of_freedom > 0;
+  result.scaled = faces::deviations_scaled(point_count, free_count, !options.unscaled);
   const double factor = faces::deviation_scale(result.chi_square, point_count, free_count, !options.unscaled);
   for (double& deviation : result.deviations) deviation *= factor;
 
