@@ -85,6 +85,12 @@ ORVALISX_API bool deviations_scaled(Long points, Long fitted, bool scale_asked) 
 /// else 1 (the sigmas taken as absolute).
 ORVALISX_API Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept;
 
+/// What the faces make of a SortX sort's -1: the member traps its run-time
+/// error into that result, and for the arguments a face passes only
+/// exhausted memory can cause one, so every face reports run-time error 7
+/// ("Out of memory"), as sort_values raises it. Raises that error.
+[[noreturn]] ORVALISX_API void raise_failed_sort();
+
 /// The members whose statuses the faces describe.
 enum class StatusOf { rootfind, minmaxfind, FitData };
 

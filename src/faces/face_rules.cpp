@@ -10,6 +10,7 @@
 #include <span>
 
 #include "frame/text_number.hpp"
+#include "orvalisx/error.hpp"
 
 namespace orvalisx::faces {
 
@@ -170,6 +171,8 @@ std::optional<Rule> rule_named(std::string_view name) noexcept {
     if (candidate.name == name) return candidate.rule;
   return std::nullopt;
 }
+
+void raise_failed_sort() { raise_error(err::out_of_memory); }
 
 bool fit_has_result(Long status) noexcept {
   return status == KESTRUM_OK || status == KESTRUM_LS_NO_CONVERGENCE;

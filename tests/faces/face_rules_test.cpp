@@ -234,6 +234,16 @@ TEST(FaceRules, StandardDeviationsAreScaledByTheReducedChiSquareWhereThereAreDeg
   }
 }
 
+TEST(FaceRules, AFailedSortIsReportedAsExhaustedMemory) {
+  try {
+    faces::raise_failed_sort();
+    FAIL() << "nothing raised";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), err::out_of_memory);
+    EXPECT_STREQ(error.what(), "Out of memory");
+  }
+}
+
 TEST(FaceRules, OnlyAConvergedFitOrOneOutOfEvaluationsHasAResultToReport) {
   for (Long status = -10; status <= 10; ++status)
     EXPECT_EQ(faces::fit_has_result(status), status == 0 || status == -5) << status;
