@@ -25,7 +25,8 @@ class FitResult:
     for absolute_sigma (stddev_scaled says which); chi_square: the weighted
     sum of squared residuals; status: 0 when the fit converged, a negative
     library status otherwise (-1: a run-time error ended it, and coefficients
-    are the starting values); iterations: the library's iterations
+    are the starting values; orvalisx.status_description("FitData", status)
+    gives each one's words); iterations: the library's iterations
     (orvalisx.last_fit_iterations: 1 for a polynomial, the Levenberg-Marquardt
     steps tried for a model; -1 when the library does not report them).
     covariance (computed when first read): the m x m covariance of the

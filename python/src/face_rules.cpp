@@ -62,18 +62,18 @@ void bind_face_rules(py::module_& m) {
       },
       py::arg("member"), py::arg("status"),
       "What a status of the member ('rootfind', 'minmaxfind' or 'FitData') means, in the words of every "
-      "face: "
-      "status_description('rootfind', 0) is 'a root'; 'unknown status' for a number the member does not "
-      "return.");
-  m.def("_fit_has_result", &faces::fit_has_result, py::arg("status"),
-        "Whether a FitData status leaves fitted values, standard deviations and chi-square to report.");
+      "face: status_description('rootfind', 0) is 'a root'; 'unknown status' for a number the member "
+      "does not return.");
+  m.def(
+      "_fit_has_result", &faces::fit_has_result, py::arg("status"),
+      "faces::fit_has_result (orvalisx/face_rules.hpp): whether a FitData status leaves a result to report.");
   m.def("_deviations_scaled", &faces::deviations_scaled, py::arg("points"), py::arg("fitted"),
         py::arg("scale_asked"),
-        "Whether a fit's standard deviations are scaled: asked, and points > fitted.");
-  m.def("_deviation_scale", &faces::deviation_scale, py::arg("chi_square"), py::arg("points"),
-        py::arg("fitted"), py::arg("scaled"),
-        "The factor of a fit's standard deviations: sqrt(chi_square / (points - fitted)) when scaled and "
-        "there are degrees of freedom, else 1.");
+        "faces::deviations_scaled (orvalisx/face_rules.hpp): whether a fit report's deviations are scaled.");
+  m.def(
+      "_deviation_scale", &faces::deviation_scale, py::arg("chi_square"), py::arg("points"),
+      py::arg("fitted"), py::arg("scaled"),
+      "faces::deviation_scale (orvalisx/face_rules.hpp): the factor of a fit report's standard deviations.");
 }
 
 }  // namespace orvalisx::python

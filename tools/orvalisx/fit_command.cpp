@@ -367,7 +367,6 @@ void run_fit(const FitOptions& options, Streams& streams) {
                            std::nullopt, report);
   }
   result.iterations = last_fit_iterations();
-  // Only the best point of a fit that ran out of evaluations is worth showing besides a success.
   if (!faces::fit_has_result(result.status)) {
     Json report = counts_json(result);
     report["status_text"] = status_text(result.status);
