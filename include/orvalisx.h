@@ -79,18 +79,21 @@ OX_API int32_t ox_version(void);
 
 /* --------------------------------------------------------------- threads -- */
 
+/** The most threads one call uses: a larger setting counts as this many. */
+#define OX_MAX_THREADS 256
+
 /** The most threads one call may use from now on, for the whole process
  * but threads with a limit of their own (ox_set_thread_max_threads)
  * (orvalisx::set_max_threads): 1, the default, runs every call on the
  * caller's thread alone and starts no thread; n > 1 lets the sorts and
  * transforms of large inputs use one shared worker pool of at most n threads,
  * started at the first call that needs it; 0 means the cores the process's
- * affinity mask allows; values above 256 count as 256. ORVALISX_THREADS gives
- * the starting value. Calls still return only when all their work is done.
- * Returns 5 (nothing changed) for a negative n. */
+ * affinity mask allows; values above OX_MAX_THREADS count as that many.
+ * ORVALISX_THREADS gives the starting value. Calls still return only when all
+ * their work is done. Returns 5 (nothing changed) for a negative n. */
 OX_API int32_t ox_set_max_threads(int32_t n);
 
-/** Stores the process setting (1 to 256) in `result`. */
+/** Stores the process setting (1 to OX_MAX_THREADS) in `result`. */
 OX_API int32_t ox_max_threads(int32_t* result);
 
 /** The argument of ox_set_thread_max_threads that ends the calling thread's
@@ -99,17 +102,18 @@ OX_API int32_t ox_max_threads(int32_t* result);
 
 /** The most threads the calling thread's calls may use from now on, for that
  * thread alone, in place of the process setting
- * (orvalisx::set_thread_max_threads): n >= 1 at most n threads (above 256
- * counts as 256), 0 the cores the affinity mask allows, OX_PROCESS_MAX_THREADS
- * (-1) back to the process setting. Other threads are not affected. Stores
- * the thread's limit before the call in `previous` (1 to 256, or
+ * (orvalisx::set_thread_max_threads): n >= 1 at most n threads (above
+ * OX_MAX_THREADS counts as that many), 0 the cores the affinity mask allows,
+ * OX_PROCESS_MAX_THREADS (-1) back to the process setting. Other threads are
+ * not affected. Stores
+ * the thread's limit before the call in `previous` (1 to OX_MAX_THREADS, or
  * OX_PROCESS_MAX_THREADS when it had none; NULL: nowhere), so that passing it
  * back restores it and limits nest. Returns 5 (nothing changed) for n < -1. */
 OX_API int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous);
 
-/** Stores the most threads the calling thread's calls may use now (1 to 256)
- * in `result`: its own limit when one is in force, the process setting
- * otherwise. */
+/** Stores the most threads the calling thread's calls may use now (1 to
+ * OX_MAX_THREADS) in `result`: its own limit when one is in force, the
+ * process setting otherwise. */
 OX_API int32_t ox_thread_max_threads(int32_t* result);
 
 /** Frees the working memory the sorts on the worker pool keep for the next

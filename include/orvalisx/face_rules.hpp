@@ -3,6 +3,7 @@
 #define ORVALISX_FACE_RULES_HPP_
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,10 @@ inline constexpr Long kMaxFitCoefficients = 100;
 inline constexpr Long kMaxFirWeights = 256;
 /// The most measurements KalmanFtX::Kalman takes in one step.
 inline constexpr Long kMaxKalmanMeasurements = 20;
+/// The most points FFTX transforms in one call: realft counts their 2n reals in a Long.
+inline constexpr Long kMaxTransformPoints = std::numeric_limits<Long>::max() / 2;
+/// The most threads one call uses (threads.hpp): a larger setting counts as this many.
+inline constexpr Long kMaxThreads = 256;
 
 /// What a face requires of an argument beyond what the member itself checks.
 /// The members take any value and answer as they are specified (a sigma not

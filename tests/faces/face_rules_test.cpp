@@ -1,6 +1,7 @@
 // The faces' argument rules: each rule's edges and words, and the limits it shares with the members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -195,6 +196,31 @@ TEST(FaceRules, TheCoefficientAndMeasurementLimitsAreTheMembers) {
     }
     EXPECT_EQ(error, faces::meets(Rule::kalman_measurements, m) ? 0 : err::subscript) << m;
   }
+}
+
+TEST(FaceRules, TheThreadAndTransformLimitsAreTheMembers) {
+  // A setting above kMaxThreads counts as kMaxThreads, process-wide and per thread.
+  const Long before = max_threads();
+  for (Long asked : {faces::kMaxThreads - 1, faces::kMaxThreads, faces::kMaxThreads + 1, Long{100000}}) {
+    set_max_threads(asked);
+    EXPECT_EQ(max_threads(), std::min(asked, faces::kMaxThreads)) << asked;
+    const Long previous = set_thread_max_threads(asked);
+    EXPECT_EQ(thread_max_threads(), std::min(asked, faces::kMaxThreads)) << asked;
+    set_thread_max_threads(previous);
+  }
+  set_max_threads(before);
+
+  // kMaxTransformPoints points are the most whose 2n reals a Long counts; one more is the overflow error.
+  FFTX fft;
+  fft.InitNew();
+  double one = 0.0;
+  try {
+    fft.FFT(one, faces::kMaxTransformPoints + 1);
+    ADD_FAILURE() << "a transform of kMaxTransformPoints + 1 points ran";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), err::overflow);
+  }
+  EXPECT_EQ(Long{2} * faces::kMaxTransformPoints + 1, std::numeric_limits<Long>::max());
 }
 
 TEST(FaceRules, TrackerGainsInTheRangeConvergeAndThoseOutsideDoNot) {
