@@ -53,18 +53,22 @@ extern "C" {
 #define OX_FALSE 0   /**< the Boolean false value */
 
 /**@{*/
-/** Error numbers a C host is likely to test for. */
-#define OX_ERR_INVALID_CALL 5
-#define OX_ERR_OVERFLOW 6
-#define OX_ERR_OUT_OF_MEMORY 7
-#define OX_ERR_SUBSCRIPT 9
-#define OX_ERR_DIVISION_BY_ZERO 11
-#define OX_ERR_TYPE_MISMATCH 13
-#define OX_ERR_FILE_NOT_FOUND 53
-#define OX_ERR_PATH_FILE_ACCESS 75
-#define OX_ERR_INVALID_FILE_FORMAT 321
-#define OX_ERR_SET_REFUSED_DESIGN_MODE 382
-#define OX_ERR_GET_REFUSED_RUN_MODE 393
+/** Every error number a function of this interface returns, besides 0 and
+ * the numbers a host function or a container callback gives to ox_raise,
+ * which come back as given. ox_error_description() tells each one's text. */
+#define OX_ERR_INVALID_CALL 5              /**< a NULL pointer or handle, a handle of another type */
+#define OX_ERR_OVERFLOW 6                  /**< an integer overflow, an invalid or overflowing real */
+#define OX_ERR_OUT_OF_MEMORY 7             /**< memory could not be had */
+#define OX_ERR_SUBSCRIPT 9                 /**< a count or index outside its bounds, a buffer too small */
+#define OX_ERR_DIVISION_BY_ZERO 11         /**< a real divided by zero, a singular matrix */
+#define OX_ERR_TYPE_MISMATCH 13            /**< a String value read as a number it does not hold */
+#define OX_ERR_INTERNAL_ERROR 51           /**< a failure the library did not foresee */
+#define OX_ERR_FILE_NOT_FOUND 53           /**< a missing file (libkestrum, a property file) */
+#define OX_ERR_PATH_FILE_ACCESS 75         /**< a file that cannot be read or written */
+#define OX_ERR_INVALID_FILE_FORMAT 321     /**< saved properties that are malformed */
+#define OX_ERR_SET_REFUSED_DESIGN_MODE 382 /**< a setter refused in design mode */
+#define OX_ERR_GET_REFUSED_RUN_MODE 393    /**< a getter refused in run mode */
+#define OX_ERR_ENTRY_POINT_NOT_FOUND 453   /**< a libkestrum without a function a member needs */
 /**@}*/
 
 /* --------------------------------------------------------------- version -- */
@@ -75,18 +79,21 @@ OX_API int32_t ox_version(void);
 
 /* --------------------------------------------------------------- threads -- */
 
+/** The most threads one call uses: a larger setting counts as this many. */
+#define OX_MAX_THREADS 256
+
 /** The most threads one call may use from now on, for the whole process
  * but threads with a limit of their own (ox_set_thread_max_threads)
  * (orvalisx::set_max_threads): 1, the default, runs every call on the
  * caller's thread alone and starts no thread; n > 1 lets the sorts and
  * transforms of large inputs use one shared worker pool of at most n threads,
  * started at the first call that needs it; 0 means the cores the process's
- * affinity mask allows; values above 256 count as 256. ORVALISX_THREADS gives
- * the starting value. Calls still return only when all their work is done.
- * Returns 5 (nothing changed) for a negative n. */
+ * affinity mask allows; values above OX_MAX_THREADS count as that many.
+ * ORVALISX_THREADS gives the starting value. Calls still return only when all
+ * their work is done. Returns 5 (nothing changed) for a negative n. */
 OX_API int32_t ox_set_max_threads(int32_t n);
 
-/** Stores the process setting (1 to 256) in `result`. */
+/** Stores the process setting (1 to OX_MAX_THREADS) in `result`. */
 OX_API int32_t ox_max_threads(int32_t* result);
 
 /** The argument of ox_set_thread_max_threads that ends the calling thread's
@@ -95,17 +102,18 @@ OX_API int32_t ox_max_threads(int32_t* result);
 
 /** The most threads the calling thread's calls may use from now on, for that
  * thread alone, in place of the process setting
- * (orvalisx::set_thread_max_threads): n >= 1 at most n threads (above 256
- * counts as 256), 0 the cores the affinity mask allows, OX_PROCESS_MAX_THREADS
- * (-1) back to the process setting. Other threads are not affected. Stores
- * the thread's limit before the call in `previous` (1 to 256, or
+ * (orvalisx::set_thread_max_threads): n >= 1 at most n threads (above
+ * OX_MAX_THREADS counts as that many), 0 the cores the affinity mask allows,
+ * OX_PROCESS_MAX_THREADS (-1) back to the process setting. Other threads are
+ * not affected. Stores
+ * the thread's limit before the call in `previous` (1 to OX_MAX_THREADS, or
  * OX_PROCESS_MAX_THREADS when it had none; NULL: nowhere), so that passing it
  * back restores it and limits nest. Returns 5 (nothing changed) for n < -1. */
 OX_API int32_t ox_set_thread_max_threads(int32_t n, int32_t* previous);
 
-/** Stores the most threads the calling thread's calls may use now (1 to 256)
- * in `result`: its own limit when one is in force, the process setting
- * otherwise. */
+/** Stores the most threads the calling thread's calls may use now (1 to
+ * OX_MAX_THREADS) in `result`: its own limit when one is in force, the
+ * process setting otherwise. */
 OX_API int32_t ox_thread_max_threads(int32_t* result);
 
 /** Frees the working memory the sorts on the worker pool keep for the next
@@ -119,6 +127,26 @@ OX_API int32_t ox_release_working_memory(void);
  * out of range", with a detail for some numbers), or "" when the last call
  * succeeded. Valid until the next call into the library on this thread. */
 OX_API const char* ox_last_error_description(void);
+
+/** The standard description of an error number ("Overflow" for
+ * OX_ERR_OVERFLOW), with which ox_last_error_description() begins; a number
+ * of no error listed above gives "Application-defined or object-defined
+ * error". A static text: never NULL, valid for the life of the process. */
+OX_API const char* ox_error_description(int32_t number);
+
+/** The members whose status results ox_status_description describes. */
+typedef enum ox_status_of {
+  OX_STATUS_OF_ROOTFIND = 0,   /**< ox_rootx_rootfind */
+  OX_STATUS_OF_MINMAXFIND = 1, /**< ox_rootx_minmaxfind */
+  OX_STATUS_OF_FITDATA = 2     /**< ox_leastsqx_FitData */
+} ox_status_of;
+
+/** What a status the member (an ox_status_of) stored in its *result means,
+ * in the words the library's other faces show ("a root" for rootfind's 0,
+ * "a minimum" for minmaxfind's 1, "converged" for FitData's 0 ...);
+ * "unknown status" for a number the member does not return, or a member
+ * not listed. A static text: never NULL, valid for the life of the process. */
+OX_API const char* ox_status_description(int32_t member, int32_t status);
 
 /** Called from inside a host function (or a container callback): when it
  * returns, the member treats the call as having failed with run-time error
@@ -398,6 +426,9 @@ OX_API int32_t ox_leastsqx_save(ox_leastsqx* handle);
 OX_API void ox_leastsqx_destroy(ox_leastsqx* handle);
 /**@}*/
 
+/** The most coefficients ox_leastsqx_FitData fits. */
+#define OX_MAX_FIT_COEFFICIENTS 100
+
 /** Sets the thread's layout switch: OX_TRUE for row-major (C) tables. */
 OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
 /** Fits numco coefficients to numpoints points (xd, yd, sigd; a sigma not
@@ -407,16 +438,17 @@ OX_API int32_t ox_leastsqx_set_is_c_code(ox_leastsqx* handle, int16_t value);
  * values and receives the fitted ones, stddev their standard deviations,
  * ChiSquare the chi-square. *result is the library's status (0 converged),
  * or -1 when a run-time error ended the fit (a number the model raised, the
- * library missing), co, stddev and ChiSquare untouched. numco above 100 gives
- * -1 before anything is read: neither the arrays nor the thread's fitted
- * model nor numcoeff nor the iteration count are touched. A negative count is
- * error 9. ox_leastsqx_last_iterations tells how many iterations it took. */
+ * library missing), co, stddev and ChiSquare untouched. numco above
+ * OX_MAX_FIT_COEFFICIENTS gives -1 before anything is read: neither the
+ * arrays nor the thread's fitted model nor numcoeff nor the iteration count
+ * are touched. A negative count is error 9. ox_leastsqx_last_iterations
+ * tells how many iterations it took; ox_status_description what *result means. */
 OX_API int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numco,
                                    const double* xd, const double* yd, const double* sigd,
                                    ox_host_function userfunc, void* userfunc_ctx, double* co,
                                    double* stddev, double* ChiSquare, int32_t* result);
 /** Coefficient i + 1 of the thread's last fit, counted from 0 (i = -1 gives
- * slot 0); error 9 for i outside -1..99. */
+ * slot 0); error 9 for i outside -1..OX_MAX_FIT_COEFFICIENTS - 1. */
 OX_API int32_t ox_leastsqx_getcoefficients(ox_leastsqx* handle, int32_t i, double* result);
 /** The number of coefficients of the thread's last fit (or as loaded). */
 OX_API int32_t ox_leastsqx_get_numcoeff(ox_leastsqx* handle, int32_t* result);
@@ -470,7 +502,8 @@ OX_API int32_t ox_rootx_set_yy(ox_rootx* handle, double value);
  * Xfinal and Yfinal receive the cells after the search. *result is the
  * search's status: 0 found; -1 no sign change, -2 evaluation limit, -3 bad
  * arguments (a NULL userfunc among them), -4 stopped, -5 a NaN value, -6
- * f changes sign without a zero there (a pole or a jump). A
+ * f changes sign without a zero there (a pole or a jump);
+ * ox_status_description gives each one's words. A
  * number the host function raises comes back as the error, Xfinal and
  * Yfinal unwritten. */
 OX_API int32_t ox_rootx_rootfind(ox_rootx* handle, double initX1, double initX2, double xacc,
@@ -549,10 +582,13 @@ OX_API int32_t ox_sigprocx_Spline_interpolate(ox_sigprocx* handle, int16_t initi
 OX_API int32_t ox_sigprocx_IIR_Filter(ox_sigprocx* handle, int16_t init, double x,
                                       double frequency_cutoff, double frequency_sample,
                                       double* lowpass, double* highpass, int32_t* result);
+/** The most weights ox_sigprocx_FIR_Filter builds taps from: the largest
+ * power of 2 below 512. */
+#define OX_MAX_FIR_WEIGHTS 256
 /** Symmetric FIR filter over a ring of 2n samples: a non-zero init builds the
- * taps from n frequency weights (n a power of 2 below 512; other lengths
- * show a message box), otherwise x enters the ring and filter_data receives
- * the output. *result is always 0. */
+ * taps from n frequency weights (n a power of 2 up to OX_MAX_FIR_WEIGHTS;
+ * other lengths show a message box), otherwise x enters the ring and
+ * filter_data receives the output. *result is always 0. */
 OX_API int32_t ox_sigprocx_FIR_Filter(ox_sigprocx* handle, int16_t init, double x,
                                       int32_t num_filter_weights, const double* filter_weights,
                                       double* filter_data, int16_t* result);
@@ -574,12 +610,15 @@ OX_API int32_t ox_kalmanftx_save(ox_kalmanftx* handle);
 OX_API void ox_kalmanftx_destroy(ox_kalmanftx* handle);
 /**@}*/
 
+/** The most measurements one ox_kalmanftx_Kalman step takes. */
+#define OX_MAX_KALMAN_MEASUREMENTS 20
 /** With Ns = Num_states and Nm = Num_measurements: x := Phi.x,
  * P := Phi.P.Phi' + Q, K := P.H'.(H.P.H' + r)^-1, P := (I - K.H).P and
  * x := x + K.(Z - H.x). Z has Nm elements, x has Ns; r is Nm x Nm, H is
  * Nm x Ns, P, Q and Phi are Ns x Ns, in the thread's layout. *result is 0.
  * On failure x and P are unchanged: error 9 for a negative count or Nm above
- * 20, 6 or 11 for a float fault, 11 when H.P.H' + r is singular. */
+ * OX_MAX_KALMAN_MEASUREMENTS, 6 or 11 for a float fault, 11 when H.P.H' + r
+ * is singular. */
 OX_API int32_t ox_kalmanftx_Kalman(ox_kalmanftx* handle, const double* Z, const double* r,
                                    double* x, double* P, const double* H, const double* Q,
                                    const double* Phi, int32_t Num_states,

@@ -3,6 +3,7 @@
 #define ORVALISX_FACE_RULES_HPP_
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,10 @@ inline constexpr Long kMaxFitCoefficients = 100;
 inline constexpr Long kMaxFirWeights = 256;
 /// The most measurements KalmanFtX::Kalman takes in one step.
 inline constexpr Long kMaxKalmanMeasurements = 20;
+/// The most points FFTX transforms in one call: realft counts their 2n reals in a Long.
+inline constexpr Long kMaxTransformPoints = std::numeric_limits<Long>::max() / 2;
+/// The most threads one call uses (threads.hpp): a larger setting counts as this many.
+inline constexpr Long kMaxThreads = 256;
 
 /// What a face requires of an argument beyond what the member itself checks.
 /// The members take any value and answer as they are specified (a sigma not
@@ -70,12 +75,35 @@ ORVALISX_API std::optional<std::string> check(Rule rule, std::string_view name, 
 ORVALISX_API std::string_view rule_name(Rule rule) noexcept;
 ORVALISX_API std::optional<Rule> rule_named(std::string_view name) noexcept;
 
-/// The standard deviations a fit report shows are those of the coefficients
-/// scaled by this factor: sqrt(chi_square / (points - fitted)) when scaled
-/// is asked and there are degrees of freedom, else 1 (the sigmas taken as
-/// absolute). Scaling is the faces' default, as NIST's certified values and
-/// scipy's curve_fit have it.
+/// Whether a FitData status leaves a result to report: fitted values with
+/// their standard deviations and chi-square (converged, or the best point of
+/// a fit that ran out of evaluations).
+ORVALISX_API bool fit_has_result(Long status) noexcept;
+
+/// Whether a fit report's standard deviations are scaled: when scaling is
+/// asked (the faces' default, as NIST's certified values and scipy's
+/// curve_fit have it) and there are degrees of freedom (points > fitted).
+ORVALISX_API bool deviations_scaled(Long points, Long fitted, bool scale_asked) noexcept;
+
+/// The factor of a fit report's standard deviations over those FitData
+/// returns: sqrt(chi_square / (points - fitted)) where deviations_scaled,
+/// else 1 (the sigmas taken as absolute).
 ORVALISX_API Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept;
+
+/// What the faces make of a SortX sort's -1: the member traps its run-time
+/// error into that result, and for the arguments a face passes only
+/// exhausted memory can cause one, so every face reports run-time error 7
+/// ("Out of memory"), as sort_values raises it. Raises that error.
+[[noreturn]] ORVALISX_API void raise_failed_sort();
+
+/// The members whose statuses the faces describe.
+enum class StatusOf { rootfind, minmaxfind, FitData };
+
+/// What a status the member returned means, in the words every face shows:
+/// "a root" for rootfind's 0, "a minimum" for minmaxfind's 1, "converged"
+/// for FitData's 0, "no sign change between the ends" for rootfind's -1 ...;
+/// "unknown status" for a number the member does not return.
+ORVALISX_API std::string_view status_description(StatusOf member, Long status) noexcept;
 
 }  // namespace orvalisx::faces
 

@@ -26,9 +26,10 @@ class ORVALISX_API KalmanFtX : public Control {
   /// row-major with counts as dimensions, or column-major with upper bounds
   /// as dimensions (each column one element longer than used).
   /// Returns 0. Every failure is a RuntimeError, and x and P are then
-  /// unchanged: 9 for a negative count or Nm above 20, 6 or 11 for a float
-  /// fault in a result, 11 when H.P.H' + R is singular, 53 or 453 when
-  /// Kestrum cannot be reached, 7 when memory is exhausted.
+  /// unchanged: 9 for a negative count or Nm above
+  /// faces::kMaxKalmanMeasurements, 6 or 11 for a float fault in a result, 11
+  /// when H.P.H' + R is singular, 53 or 453 when Kestrum cannot be reached, 7
+  /// when memory is exhausted.
   Long Kalman(const Double& Z, const Double& r, Double& x, Double& P, const Double& H, const Double& Q,
               const Double& Phi, Long Num_states, Long Num_measurements);
 

@@ -32,10 +32,12 @@ class ORVALISX_API LeastSqX : public Control {
   /// and receives the fitted ones, stddev their standard deviations,
   /// ChiSquare the chi-square. Returns the library's status (0 converged;
   /// the negative KESTRUM_LS_* numbers), or -1 when a run-time error ended
-  /// the fit (numco above 100, a fault in the model, the library missing),
-  /// in which case co, stddev and ChiSquare are untouched. A negative count
-  /// raises the subscript error (9); an exception other than RuntimeError
-  /// thrown by userfunc reaches the caller once the library has returned.
+  /// the fit (numco above faces::kMaxFitCoefficients, a fault in the model,
+  /// the library missing), in which case co, stddev and ChiSquare are
+  /// untouched. A negative count raises the subscript error (9); an
+  /// exception other than RuntimeError thrown by userfunc reaches the caller
+  /// once the library has returned. faces::status_description tells what
+  /// each status means.
   Long FitData(Long numpoints, Long numco, const Double& xd, const Double& yd, const Double& sigd,
                const UserFunc& userfunc, Double& co, Double& stddev, Double& ChiSquare);
   /// The same over spans; a span shorter than the counts need raises the
@@ -49,7 +51,8 @@ class ORVALISX_API LeastSqX : public Control {
   void polynomial_basis();
 
   /// Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0).
-  /// Raises 6 for the largest Long and 9 for any other i outside -1..99.
+  /// Raises 6 for the largest Long and 9 for any other i outside
+  /// -1..faces::kMaxFitCoefficients - 1.
   Double getcoefficients(Long i) const;
 
   /// The coefficient count of this instance's last fit, or as loaded.
@@ -70,7 +73,7 @@ class ORVALISX_API LeastSqX : public Control {
  private:
   /// Stores value in the thread's coefficient slot i (it touches no
   /// instance, so FitData calls it also once a change notice has destroyed
-  /// this control); returns 1, raises 9 for i outside 0..100.
+  /// this control); returns 1, raises 9 for i outside 0..faces::kMaxFitCoefficients.
   static Long setcoefficient(Long i, Double value);
   void set_numcoeff(Long value);
 

@@ -34,9 +34,10 @@ class ORVALISX_API RootX : public Control {
   /// Yfinal receive the cells after the search. Returns c_rootfind's status:
   /// 0 found; -1 no sign change, -2 evaluation limit, -3 bad arguments (an
   /// empty userfunc among them), -4 stopped, -5 a NaN value, -6 f changes
-  /// sign without a zero there (a pole or a jump). What userfunc
-  /// throws reaches the caller after the search, Xfinal and Yfinal unwritten;
-  /// so does error 53 or 453 when Kestrum cannot be reached.
+  /// sign without a zero there (a pole or a jump); faces::status_description
+  /// gives each one's words. What userfunc throws reaches the caller after the
+  /// search, Xfinal and Yfinal unwritten; so does error 53 or 453 when Kestrum
+  /// cannot be reached.
   Long rootfind(Double initX1, Double initX2, Double xacc, Double& Xfinal, Double& Yfinal,
                 const UserFunc& userfunc);
   /// An extremum of userfunc strictly between initX1 and initX2, to xacc in

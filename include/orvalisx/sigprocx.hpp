@@ -97,10 +97,11 @@ class ORVALISX_API SigProcX : public Control {
                   Double& lowpass, Double& highpass);
 
   /// Symmetric FIR filter over a ring of 2n samples. A non-zero init builds
-  /// the n taps from n frequency weights (n a power of 2 below 512; other
-  /// lengths show a message box and change nothing); otherwise x enters the
-  /// ring and filter_data receives the output once the ring is full. The
-  /// result is always the Integer 0; every run-time error gives output 0.
+  /// the n taps from n frequency weights (n a power of 2 below 512, so up to
+  /// faces::kMaxFirWeights; other lengths show a message box and change
+  /// nothing); otherwise x enters the ring and filter_data receives the
+  /// output once the ring is full. The result is always the Integer 0; every
+  /// run-time error gives output 0.
   Variant FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                      const Double& filter_weights, Double& filter_data);
 

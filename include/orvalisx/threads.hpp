@@ -14,9 +14,10 @@ namespace orvalisx {
 /// thread; n > 1 lets the sorts and transforms of large inputs run on one
 /// shared worker pool of at most n threads (the calling thread included),
 /// started at the first call that uses it; 0 means the cores the process's
-/// affinity mask allows. Values above 256 count as 256. The environment
-/// variable ORVALISX_THREADS gives the setting a process starts with (read
-/// at the first call that asks; anything but a number >= 0 counts as 1).
+/// affinity mask allows. Values above faces::kMaxThreads count as that many.
+/// The environment variable ORVALISX_THREADS gives the setting a process
+/// starts with (read at the first call that asks; anything but a number >= 0
+/// counts as 1).
 /// A thread with a limit of its own (set_thread_max_threads,
 /// ScopedThreadMaxThreads) keeps it. Every call still returns only when all
 /// its work is done, and gives the
@@ -24,8 +25,8 @@ namespace orvalisx {
 /// to rounding). Raises the invalid-call error (5) for a negative n.
 ORVALISX_API void set_max_threads(Long n);
 
-/// The process setting: 1 to 256 (0 resolved to the core count). A
-/// thread's own limit (set_thread_max_threads) does not change it.
+/// The process setting: 1 to faces::kMaxThreads (0 resolved to the core
+/// count). A thread's own limit (set_thread_max_threads) does not change it.
 ORVALISX_API Long max_threads();
 
 /// The argument of set_thread_max_threads that ends the calling thread's own
@@ -34,17 +35,18 @@ inline constexpr Long process_max_threads = -1;
 
 /// The most threads the calling thread's calls may use from now on, for
 /// that thread alone, in place of the process setting (set_max_threads):
-/// n >= 1 at most n threads (values above 256 count as 256), 0 the cores the
-/// process's affinity mask allows (counted now), and process_max_threads
-/// (-1) back to the process setting. Calls on other threads are not
-/// affected, whatever their timing. Returns the thread's limit before the
-/// call (1 to 256, or process_max_threads when it had none), so that passing
-/// the answer back restores it. Raises the invalid-call error (5) for
-/// n < -1, changing nothing.
+/// n >= 1 at most n threads (values above faces::kMaxThreads count as that
+/// many), 0 the cores the process's affinity mask allows (counted now), and
+/// process_max_threads (-1) back to the process setting. Calls on other
+/// threads are not affected, whatever their timing. Returns the thread's
+/// limit before the call (1 to faces::kMaxThreads, or process_max_threads
+/// when it had none), so that passing the answer back restores it. Raises
+/// the invalid-call error (5) for n < -1, changing nothing.
 ORVALISX_API Long set_thread_max_threads(Long n);
 
 /// The most threads the calling thread's calls may use now: its own limit
-/// when one is in force, the process setting otherwise (1 to 256).
+/// when one is in force, the process setting otherwise (1 to
+/// faces::kMaxThreads).
 ORVALISX_API Long thread_max_threads();
 
 /// Frees the working memory the sorts on the worker pool keep for the next

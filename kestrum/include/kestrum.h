@@ -186,16 +186,18 @@ KESTRUM_API int32_t c_minmaxfind(const kestrum_function* f, double x1, double x2
 /* The evaluation limit of c_rootfind and c_minmaxfind, the ends included. */
 #define KESTRUM_SEARCH_MAX_EVALUATIONS 500
 /* matrix_invert: inverts in place the leading order x order block of the
-   20 x 20 array a, element (i, j) at a[i + 20 * j], by LU decomposition with
+   KESTRUM_MATRIX_ORDER x KESTRUM_MATRIX_ORDER (20 x 20) array a, element
+   (i, j) at a[i + KESTRUM_MATRIX_ORDER * j], by LU decomposition with
    partial pivoting. Order 0 has nothing to do and succeeds. Positions
    outside the block are never touched. On a failure the block is left
    exactly as it was. */
-#define KESTRUM_MATRIX_INVERT_BAD_ORDER (-1) /* order outside 0..20 */
+#define KESTRUM_MATRIX_ORDER 20              /* the array's rows and columns, the largest order */
+#define KESTRUM_MATRIX_INVERT_BAD_ORDER (-1) /* order outside 0..KESTRUM_MATRIX_ORDER */
 #define KESTRUM_MATRIX_INVERT_SINGULAR (-2)  /* a zero pivot, a block holding a NaN or
                                                 an infinity, or an inverse that would
                                                 overflow; a badly scaled block with a
                                                 tiny condition estimate is inverted */
-#define KESTRUM_MATRIX_INVERT_NULL_MATRIX (-3) /* a NULL array with order 1..20 (order 0: 0) */
+#define KESTRUM_MATRIX_INVERT_NULL_MATRIX (-3) /* a NULL array with an order from 1 (order 0: 0) */
 KESTRUM_API int32_t matrix_invert(double* a, int32_t order);
 /* LS_FUNC3: a weighted least-squares fit of a model with ncoef coefficients
    to npts points. The arrays are 1-based: x, y and sig hold the points in

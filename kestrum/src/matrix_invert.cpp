@@ -1,13 +1,13 @@
-// matrix_invert: in-place inversion of the leading block of a 20 x 20 array by LU with partial pivoting.
+// matrix_invert: in-place inversion of the leading block of a square array by LU with partial pivoting.
 #include <Eigen/Dense>
 
 #include "kestrum.h"
 
 namespace {
 
-constexpr int kStride = 20;  // positions per column of the array
+constexpr int kStride = KESTRUM_MATRIX_ORDER;  // positions per column of the array
 
-// At most 20 x 20, so the decomposition and the inverse live on the stack.
+// At most kStride x kStride, so the decomposition and the inverse live on the stack.
 using Block = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kStride, kStride>;
 using BlockMap = Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>, Eigen::Unaligned,
                             Eigen::OuterStride<kStride>>;

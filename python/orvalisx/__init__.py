@@ -43,6 +43,7 @@ from ._orvalisx import (
     max_threads,
     release_working_memory,
     set_max_threads,
+    status_description,
     tables_row_major,
 )
 from .fitting import FitResult, fit
@@ -58,7 +59,7 @@ from .workers import get_workers, set_workers
 __all__ = [
     "Error", "Control", "EncryptX", "FFTX", "KalmanFtX", "LeastSqX", "PropertyBag", "RootX", "SigProcX",
     "SortX", "StandaloneContainer", "create_control", "error_description", "last_fit_iterations", "max_threads",
-    "release_working_memory", "set_max_threads", "tables_row_major",
+    "release_working_memory", "set_max_threads", "status_description", "tables_row_major",
     "FitResult", "fit", "extremum", "root", "sort", "FIR", "IIR", "AlphaBeta", "Bands", "kalman_step",
     "interpolate", "Spline",
     "fft", "ifft", "rfft", "irfft", "hfft", "ihfft", "fftfreq", "rfftfreq",

@@ -8,11 +8,16 @@ from . import _orvalisx
 
 
 def real(name, value):
-    """value as a float; a TypeError naming the argument for anything that is not a real number."""
+    """value as a float; a TypeError naming the argument for anything that is not a real number.
+
+    An int beyond a float's range is an infinity of its sign, beyond any rule's range, so that the rule refuses it.
+    """
     if isinstance(value, (str, bytes)) or np.iscomplexobj(value):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
     try:
         return float(value)
+    except OverflowError:
+        return math.inf if value > 0 else -math.inf
     except (TypeError, ValueError):
         raise TypeError(f"{name} must be a real number, not {type(value).__name__}") from None
 

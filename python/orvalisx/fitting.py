@@ -25,7 +25,8 @@ class FitResult:
     for absolute_sigma (stddev_scaled says which); chi_square: the weighted
     sum of squared residuals; status: 0 when the fit converged, a negative
     library status otherwise (-1: a run-time error ended it, and coefficients
-    are the starting values); iterations: the library's iterations
+    are the starting values; orvalisx.status_description("FitData", status)
+    gives each one's words); iterations: the library's iterations
     (orvalisx.last_fit_iterations: 1 for a polynomial, the Levenberg-Marquardt
     steps tried for a model; -1 when the library does not report them).
     covariance (computed when first read): the m x m covariance of the
@@ -58,7 +59,7 @@ class FitResult:
     def covariance(self) -> np.ndarray:
         """The covariance matrix of the coefficients (see the class)."""
         m = self.coefficients.size
-        if self._points is None or self.status not in (0, -5) or not np.all(self.stddev > 0):
+        if self._points is None or not _orvalisx._fit_has_result(self.status) or not np.all(self.stddev > 0):
             return np.full((m, m), np.nan)
         x, sigma, model = self._points
         design = np.vander(x, m, increasing=True) if model is None else _jacobian(x, model, self.coefficients)
@@ -137,8 +138,8 @@ def fit(x: npt.ArrayLike, y: npt.ArrayLike, degree: Optional[int] = None,
     host = None if model is None else _orvalisx.ModelHost(fit_control, model, count)
     stddev = np.zeros(count)
     status, chi_square = fit_control.FitData(n, count, xs, ys, sig, host, co, stddev)
-    fitted = status in (0, -5)  # a result with standard deviations: converged, or the best point found
-    scaled = fitted and not absolute_sigma and n > count
+    fitted = _orvalisx._fit_has_result(status)
+    scaled = fitted and _orvalisx._deviations_scaled(n, count, not absolute_sigma)
     if fitted:
         stddev *= _orvalisx._deviation_scale(chi_square, n, count, not absolute_sigma)
     # The caller's arrays may change before the covariance is read: it keeps its own.

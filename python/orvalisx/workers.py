@@ -5,7 +5,7 @@ from typing import Optional
 
 from . import _orvalisx
 
-_LONG_MAX = 2**31 - 1
+_LONG_MAX = _orvalisx._limits["long"]
 
 
 def thread_limit(workers: Optional[int]) -> Optional[int]:

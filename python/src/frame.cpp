@@ -187,7 +187,9 @@ void bind_frame(py::module_& m) {
       "one shared worker pool; 0 means the cores the process may use. Sorts give the same bits as on "
       "one thread, transforms the same to rounding. A negative n raises orvalisx.Error 5.");
   m.def("max_threads", &max_threads,
-        "The process thread setting (1 to 256); a thread's own limit does not change it.");
+        ("The process thread setting (1 to " + std::to_string(faces::kMaxThreads) +
+         "); a thread's own limit does not change it.")
+            .c_str());
   m.def(
       "set_thread_max_threads", [](Whole<Long, "n"> n) { return set_thread_max_threads(n); }, py::arg("n"),
       "The most threads the calling thread's calls may use from now on, for that thread alone: n >= 1 "

@@ -83,7 +83,9 @@ void bind_leastsqx(py::module_& m) {
           "The built-in model at xx: sets yy to the polynomial of the thread's coefficients.");
   cls.def(
       "getcoefficients", [](Self& fit, Whole<Long, "i"> i) { return fit.getcoefficients(i); }, py::arg("i"),
-      "Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1..99.");
+      ("Coefficient i + 1 of the thread's last fit (i = -1 gives slot 0); error 9 outside -1.." +
+       std::to_string(faces::kMaxFitCoefficients - 1) + ".")
+          .c_str());
   cls.def_property_readonly("numcoeff", &LeastSqX::numcoeff,
                             "The coefficient count of this instance's last fit, or as loaded.");
   def_cells<LeastSqX>(cls, "The abscissa the model is evaluated at (setting it keeps a copy only).",

@@ -32,10 +32,12 @@ void bind_rootx(py::module_& m) {
   def_search(cls, "rootfind", &RootX::rootfind,
              "A root of userfunc between initX1 and initX2 to xacc. Returns (status, Xfinal, Yfinal): 0 "
              "found, -1 no sign change, -2 evaluation limit, -3 bad arguments, -4 stopped, -5 a NaN value, "
-             "-6 a sign change without a zero (a pole or a jump).");
+             "-6 a sign change without a zero (a pole or a jump); status_description('rootfind', status) "
+             "gives each one's words.");
   def_search(cls, "minmaxfind", &RootX::minmaxfind,
              "An extremum of userfunc strictly between initX1 and initX2 to xacc. Returns (status, Xfinal, "
-             "Yfinal): 1 a minimum, 2 a maximum, -1 none inside, -2 to -5 as for rootfind.");
+             "Yfinal): 1 a minimum, 2 a maximum, -1 none inside, -2 to -5 as for rootfind; "
+             "status_description('minmaxfind', status) gives each one's words.");
 }
 
 }  // namespace orvalisx::python

@@ -1,5 +1,6 @@
 // orvalisx.root and orvalisx.extremum: RootX's searches over a Python f(x), one lean round trip per
 // evaluation.
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -9,6 +10,8 @@
 namespace orvalisx::python {
 
 namespace {
+
+constexpr Double kInfinity = std::numeric_limits<Double>::infinity();
 
 /// The calling thread's RootX of the functional layer, in a container that
 /// records nothing, so that reporting f(x) through yy costs only the store.
@@ -21,13 +24,17 @@ RootX& thread_search() {
   return search.root;
 }
 
-/// A real argument: anything Python converts to float, a TypeError naming it otherwise.
+/// A real argument: anything Python converts to float, a TypeError naming it
+/// otherwise. An int beyond a float's range is an infinity of its sign, which
+/// the face rules then refuse as they refuse any infinity.
 Double real_argument(py::handle value, const char* name) {
   if (PyFloat_CheckExact(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
   if (!PyComplex_Check(value.ptr()) && !PyUnicode_Check(value.ptr())) {
     const double number = PyFloat_AsDouble(value.ptr());
     if (!(number == -1.0 && PyErr_Occurred())) return number;
+    const bool beyond = PyLong_Check(value.ptr()) && PyErr_ExceptionMatches(PyExc_OverflowError);
     PyErr_Clear();
+    if (beyond) return py::int_(0) < py::reinterpret_borrow<py::object>(value) ? kInfinity : -kInfinity;
   }
   throw py::type_error(std::string(name) + " must be a real number, not " +
                        std::string(py::str(value.get_type().attr("__name__"))));

@@ -107,8 +107,11 @@ void bind_sigprocx(py::module_& m) {
         return std::make_tuple(to_python(result), filter_data);
       },
       py::arg("init"), py::arg("x"), py::arg("num_filter_weights"), py::arg("filter_weights"),
-      "Symmetric FIR filter: a non-zero init builds the taps from num_filter_weights weights (a power of "
-      "2 up to 256; other lengths show a message box), otherwise x enters the ring. Returns (0, output).");
+      ("Symmetric FIR filter: a non-zero init builds the taps from num_filter_weights weights (a power of "
+       "2 up to " +
+       std::to_string(faces::kMaxFirWeights) +
+       "; other lengths show a message box), otherwise x enters the ring. Returns (0, output).")
+          .c_str());
 }
 
 }  // namespace orvalisx::python

@@ -264,8 +264,7 @@ py::array transform_typed(Hosted<FFTX>& fft, const py::array& x, Shape shape, bo
   return out;
 }
 
-/// The most points of one transform: realft counts 2n doubles in a Long.
-constexpr py::ssize_t kMostPoints = INT32_MAX / 2;
+constexpr py::ssize_t kMostPoints = faces::kMaxTransformPoints;
 
 /// The element types transform takes, in the order it tries them.
 template <class... In>

@@ -8,9 +8,8 @@
 
 namespace orvalisx::detail::capi {
 
-/// Forwards each service to its callback, or does what a host without one
-/// would expect: reads give the default, writes and notices are dropped, the
-/// mode is run mode and messages go to stderr.
+/// Forwards each service to its callback; a NULL one is served as
+/// ox_container_callbacks says (orvalisx.h).
 class CallbackContainer final : public Container {
  public:
   explicit CallbackContainer(const ox_container_callbacks& callbacks) : callbacks_(callbacks) {}

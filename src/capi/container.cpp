@@ -1,4 +1,4 @@
-// The C entry points of the frame: errors, raises and containers with their property bag.
+// The C entry points of containers and their property bag.
 #include <orvalisx.h>
 
 #include <atomic>
@@ -89,10 +89,6 @@ using namespace orvalisx;
 using namespace orvalisx::detail::capi;
 
 extern "C" {
-
-const char* ox_last_error_description(void) { return detail::thread_state().capi_error.c_str(); }
-
-void ox_raise(int32_t number) { detail::thread_state().capi_raised = number; }
 
 int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_container** out) {
   return c_call([&] {

@@ -1,12 +1,16 @@
 // The C entry points of KalmanFtX.
+#include "orvalisx/kalmanftx.hpp"
+
 #include <orvalisx.h>
 
 #include "capi/control_handle.hpp"
-#include "orvalisx/kalmanftx.hpp"
+#include "orvalisx/face_rules.hpp"
 
 ORVALISX_CAPI_CONTROL(kalmanftx, KalmanFtX)
 
 using namespace orvalisx::detail::capi;
+
+static_assert(OX_MAX_KALMAN_MEASUREMENTS == orvalisx::faces::kMaxKalmanMeasurements);
 
 extern "C" {
 

@@ -1,21 +1,18 @@
 // The C entry points of LeastSqX.
+#include "orvalisx/leastsqx.hpp"
+
 #include <orvalisx.h>
 
 #include "capi/control_handle.hpp"
 #include "capi/host_call.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/fit_report.hpp"
-#include "orvalisx/leastsqx.hpp"
 
 ORVALISX_CAPI_CONTROL(leastsqx, LeastSqX)
 
 using namespace orvalisx::detail::capi;
 
-namespace {
-
-/// The most coefficients a fit can have (coefficient slots 1..100).
-constexpr int32_t kMostCoefficients = 100;
-
-}  // namespace
+static_assert(OX_MAX_FIT_COEFFICIENTS == orvalisx::faces::kMaxFitCoefficients);
 
 extern "C" {
 
@@ -31,8 +28,8 @@ int32_t ox_leastsqx_FitData(ox_leastsqx* handle, int32_t numpoints, int32_t numc
     const double &x = ref(xd), &y = ref(yd), &sig = ref(sigd);
     double &start = ref(co), &deviations = ref(stddev), &chi_square = ref(ChiSquare);
     // The member reads all numco start values before it refuses more than
-    // 100, so such a fit ends here, with -1, before anything is read.
-    if (numco > kMostCoefficients && numpoints >= 0) {
+    // it fits, so such a fit ends here, with -1, before anything is read.
+    if (numco > orvalisx::faces::kMaxFitCoefficients && numpoints >= 0) {
       set_result(result, -1);
       return;
     }

@@ -1,12 +1,16 @@
 // The C entry points of SigProcX.
+#include "orvalisx/sigprocx.hpp"
+
 #include <orvalisx.h>
 
 #include "capi/control_handle.hpp"
-#include "orvalisx/sigprocx.hpp"
+#include "orvalisx/face_rules.hpp"
 
 ORVALISX_CAPI_CONTROL(sigprocx, SigProcX)
 
 using namespace orvalisx::detail::capi;
+
+static_assert(OX_MAX_FIR_WEIGHTS == orvalisx::faces::kMaxFirWeights);
 
 extern "C" {
 

@@ -4,9 +4,12 @@
 #include <orvalisx.h>
 
 #include "capi/call.hpp"
+#include "orvalisx/face_rules.hpp"
 
 using orvalisx::detail::capi::c_call;
 using orvalisx::detail::capi::set_result;
+
+static_assert(OX_MAX_THREADS == orvalisx::faces::kMaxThreads);
 
 extern "C" int32_t ox_set_max_threads(int32_t n) {
   return c_call([&] { orvalisx::set_max_threads(n); });

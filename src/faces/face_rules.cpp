@@ -1,6 +1,8 @@
 // The one table of the faces' argument checks and their words.
 #include "orvalisx/face_rules.hpp"
 
+#include <kestrum.h>
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <span>
 
 #include "frame/text_number.hpp"
+#include "orvalisx/error.hpp"
 
 namespace orvalisx::faces {
 
@@ -169,10 +172,19 @@ std::optional<Rule> rule_named(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+void raise_failed_sort() { raise_error(err::out_of_memory); }
+
+bool fit_has_result(Long status) noexcept {
+  return status == KESTRUM_OK || status == KESTRUM_LS_NO_CONVERGENCE;
+}
+
+bool deviations_scaled(Long points, Long fitted, bool scale_asked) noexcept {
+  return scale_asked && points > fitted;
+}
+
 Double deviation_scale(Double chi_square, Long points, Long fitted, bool scaled) noexcept {
-  const Long degrees_of_freedom = points - fitted;
-  if (!scaled || degrees_of_freedom <= 0) return 1.0;
-  return std::sqrt(chi_square / static_cast<Double>(degrees_of_freedom));
+  if (!deviations_scaled(points, fitted, scaled)) return 1.0;
+  return std::sqrt(chi_square / (static_cast<Double>(points) - static_cast<Double>(fitted)));
 }
 
 }  // namespace orvalisx::faces

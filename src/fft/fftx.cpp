@@ -8,6 +8,7 @@
 #include "fft/pooled_transform.hpp"
 #include "fft/welch_window.hpp"
 #include "frame/member.hpp"
+#include "frame/narrowed.hpp"
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "kestrum/functions.hpp"
@@ -28,11 +29,8 @@ Long element_count(Long number_of_data) {
   return count;
 }
 
-/// A status narrowed to an Integer, as a Long; 6 outside -32768..32767.
-Long narrowed(int32_t status) {
-  if (status < INT16_MIN || status > INT16_MAX) raise_error(err::overflow);
-  return status;
-}
+/// A status narrowed to an Integer, as a Long; 6 where it does not fit.
+Long narrowed(int32_t status) { return detail::narrowed<Integer>(status); }
 
 /// realft on one caller array of number_of_data points, in place.
 Long transform_in_place(Double& data, Long number_of_data, int32_t direction) {

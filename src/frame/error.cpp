@@ -1,28 +1,16 @@
-// The error table: every number's standard description, and the one raise.
+// The standard descriptions of the error numbers, and the one raise.
 #include "orvalisx/error.hpp"
 
 #include <string>
 
+#include "frame/error_table.hpp"
+
 namespace orvalisx {
 
 std::string_view error_description(Long number) {
-  switch (number) {
-    case err::invalid_call: return "Invalid procedure call or argument";
-    case err::overflow: return "Overflow";
-    case err::out_of_memory: return "Out of memory";
-    case err::subscript: return "Subscript out of range";
-    case err::division_by_zero: return "Division by zero";
-    case err::type_mismatch: return "Type mismatch";
-    case err::internal_error: return "Internal error";
-    case err::file_not_found: return "File not found";
-    case err::path_file_access: return "Path/File access error";
-    case err::invalid_file_format: return "Invalid file format";
-    case err::set_refused_design_mode: return "Property cannot be set in design mode";
-    case err::get_refused_run_mode: return "Property cannot be read in run mode";
-    case err::cannot_create_object: return "Cannot create object";
-    case err::entry_point_not_found: return "Entry point not found";
-    default: return "Application-defined or object-defined error";
-  }
+  for (const detail::ErrorEntry& entry : detail::kErrorTable)
+    if (entry.number == number) return entry.description;
+  return detail::kUnlistedErrorDescription;
 }
 
 namespace {

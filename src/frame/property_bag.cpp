@@ -2,8 +2,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -186,7 +187,8 @@ Variant parse_value(std::string_view type, std::string_view text, std::size_t li
     long long value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     bool integer = type == "Integer";
-    long long lo = integer ? -32768 : -2147483648LL, hi = integer ? 32767 : 2147483647LL;
+    long long lo = integer ? std::numeric_limits<Integer>::min() : std::numeric_limits<Long>::min();
+    long long hi = integer ? std::numeric_limits<Integer>::max() : std::numeric_limits<Long>::max();
     if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
         value < lo || value > hi)
       malformed(line, integer ? "not an Integer" : "not a Long");

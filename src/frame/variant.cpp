@@ -1,5 +1,6 @@
 // Variant: tagged values and their checked conversions.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frame/text_number.hpp"
@@ -11,11 +12,14 @@ namespace orvalisx {
 namespace {
 
 /// Rounds half to even and raises the overflow error outside [lo, hi].
-Double round_into(Double value, Double lo, Double hi) {
+/// value rounded to a whole number of T; the overflow error (6) where none is near.
+template <class T>
+T round_into(Double value) {
   Double rounded = std::nearbyint(value);
-  if (!(std::isgreaterequal(rounded, lo) && std::islessequal(rounded, hi)))
+  if (!(std::isgreaterequal(rounded, std::numeric_limits<T>::min()) &&
+        std::islessequal(rounded, std::numeric_limits<T>::max())))
     raise_error(err::overflow);
-  return rounded;
+  return static_cast<T>(rounded);
 }
 
 }  // namespace
@@ -60,13 +64,9 @@ Double Variant::to_double() const {
   return number_;
 }
 
-Integer Variant::to_integer() const {
-  return static_cast<Integer>(round_into(to_double(), -32768.0, 32767.0));
-}
+Integer Variant::to_integer() const { return round_into<Integer>(to_double()); }
 
-Long Variant::to_long() const {
-  return static_cast<Long>(round_into(to_double(), -2147483648.0, 2147483647.0));
-}
+Long Variant::to_long() const { return round_into<Long>(to_double()); }
 
 Boolean Variant::to_boolean() const {
   Double value = to_double();

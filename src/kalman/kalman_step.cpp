@@ -25,7 +25,7 @@ class WorkingMatrices {
     if (ns < 0 || nm < 0) raise_error(err::subscript);
     // State counts this large could never be allocated, and their sizes would
     // not fit a size_t; measurement counts this large fail as every count
-    // above 20 does, in the inversion.
+    // above the inversion's order does, in the inversion.
     if (nm > kMaxCount) raise_error(err::subscript);
     if (ns > kMaxCount) raise_error(err::out_of_memory);
     const std::size_t states = static_cast<std::size_t>(ns), measurements = static_cast<std::size_t>(nm);

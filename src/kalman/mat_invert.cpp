@@ -2,11 +2,15 @@
 #include "frame/thread_state.hpp"
 #include "kalman/matrix_routines.hpp"
 #include "kestrum/functions.hpp"
+#include "orvalisx/face_rules.hpp"
 
 namespace orvalisx::detail::kalman {
 
 namespace {
-constexpr Long kScratchOrder = 20;  // the scratch is 20 x 20, (i, j) at i + 20 * j
+// The scratch is Kestrum's matrix, (i, j) at i + kScratchOrder * j; its order bounds a step's measurements.
+constexpr Long kScratchOrder = KESTRUM_MATRIX_ORDER;
+static_assert(kScratchOrder == faces::kMaxKalmanMeasurements);
+static_assert(std::tuple_size_v<decltype(ThreadState::invert_scratch)> == kScratchOrder * kScratchOrder);
 
 std::size_t scratch_index(Long i, Long j) { return static_cast<std::size_t>(i + kScratchOrder * j); }
 }  // namespace

@@ -240,7 +240,7 @@ void mat_sub(const Matrix& A, const Matrix& B, Matrix& C, Long rows, Long cols, 
 }
 
 /// The leading n x n block of A := its inverse, by Kestrum's matrix_invert
-/// through the thread's invert_scratch. An n above 20 or past A's extent
+/// through the thread's invert_scratch. An n above KESTRUM_MATRIX_ORDER or past A's extent
 /// raises the subscript error (9) before the library is called. Returns
 /// false, with A unchanged, when the library finds the block singular (a
 /// zero pivot, or a block or inverse that is not finite); every other

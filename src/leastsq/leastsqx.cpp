@@ -1,8 +1,11 @@
 // LeastSqX: its properties, its persistence and access to the thread's fitted model.
 #include "orvalisx/leastsqx.hpp"
 
+#include <array>
+
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
+#include "leastsq/coefficient_slots.hpp"
 #include "leastsq/polynomial_basis.hpp"
 
 namespace orvalisx {
@@ -13,7 +16,11 @@ constexpr std::string_view kNumpointsKey = "numpoints";
 constexpr std::string_view kNumcoeffKey = "numcoeff";
 constexpr std::string_view kXxKey = "xx";
 constexpr std::string_view kYyKey = "yy";
-constexpr Long kLastCoefficientSlot = 100;
+
+using detail::leastsq::kLastCoefficientSlot;
+static_assert(std::tuple_size_v<decltype(detail::FitWorkspace::coef_table)> == kLastCoefficientSlot + 1 &&
+                  std::tuple_size_v<decltype(detail::FitWorkspace::fit_flags)> == kLastCoefficientSlot + 1,
+              "the fit's tables hold slots 0 to kLastCoefficientSlot");
 
 }  // namespace
 

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "frame/float_check.hpp"
+#include "leastsq/coefficient_slots.hpp"
 
 namespace orvalisx::detail::leastsq {
 
 namespace {
-
-constexpr Long kLastCoefficientSlot = 100;
 
 /// x to the power e by the Double power operation; x^0 = 1 and x^1 = x are
 /// what it gives for every x, so those skip the call.

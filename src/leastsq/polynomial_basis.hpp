@@ -8,7 +8,7 @@ namespace orvalisx::detail::leastsq {
 
 /// eval_y := sum over k = 1..coef_count of eval_x^(k-1) * coef_table[k],
 /// with basis_table[k-1] := eval_x^(k-1). An arithmetic fault raises 6 or
-/// 11 with the stores before it kept; a coefficient slot above 100 raises 9.
+/// 11 with the stores before it kept; a slot above kLastCoefficientSlot raises 9.
 /// Flags left by the caller (the companion library) do not count.
 void evaluate_polynomial(ThreadState& state);
 

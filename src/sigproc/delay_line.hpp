@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/types.hpp"
 
 namespace orvalisx::detail::sigproc {
@@ -17,7 +18,7 @@ namespace orvalisx::detail::sigproc {
 class DelayLine {
  public:
   /// The longest filter a design accepts.
-  static constexpr Long kLongest = 256;
+  static constexpr Long kLongest = faces::kMaxFirWeights;
 
   /// Serves the rings of filters of n taps (n at most kLongest), from the
   /// next step on, which copies the ring in.

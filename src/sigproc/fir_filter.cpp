@@ -4,6 +4,7 @@
 
 #include "frame/float_check.hpp"
 #include "frame/member.hpp"
+#include "frame/narrowed.hpp"
 #include "frame/work_array.hpp"
 #include "kestrum/functions.hpp"
 #include "orvalisx/sigprocx.hpp"
@@ -39,12 +40,6 @@ RingExtent ring_extent(Long n) {
   return extent;
 }
 
-/// Narrows a status to an Integer; the overflow error outside -32768..32767.
-Integer narrow_status(Long status) {
-  if (status < -32768 || status > 32767) raise_error(err::overflow);
-  return static_cast<Integer>(status);
-}
-
 /// The inverse complex transform of n points (kernel the real parts, scratch
 /// the imaginary ones), divided by n. Returns realft's status.
 Integer kernel_transform(FirState& fir, Long n) {
@@ -62,7 +57,7 @@ Integer kernel_transform(FirState& fir, Long n) {
     fir.scratch[j] = points[2 * j + 1] / count;
   }
   detail::check_fp_flags();
-  return narrow_status(status);
+  return detail::narrowed<Integer>(status);
 }
 
 /// Builds the taps from n weights and clears the ring. A length that fails

@@ -75,8 +75,8 @@ Long iir_filter_samples(SigProcX& filter, Boolean init, std::span<const Double> 
   const bool outputs_apart = !overlap(lowpass, highpass);
   std::size_t i = 0;
   while (i < x.size()) {
-    // Where the member's own test proves a step fault-free, it runs here
-    // unchecked, with the history in registers; elsewhere the member runs.
+    // The fault-free steps (sigprocx_extras.hpp) keep the history in registers
+    // across samples; the member runs only where its own test would judge.
     detail::sigproc::IirState iir = state;
     const bool designing = i == 0 && init == True;
     if (outputs_apart && !designing && detail::within_bound(iir.pole, iir.gain, iir.previous_input)) {

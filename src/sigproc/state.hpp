@@ -21,6 +21,7 @@ struct IirState {
 
 /// The highest index of the FIR kernel, scratch and ring arrays.
 inline constexpr Long kFirLastIndex = 512;
+static_assert(2 * DelayLine::kLongest <= kFirLastIndex + 1, "the ring of the longest filter fits the arrays");
 
 /// FIR_Filter's taps and sample ring.
 struct FirState {

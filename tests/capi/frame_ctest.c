@@ -307,7 +307,46 @@ static void thread_limits(void) {
   CHECK_ERR(0, ox_set_max_threads(1));
 }
 
+/* Every listed number has its description, an unlisted one the catch-all; a failure's description begins
+ * with its number's. */
+static void error_descriptions(void) {
+  static const struct {
+    int32_t number;
+    const char* text;
+  } listed[] = {
+      {OX_ERR_INVALID_CALL, "Invalid procedure call or argument"},
+      {OX_ERR_OVERFLOW, "Overflow"},
+      {OX_ERR_OUT_OF_MEMORY, "Out of memory"},
+      {OX_ERR_SUBSCRIPT, "Subscript out of range"},
+      {OX_ERR_DIVISION_BY_ZERO, "Division by zero"},
+      {OX_ERR_TYPE_MISMATCH, "Type mismatch"},
+      {OX_ERR_INTERNAL_ERROR, "Internal error"},
+      {OX_ERR_FILE_NOT_FOUND, "File not found"},
+      {OX_ERR_PATH_FILE_ACCESS, "Path/File access error"},
+      {OX_ERR_INVALID_FILE_FORMAT, "Invalid file format"},
+      {OX_ERR_SET_REFUSED_DESIGN_MODE, "Property cannot be set in design mode"},
+      {OX_ERR_GET_REFUSED_RUN_MODE, "Property cannot be read in run mode"},
+      {OX_ERR_ENTRY_POINT_NOT_FOUND, "Entry point not found"},
+  };
+  for (size_t i = 0; i < sizeof listed / sizeof listed[0]; ++i) {
+    CHECK(strcmp(ox_error_description(listed[i].number), listed[i].text) == 0);
+  }
+  const int32_t unlisted[] = {0, -1, 1, 8, 1234, 2147483647};
+  for (size_t i = 0; i < sizeof unlisted / sizeof unlisted[0]; ++i) {
+    CHECK(strcmp(ox_error_description(unlisted[i]), "Application-defined or object-defined error") == 0);
+  }
+
+  ox_container* container = NULL;
+  CHECK_ERR(0, ox_container_create_standalone(&container));
+  CHECK_ERR(OX_ERR_INVALID_FILE_FORMAT, ox_container_load_buffer(container, "no tabs here\n", 13));
+  const char* description = ox_error_description(OX_ERR_INVALID_FILE_FORMAT);
+  CHECK(strncmp(ox_last_error_description(), description, strlen(description)) == 0);
+  CHECK(strlen(ox_last_error_description()) > strlen(description)); /* the line named after it */
+  ox_container_destroy(container);
+}
+
 int main(void) {
+  error_descriptions();
   callback_container();
   property_bag_in_memory();
   property_bag_in_a_file();

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end cases of the orvalisx program: cli_cases.py PROGRAM CASE, or --list."""
+import json
 import math
 import os
 import resource
@@ -943,6 +944,37 @@ def line_too_long_for_memory():
            err == b"orvalisx: standard input, line 2: out of memory for a line this long\n", "long line", err)
 
 
+def sort_memory_refused():
+    """Memory refused to any large allocation of a sort is out of memory (exit 1), whatever the key type:
+    the program's own, or the library's run-time error 7 (SortX's -1 included), never another failure."""
+    if os.environ.get("ORVALISX_TEST_SANITIZED") == "1":
+        raise Skipped("the sanitizers' runtime must be the first library loaded, before the failing operator new")
+    count = 400000  # its sign bits (count / 8 bytes) and the counting sort's counters are above the threshold
+    threshold = 40000  # above the stream buffers the program makes before main runs its code
+    text = "".join(f"{(k * 7919) % 30000 - 15000}\n" for k in range(count))  # within an Integer
+    preload = {"LD_PRELOAD": os.environ["ORVALISX_TEST_FAILING_ALLOCATION"]}
+    for key_type in ("double", "single", "long", "integer"):
+        refused = 0
+        for passing in range(64):  # the large allocations a sort of count keys makes, each refused in turn
+            env = dict(preload, ORVALISX_TEST_FAIL_ALLOCATION=f"{passing} {threshold}")
+            for json_wanted in (False, True):
+                status, out, err = run(["sort", "--type", key_type] + (["--json"] * json_wanted), text, env=env)
+                if status == 0:
+                    break
+                refused += 1
+                expect(status == 1 and err in ("orvalisx: out of memory\n", "error 7: Out of memory\n"),
+                       f"{key_type}, allocation {passing}", status, err)
+                if json_wanted:
+                    report = json.loads(out)
+                    expect(report.get("error_number", 7) == 7 and "out of memory" in report["error"].lower(),
+                           f"{key_type}, allocation {passing}: the JSON report", out)
+                else:
+                    expect(out == "", f"{key_type}, allocation {passing}: output written", out)
+            if status == 0:
+                break
+        expect(status == 0 and refused > 0, f"{key_type}: the sort never succeeded, or never failed", refused, err)
+
+
 def key_files_and_encodings():
     """A key file's line is bounded; text that is not UTF-8 is named as such."""
     key = {"ORVALISX_KEY": "k"}
@@ -1579,7 +1611,7 @@ CASES = {f.__name__: f for f in [
     fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
-    line_too_long_for_memory, key_files_and_encodings, header_names_many, unknown_options_named, number_formats,
+    line_too_long_for_memory, sort_memory_refused, key_files_and_encodings, header_names_many, unknown_options_named, number_formats,
     root_sign_change_without_zero,
 ]}
 

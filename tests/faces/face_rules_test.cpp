@@ -1,6 +1,7 @@
 // The faces' argument rules: each rule's edges and words, and the limits it shares with the members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -197,6 +198,31 @@ TEST(FaceRules, TheCoefficientAndMeasurementLimitsAreTheMembers) {
   }
 }
 
+TEST(FaceRules, TheThreadAndTransformLimitsAreTheMembers) {
+  // A setting above kMaxThreads counts as kMaxThreads, process-wide and per thread.
+  const Long before = max_threads();
+  for (Long asked : {faces::kMaxThreads - 1, faces::kMaxThreads, faces::kMaxThreads + 1, Long{100000}}) {
+    set_max_threads(asked);
+    EXPECT_EQ(max_threads(), std::min(asked, faces::kMaxThreads)) << asked;
+    const Long previous = set_thread_max_threads(asked);
+    EXPECT_EQ(thread_max_threads(), std::min(asked, faces::kMaxThreads)) << asked;
+    set_thread_max_threads(previous);
+  }
+  set_max_threads(before);
+
+  // kMaxTransformPoints points are the most whose 2n reals a Long counts; one more is the overflow error.
+  FFTX fft;
+  fft.InitNew();
+  double one = 0.0;
+  try {
+    fft.FFT(one, faces::kMaxTransformPoints + 1);
+    ADD_FAILURE() << "a transform of kMaxTransformPoints + 1 points ran";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), err::overflow);
+  }
+  EXPECT_EQ(Long{2} * faces::kMaxTransformPoints + 1, std::numeric_limits<Long>::max());
+}
+
 TEST(FaceRules, TrackerGainsInTheRangeConvergeAndThoseOutsideDoNot) {
   // A constant measurement: within (0, 2) the estimate settles on it, beyond the edges it does not.
   for (double gain : {0.05, 1.0, 1.95, -0.05, 2.05}) {
@@ -215,14 +241,38 @@ TEST(FaceRules, StandardDeviationsAreScaledByTheReducedChiSquareWhereThereAreDeg
   struct Scale {
     double chi_square;
     Long points, fitted;
+    bool asked;
     bool scaled;
     double factor;
   };
-  const Scale cases[] = {{8.0, 5, 3, true, 2.0}, {8.0, 5, 3, false, 1.0}, {8.0, 3, 3, true, 1.0},
-                         {8.0, 2, 3, true, 1.0}, {0.0, 10, 1, true, 0.0}, {18.0, 3, 1, true, 3.0}};
-  for (const Scale& c : cases)
-    EXPECT_EQ(faces::deviation_scale(c.chi_square, c.points, c.fitted, c.scaled), c.factor)
-        << c.chi_square << " " << c.points << " " << c.fitted << " " << c.scaled;
+  const Scale cases[] = {{8.0, 5, 3, true, true, 2.0},
+                         {8.0, 5, 3, false, false, 1.0},
+                         {8.0, 3, 3, true, false, 1.0},
+                         {8.0, 2, 3, true, false, 1.0},
+                         {0.0, 10, 1, true, true, 0.0},
+                         {18.0, 3, 1, true, true, 3.0},
+                         {8.0, 4, 3, true, true, std::sqrt(8.0)},
+                         {2147483646.0, 2147483647, 1, true, true, 1.0}};
+  for (const Scale& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chi_square << " " << c.points << " " << c.fitted << " " << c.asked);
+    EXPECT_EQ(faces::deviation_scale(c.chi_square, c.points, c.fitted, c.asked), c.factor);
+    EXPECT_EQ(faces::deviations_scaled(c.points, c.fitted, c.asked), c.scaled);
+  }
+}
+
+TEST(FaceRules, AFailedSortIsReportedAsExhaustedMemory) {
+  try {
+    faces::raise_failed_sort();
+    FAIL() << "nothing raised";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), err::out_of_memory);
+    EXPECT_STREQ(error.what(), "Out of memory");
+  }
+}
+
+TEST(FaceRules, OnlyAConvergedFitOrOneOutOfEvaluationsHasAResultToReport) {
+  for (Long status = -10; status <= 10; ++status)
+    EXPECT_EQ(faces::fit_has_result(status), status == 0 || status == -5) << status;
 }
 
 }  // namespace

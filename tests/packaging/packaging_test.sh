@@ -41,7 +41,7 @@ build_c_hosts() {
     echo "the C++ headers compile as C++17"
     exit 1
   fi
-  grep -m1 'error' "$bindir/c++17.log" | grep -q "OrvalisX's C++ headers need C++20: compile with -std=c++20" ||
+  grep -m1 'error:' "$bindir/c++17.log" | grep -q "OrvalisX's C++ headers need C++20: compile with -std=c++20" ||
     { head -5 "$bindir/c++17.log"; exit 1; }
 }
 

@@ -1,4 +1,6 @@
 """One rule on every face, and objects that keep their own state: the functional layer beside the program."""
+import json
+import math
 import os
 import pathlib
 import subprocess
@@ -85,6 +87,10 @@ def test_the_functional_layer_refuses_what_the_program_refuses_in_the_same_words
     (lambda: ox.Bands(0, 2**80), ValueError, "high_kernel 1.2089258196146292e+24: must be a whole number"),
     (lambda: ox.Bands(1.5, 0), TypeError, "low_kernel must be an int, not float"),
     (lambda: ox.Bands(10**400, 0), ValueError, "low_kernel inf: must be a whole number from 0 to 2147483647"),
+    (lambda: ox.IIR(10**400, 100), ValueError, "cutoff inf: must be above 0 and below half the rate (50)"),
+    (lambda: ox.AlphaBeta(0.5, -10**400), ValueError, "beta -inf: must be above 0 and below 2"),
+    (lambda: ox.root(abs, 10**400, 1), ValueError, "a inf: must be finite"),
+    (lambda: ox.extremum(abs, 0, -10**400), ValueError, "b -inf: must be finite"),
     (lambda: ox.IIR("5", 100), TypeError, "cutoff must be a real number, not str"),
     (lambda: ox.AlphaBeta(0.5, 1j), TypeError, "beta must be a real number, not complex"),
     (lambda: ox.root(np.cos, "0", 1), TypeError, "a must be a real number, not str"),
@@ -125,6 +131,61 @@ def test_the_controls_keep_the_member_behaviour():
     assert status == 0 and chi_square == reference.chi_square
     np.testing.assert_array_equal(co, reference.coefficients)
     np.testing.assert_array_equal(sd, reference.stddev)
+
+
+@pytest.mark.parametrize("member,result,args", [
+    ("rootfind", lambda: ox.root(lambda t: 1 / (t - 0.3), 0, 1)[2], ["root", "--f", "1/(x-0.3)", "--from", "0", "--to", "1"]),
+    ("rootfind", lambda: ox.root(math.cos, 0, 3)[2], ["root", "--f", "cos(x)", "--from", "0", "--to", "3"]),
+    ("minmaxfind", lambda: ox.extremum(lambda t: -(t - 1) ** 2, 0, 3)[2],
+     ["extremum", "--f", "-(x-1)^2", "--from", "0", "--to", "3"]),
+    ("minmaxfind", lambda: ox.extremum(lambda t: t, 0, 3)[2], ["extremum", "--f", "x", "--from", "0", "--to", "3"]),
+    ("FitData", lambda: ox.fit([0, 1, 2], [1, 2, 4], degree=1).status, ["fit", "--degree", "1"]),
+])
+def test_statuses_read_alike_on_every_face(member, result, args):
+    status = result()
+    done = subprocess.run([str(PROGRAM)] + args + ["--json"], input="0 1\n1 2\n2 4\n", capture_output=True, text=True,
+                          timeout=60)
+    report = json.loads(done.stdout)
+    assert report["status"] == status
+    assert report["status_text"] == ox.status_description(member, status) != "unknown status"
+
+
+LIMITS = ox._orvalisx._limits
+
+
+@pytest.mark.parametrize("where,phrase", [
+    ("FIR", f"a power of 2 from 1 to {LIMITS['fir_weights']}"),
+    ("Bands", f"whole numbers from 0 to {LIMITS['long']}"),
+    ("kalman_step", f"(m <= {LIMITS['kalman_measurements']})"),
+    ("README", f"other than 1, 2, 4, ... {LIMITS['fir_weights']},"),
+    ("README", f"above {LIMITS['fit_coefficients'] - 1} or more than {LIMITS['fit_coefficients']} parameters"),
+    ("README", f"more than {LIMITS['kalman_measurements']} Kalman"),
+])
+def test_the_docs_state_the_librarys_limits(where, phrase, source_dir):
+    text = (source_dir / "README.md").read_text() if where == "README" else getattr(ox, where).__doc__
+    assert phrase in " ".join(text.split())
+
+
+def test_the_limits_are_those_the_faces_enforce():
+    """The refusals begin just past each published limit."""
+    most = LIMITS["fit_coefficients"]
+    ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most - 1)
+    with pytest.raises(ValueError, match=f"from 0 to {most - 1}"):
+        ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most)
+    ox.FIR(np.ones(LIMITS["fir_weights"]))
+    with pytest.raises(ValueError, match=f"from 1 to {LIMITS['fir_weights']}"):
+        ox.FIR(np.ones(2 * LIMITS["fir_weights"]))
+    with ox.set_workers(LIMITS["long"] + 1):  # beyond a Long: taken as the most a Long holds, not refused
+        assert ox.get_workers() >= 1
+
+
+def test_status_descriptions_name_their_member():
+    assert ox.status_description("FitData", -3) == "fewer points than coefficients"
+    assert ox.status_description("minmaxfind", 0) == "unknown status"
+    with pytest.raises(ValueError, match="member must be 'rootfind', 'minmaxfind' or 'FitData', not 'root'"):
+        ox.status_description("root", 0)
+    with pytest.raises(TypeError, match="status must be an int"):
+        ox.status_description("rootfind", 0.0)
 
 
 # --- objects that keep their own state ------------------------------------------------------------

@@ -11,15 +11,21 @@ namespace orvalisx::testing {
 namespace {
 
 thread_local long allocations_left = -1;
+thread_local std::size_t smallest_counted = 0;
+
+/// Whether the allocation of size bytes is the one armed to fail.
+bool refused(std::size_t size) {
+  return size >= smallest_counted && allocations_left >= 0 && allocations_left-- == 0;
+}
 
 void* allocate(std::size_t size) {
-  if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
+  if (refused(size)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-  if (allocations_left >= 0 && allocations_left-- == 0) throw std::bad_alloc();
+  if (refused(size)) throw std::bad_alloc();
   void* p = nullptr;
   if (::posix_memalign(&p, static_cast<std::size_t>(alignment), size == 0 ? 1 : size) == 0) return p;
   throw std::bad_alloc();
@@ -27,7 +33,10 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
 
 }  // namespace
 
-void set_allocations_before_failure(long count) { allocations_left = count; }
+void set_allocations_before_failure(long count, std::size_t smallest) {
+  allocations_left = count;
+  smallest_counted = smallest;
+}
 long allocations_before_failure() { return allocations_left; }
 
 }  // namespace orvalisx::testing

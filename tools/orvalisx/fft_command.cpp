@@ -40,7 +40,7 @@ void run_fft(const FftOptions& options, bool forward, Streams& streams) {
   Input input(options.file, streams.in);
   Progress progress(streams, "reading " + input.name(), input.size(), true);
   Table<double> table = read_table<double>(input.stream(), input.name(), {1, 2}, options.layout, &progress);
-  if (table.rows > static_cast<std::size_t>(std::numeric_limits<Long>::max() / 2)) {
+  if (table.rows > static_cast<std::size_t>(faces::kMaxTransformPoints)) {
     throw InputError(input.name() + " holds more points than one transform takes");
   }
   if (options.half && table.columns == 2) throw InputError("--half takes a real input: one column, not two");

@@ -22,6 +22,7 @@
 #include "frame/replace_file.hpp"
 #include "kestrum.h"
 #include "orvalisx/error.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/fftx.hpp"
 #include "output.hpp"
 
@@ -246,14 +247,16 @@ void add_fft_wisdom_command(CLI::App& app, Streams& streams) {
   CLI::App* command = app.add_subcommand(
       "fft-wisdom",
       "Measure FFTW plans for the lengths given and write them as wisdom for ORVALISX_FFTW_WISDOM.");
-  command->add_option("lengths", options->lengths, "Numbers of points, 1 to 1073741823")
-      ->check(CLI::Range(1, 1073741823));
+  command
+      ->add_option("lengths", options->lengths,
+                   "Numbers of points, 1 to " + std::to_string(faces::kMaxTransformPoints))
+      ->check(CLI::Range(Long{1}, faces::kMaxTransformPoints));
   command
       ->add_option(
           "--threads", options->threads,
           "Thread counts to plan for as well, those the host allows (ORVALISX_THREADS); one thread is "
           "always planned")
-      ->check(CLI::Range(1, 256));
+      ->check(CLI::Range(Long{1}, faces::kMaxThreads));
   command->add_flag("--patient", options->patient,
                     "Plan with FFTW_PATIENT (slower to make, often faster to run)");
   command->add_option("-o,--output", options->output,

@@ -118,7 +118,7 @@ void run_track(const FilterOptions& options, Streams& streams) {
 }
 
 CLI::App* add_filter(CLI::App& filter, const std::shared_ptr<FilterOptions>& options, const char* name,
-                     const char* description) {
+                     const std::string& description) {
   CLI::App* command = filter.add_subcommand(name, description);
   command->add_option("file", options->file, "Samples, one per line; '-' or none for standard input");
   add_columns_option(*command, options->layout, 1, 1, "the samples");
@@ -144,8 +144,9 @@ void add_filter_command(CLI::App& app, Streams& streams) {
   iir->callback([options, &streams] { run_iir(*options, streams); });
 
   CLI::App* fir = add_filter(*filter, options, "fir",
-                             "Symmetric FIR filter from n frequency weights (n = 1, 2, 4, ... 256); prints the "
-                             "output, 0 until 2n samples have arrived.");
+                             "Symmetric FIR filter from n frequency weights (n = 1, 2, 4, ... " +
+                                 std::to_string(faces::kMaxFirWeights) +
+                                 "); prints the output, 0 until 2n samples have arrived.");
   fir->add_option("--weights", options->weights_file, "File of the n frequency weights")->required();
   fir->callback([options, &streams] { run_fir(*options, streams); });
 

@@ -75,18 +75,7 @@ std::vector<Parameter> parse_parameters(const std::string& option, const std::st
 }
 
 std::string status_text(Long status) {
-  switch (status) {
-    case 0: return "converged";
-    case -1: return "a run-time error ended the fit";
-    case -2: return "bad arguments (a value that is not finite)";
-    case -3: return "fewer points than coefficients";
-    case -4: return "the coefficients cannot be told apart (rank deficient)";
-    case -5: return "no convergence within the evaluation limit; the best point found";
-    case -6: return "stopped";
-    case -7: return "the model gave a value that is not finite";
-    case -8: return "out of memory";
-    default: return "unknown status";
-  }
+  return std::string(faces::status_description(faces::StatusOf::FitData, status));
 }
 
 // The model's parameters (free ones first, in the order given, then the held
@@ -378,8 +367,7 @@ void run_fit(const FitOptions& options, Streams& streams) {
                            std::nullopt, report);
   }
   result.iterations = last_fit_iterations();
-  // Only the best point of a fit that ran out of evaluations is worth showing besides a success.
-  if (result.status != 0 && result.status != -5) {
+  if (!faces::fit_has_result(result.status)) {
     Json report = counts_json(result);
     report["status_text"] = status_text(result.status);
     throw ComponentFailure("fit: status " + std::to_string(result.status) + " (" + status_text(result.status) + ")",
@@ -387,7 +375,7 @@ void run_fit(const FitOptions& options, Streams& streams) {
   }
   for (std::size_t k = 0; k < model.free_count; ++k) model.parameters[k].value = values[k];
   result.degrees_of_freedom = static_cast<long>(point_count) - free_count;
-  result.scaled = !options.unscaled && result.degrees_of_freedom > 0;
+  result.scaled = faces::deviations_scaled(point_count, free_count, !options.unscaled);
   const double factor = faces::deviation_scale(result.chi_square, point_count, free_count, !options.unscaled);
   for (double& deviation : result.deviations) deviation *= factor;
 

@@ -51,7 +51,7 @@ void run_interp(const InterpOptions& options, Streams& streams) {
   auto count = static_cast<Long>(points.x.size());
   SigProcX interpolator;
   interpolator.InitNew();
-  // The points are looked at once; each abscissa then finds its interval by binary search.
+  // One set of queries over the points serves every abscissa read (sigprocx_extras.hpp says how).
   const InterpolationQueries queries(count, points.x, points.y);
   bool spline = options.method == "spline";
   Boolean initialize = True;  // the spline's second derivatives are computed at the first query only

@@ -29,6 +29,13 @@ NumberParse read_number(std::string_view text, T& value) {
 
 namespace {
 
+// "LOWEST to HIGHEST": the values of the whole-number type T.
+template <class T>
+std::string whole_range() {
+  return std::to_string(std::numeric_limits<T>::min()) + " to " +
+         std::to_string(std::numeric_limits<T>::max());
+}
+
 // What a number of type T is called in messages: when it does not parse, and when it is too large or too
 // small.
 template <class T>
@@ -36,9 +43,13 @@ std::pair<const char*, const char*> type_names() {
   if constexpr (std::is_same_v<T, double>) return {"a number", "a double"};
   if constexpr (std::is_same_v<T, float>) return {"a single-precision number", "a single"};
   if constexpr (std::is_same_v<T, std::int32_t>) {
-    return {"a long integer", "a long integer (-2147483648 to 2147483647)"};
+    static const std::string range = "a long integer (" + whole_range<T>() + ")";
+    return {"a long integer", range.c_str()};
   }
-  if constexpr (std::is_same_v<T, std::int16_t>) return {"an integer", "an integer (-32768 to 32767)"};
+  if constexpr (std::is_same_v<T, std::int16_t>) {
+    static const std::string range = "an integer (" + whole_range<T>() + ")";
+    return {"an integer", range.c_str()};
+  }
 }
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";

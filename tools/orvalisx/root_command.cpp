@@ -22,18 +22,8 @@ struct SearchOptions {
 };
 
 std::string status_text(Long status, bool extremum) {
-  switch (status) {
-    case 0: return "a root";
-    case 1: return "a minimum";
-    case 2: return "a maximum";
-    case -1: return extremum ? "no extremum inside the interval" : "no sign change between the ends";
-    case -2: return "no convergence within the evaluation limit";
-    case -3: return "bad arguments (an end not finite, or xacc negative or NaN)";
-    case -4: return "stopped";
-    case -5: return "the function gave NaN";
-    case -6: return "f changes sign without a zero there (a pole or a jump)";
-    default: return "unknown status";
-  }
+  return std::string(
+      faces::status_description(extremum ? faces::StatusOf::minmaxfind : faces::StatusOf::rootfind, status));
 }
 
 // Ends or an accuracy the search cannot use are refused before it runs.

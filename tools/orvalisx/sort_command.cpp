@@ -10,6 +10,7 @@
 #include "command_line.hpp"
 #include "line_store.hpp"
 #include "number_columns.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/sortx.hpp"
 #include "output.hpp"
 #include "progress.hpp"
@@ -220,7 +221,7 @@ void sort_input(const SortOptions& options, Streams& streams) {
         return [&sorter, part = std::move(part)]() mutable { sort_keys(sorter, part); };
       },
       [&] { return sorted_order(sorter, count, key_count, key, order); });
-  if (!sorted) throw ComponentFailure("sort failed (SortX returned -1)", -1);
+  if (!sorted) faces::raise_failed_sort();
   // Descending is the ascending order reversed, as SortX defines it.
   if (options.descending) std::reverse(order.begin(), order.end());
   if (options.output.json) return write_json(streams, read, key, order, vector);
