@@ -10,7 +10,7 @@
 #include "frame/member.hpp"
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/functions.hpp"
 #include "orvalisx/views.hpp"
 
 namespace orvalisx {

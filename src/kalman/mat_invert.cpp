@@ -1,7 +1,7 @@
 // mat_invert: inversion in place through the thread's scratch matrix and Kestrum's matrix_invert.
 #include "frame/thread_state.hpp"
 #include "kalman/matrix_routines.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/functions.hpp"
 
 namespace orvalisx::detail::kalman {
 

@@ -6,8 +6,8 @@
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "frame/work_array.hpp"
-#include "kestrum/functions.hpp"
-#include "kestrum/host_function.hpp"
+#include "kestrum_binding/functions.hpp"
+#include "kestrum_binding/host_function.hpp"
 #include "leastsq/point_arrays.hpp"
 #include "leastsq/polynomial_basis.hpp"
 #include "orvalisx/leastsqx.hpp"
@@ -35,9 +35,8 @@ using detail::require_elements;
 
 }  // namespace
 
-Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Double& yd,
-                       const Double& sigd, const UserFunc& userfunc, Double& co, Double& stddev,
-                       Double& ChiSquare) {
+Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Double& yd, const Double& sigd,
+                       const UserFunc& userfunc, Double& co, Double& stddev, Double& ChiSquare) {
   return detail::run_member([&]() -> Long {
     detail::ThreadState& state = detail::thread_state();
     detail::FitWorkspace& fit = state.fit;

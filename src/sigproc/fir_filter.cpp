@@ -5,7 +5,7 @@
 #include "frame/float_check.hpp"
 #include "frame/member.hpp"
 #include "frame/work_array.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/functions.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/views.hpp"
 #include "sigproc/fir_length.hpp"
