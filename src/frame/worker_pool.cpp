@@ -145,15 +145,15 @@ int allowed_cores() {
 void run_on_pool(int threads, const std::function<void()>& work) {
   oneapi::tbb::task_arena& arena = arena_for(threads);
   // With every slot taken, the arena hands work to one of its own threads.
-  FpHandOver fp_hand_over;
+  common::FpHandOver fp_hand_over;
   auto run = [&] {
-    hand_over::take_up();
+    common::hand_over::take_up();
     fp_hand_over.run(work);
-    hand_over::give_back();
+    common::hand_over::give_back();
   };
-  hand_over::give();
-  hand_over::run_apart([&] { arena.execute(run); });
-  hand_over::take_back();
+  common::hand_over::give();
+  common::hand_over::run_apart([&] { arena.execute(run); });
+  common::hand_over::take_back();
 }
 
 }  // namespace detail
