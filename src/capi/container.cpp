@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "capi/call.hpp"
+#include "capi/call_state.hpp"
 #include "capi/callback_container.hpp"
 #include "capi/container_handle.hpp"
 #include "capi/host_call.hpp"
@@ -90,9 +91,9 @@ using namespace orvalisx::detail::capi;
 
 extern "C" {
 
-const char* ox_last_error_description(void) { return detail::thread_state().capi_error.c_str(); }
+const char* ox_last_error_description(void) { return call_state().error.c_str(); }
 
-void ox_raise(int32_t number) { detail::thread_state().capi_raised = number; }
+void ox_raise(int32_t number) { call_state().raised = number; }
 
 int32_t ox_container_create(const ox_container_callbacks* callbacks, ox_container** out) {
   return c_call([&] {
@@ -131,7 +132,7 @@ int32_t ox_container_read_property(ox_container* container, const char* name, co
     Variant read = services_of(container).ReadProperty(text_arg(name), from_c(ref(default_value)));
     ox_variant& out = ref(value);
     CVariant c_read(read);
-    std::string& text = detail::thread_state().capi_text;
+    std::string& text = call_state().text;
     out = *c_read.get();
     if (out.text != nullptr) {
       text = out.text;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "frame/member.hpp"
-#include "frame/thread_state.hpp"
 #include "frame/worker_pool.hpp"
 
 namespace orvalisx {
@@ -36,6 +35,10 @@ int from_environment() {
 /// 0 until the environment has been read or the host has set a value.
 std::atomic<int> setting{0};
 
+/// The thread's own limit on the threads of its calls (1 to 256), or 0 when
+/// the process setting applies.
+constinit thread_local Long own_max_threads = 0;
+
 /// The process setting, read from the environment at the first question.
 int process_threads() {
   int threads = setting.load(std::memory_order_relaxed);
@@ -50,7 +53,7 @@ int process_threads() {
 }  // namespace
 
 int pool_threads() {
-  const Long own = thread_state().own_max_threads;
+  const Long own = own_max_threads;
   return own != 0 ? static_cast<int>(own) : process_threads();
 }
 
@@ -70,7 +73,7 @@ Long max_threads() {
 Long set_thread_max_threads(Long n) {
   return detail::run_member([&] {
     if (n < process_max_threads) raise_error(err::invalid_call, "the thread count is below -1");
-    Long& own = detail::thread_state().own_max_threads;
+    Long& own = detail::own_max_threads;
     const Long previous = own != 0 ? own : process_max_threads;
     own = n == process_max_threads ? 0 : detail::resolved(n);
     return previous;
