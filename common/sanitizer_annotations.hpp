@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -48,6 +49,33 @@ inline void take_back_frames() {}
 inline void give_back() { give(); }
 inline void take_back() { take_up(); }
 
+#if defined(__SANITIZE_THREAD__)
+/// A oneTBB loop body whose copies and calls are marked hand-overs. oneTBB
+/// copies the body (and the range beside it) into task objects that libtbb
+/// recycles and hands between threads unseen: a copy takes up before it
+/// reads the body it copies and gives once the new task holds it; a call
+/// takes up before it reads its copy and gives back once its chunk is done.
+template <class Body>
+class Marked {
+ public:
+  explicit Marked(const Body& body) : body_(body) { give(); }
+  Marked(const Marked& other) : body_((take_up(), other.body_)) { give(); }
+  Marked& operator=(const Marked&) = delete;
+  template <class... Args>
+  void operator()(Args&&... args) const {
+    take_up();
+    body_(std::forward<Args>(args)...);
+    give_back();
+  }
+
+ private:
+  Body body_;
+};
+template <class Body>
+Marked<Body> marked(const Body& body) {
+  return Marked<Body>(body);
+}
+
 /// Runs call() in a frame of its own (where oneTBB's waiting objects live),
 /// then takes back what other threads did there (take_back_frames).
 template <class Call>
@@ -59,6 +87,16 @@ void run_apart(const Call& call) {
   apart(call);
   take_back_frames();
 }
+#else
+template <class Body>
+const Body& marked(const Body& body) {
+  return body;
+}
+template <class Call>
+void run_apart(const Call& call) {
+  call();
+}
+#endif
 
 }  // namespace orvalisx::common::hand_over
 

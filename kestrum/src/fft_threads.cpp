@@ -4,7 +4,6 @@
 #include <fftw3.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <atomic>
 #include <cstddef>
@@ -22,30 +21,6 @@ namespace {
 
 namespace hand_over = orvalisx::common::hand_over;
 
-template <class Item>
-void loop(int njobs, const Item& item) {
-#if defined(__SANITIZE_THREAD__)
-  // One task per slot of the arena, each taking items from a shared counter:
-  // an item's number then comes from memory the hand-over marks cover, not
-  // from oneTBB's split ranges, which libtbb recycles and hands between
-  // threads unseen (the sanitizer would report the items reading them).
-  std::atomic<int> next{0};
-  auto take_items = [&] {
-    hand_over::take_up();
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < njobs;) item(i);
-    hand_over::give_back();
-  };
-  oneapi::tbb::task_group group;
-  for (int task = oneapi::tbb::this_task_arena::max_concurrency(); task > 0; --task) {
-    hand_over::give();  // before the task is spawned: it may start at once
-    group.run(std::ref(take_items));
-  }
-  group.wait();
-#else
-  oneapi::tbb::parallel_for(0, njobs, item);
-#endif
-}
-
 /// FFTW's parallel loop: work(jobdata + elsize * i) for i < njobs, all done
 /// on return. The items are independent, so a oneTBB loop in the caller's
 /// arena may run them in any order and on any of its threads, each under
@@ -60,7 +35,7 @@ void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs
     hand_over::give_back();
   };
   hand_over::give();
-  hand_over::run_apart([&] { loop(njobs, item); });
+  hand_over::run_apart([&] { oneapi::tbb::parallel_for(0, njobs, item); });
   hand_over::take_back();
 }
 

@@ -13,7 +13,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,35 +66,18 @@ template <class Body>
 void pool_for(std::size_t count, std::size_t grain, const Body& body) {
   common::FpHandOver fp_hand_over;
   auto run_chunk = [&](std::size_t begin, std::size_t end) { fp_hand_over.run([&] { body(begin, end); }); };
-#if defined(__SANITIZE_THREAD__)
-  // One task per slot of the arena, each taking chunks from a shared
-  // counter: a chunk's bounds then come from memory the hand-over marks
-  // cover. oneTBB's loop splits its ranges into task objects that libtbb
-  // recycles and hands between threads unseen, which the sanitizer reports
-  // as races of the chunks reading them.
-  const std::size_t chunks = (count + grain - 1) / grain;
-  std::atomic<std::size_t> next{0};
-  auto take_chunks = [&] {
-    common::hand_over::take_up();
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-      run_chunk(k * grain, std::min(count, (k + 1) * grain));
-    common::hand_over::give_back();
-  };
+  // Under ThreadSanitizer the body's copies and calls are marked hand-overs
+  // and the loop runs apart (see common/sanitizer_annotations.hpp); in other
+  // builds this is the plain loop.
   common::hand_over::run_apart([&] {
-    oneapi::tbb::task_group group;
-    for (int task = oneapi::tbb::this_task_arena::max_concurrency(); task > 0; --task) {
-      common::hand_over::give();  // before the task is spawned: it may start at once
-      group.run(std::ref(take_chunks));
-    }
-    group.wait();
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, count, grain),
+        common::hand_over::marked([&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
+          run_chunk(chunk.begin(), chunk.end());
+        }),
+        oneapi::tbb::simple_partitioner{});
   });
   common::hand_over::take_back();
-#else
-  oneapi::tbb::parallel_for(
-      oneapi::tbb::blocked_range<std::size_t>(0, count, grain),
-      [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) { run_chunk(chunk.begin(), chunk.end()); },
-      oneapi::tbb::simple_partitioner{});
-#endif
 }
 
 }  // namespace orvalisx::detail
