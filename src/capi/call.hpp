@@ -6,7 +6,7 @@
 #include <exception>
 #include <new>
 
-#include "frame/thread_state.hpp"
+#include "capi/call_state.hpp"
 #include "orvalisx/error.hpp"
 
 namespace orvalisx::detail::capi {
@@ -14,9 +14,9 @@ namespace orvalisx::detail::capi {
 /// Records the description of a failure for ox_last_error_description.
 inline void record_error(const char* description) noexcept {
   try {
-    thread_state().capi_error = description;
+    call_state().error = description;
   } catch (const std::bad_alloc&) {
-    thread_state().capi_error.clear();
+    call_state().error.clear();
   }
 }
 
@@ -24,7 +24,7 @@ inline void record_error(const char* description) noexcept {
 /// that stopped it. Nothing thrown leaves through the C ABI.
 template <class F>
 std::int32_t c_call(F&& body) noexcept {
-  thread_state().capi_error.clear();
+  call_state().error.clear();
   try {
     body();
     return 0;

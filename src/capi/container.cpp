@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "capi/call.hpp"
+#include "capi/call_state.hpp"
 #include "capi/callback_container.hpp"
 #include "capi/container_handle.hpp"
 #include "capi/host_call.hpp"
@@ -127,7 +128,7 @@ int32_t ox_container_read_property(ox_container* container, const char* name, co
     Variant read = services_of(container).ReadProperty(text_arg(name), from_c(ref(default_value)));
     ox_variant& out = ref(value);
     CVariant c_read(read);
-    std::string& text = detail::thread_state().capi_text;
+    std::string& text = call_state().text;
     out = *c_read.get();
     if (out.text != nullptr) {
       text = out.text;

@@ -3,8 +3,8 @@
 
 #include <utility>
 
+#include "capi/call_state.hpp"
 #include "frame/error_table.hpp"
-#include "frame/thread_state.hpp"
 #include "orvalisx/face_rules.hpp"
 
 namespace orvalisx::detail::capi {
@@ -69,8 +69,8 @@ const char* ox_status_description(int32_t member, int32_t status) {
   return orvalisx::faces::status_description(of, status).data();
 }
 
-const char* ox_last_error_description(void) { return orvalisx::detail::thread_state().capi_error.c_str(); }
+const char* ox_last_error_description(void) { return orvalisx::detail::capi::call_state().error.c_str(); }
 
-void ox_raise(int32_t number) { orvalisx::detail::thread_state().capi_raised = number; }
+void ox_raise(int32_t number) { orvalisx::detail::capi::call_state().raised = number; }
 
 }  // extern "C"

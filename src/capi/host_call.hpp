@@ -4,7 +4,7 @@
 
 #include <orvalisx.h>
 
-#include "frame/thread_state.hpp"
+#include "capi/call_state.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/types.hpp"
 
@@ -16,7 +16,7 @@ namespace orvalisx::detail::capi {
 /// aside meanwhile, so nested calls each see only their own.
 template <class F>
 void call_host(F&& call) {
-  Long& pending = thread_state().capi_raised;
+  Long& pending = call_state().raised;
   Long outer = pending;
   pending = 0;
   call();

@@ -3,17 +3,25 @@
 
 #include "cipher/text_cipher.hpp"
 #include "frame/member.hpp"
-#include "frame/thread_state.hpp"
+#include "frame/repeatable_random.hpp"
 #include "frame/utf.hpp"
 
 namespace orvalisx {
+
+namespace {
+
+/// The generator EncryptX draws its shifts from, one per thread: each
+/// encrypt call restarts it from the key, and it continues from where the
+/// thread's last call left it.
+constinit thread_local detail::RepeatableRandom cipher_random;
+
+}  // namespace
 
 EncryptX::EncryptX(Container& container) : Control("EncryptX", container) {}
 
 Boolean EncryptX::encrypt(String Password, String& stringdata, Boolean forward) {
   return detail::run_trapped(False, [&]() -> Boolean {
-    bool replaced = detail::cipher::encrypt_text(Password, stringdata, forward != 0,
-                                                 detail::thread_state().cipher_random);
+    bool replaced = detail::cipher::encrypt_text(Password, stringdata, forward != 0, cipher_random);
     return replaced ? True : False;
   });
 }
@@ -23,8 +31,7 @@ Boolean EncryptX::encrypt(std::string Password, std::string& stringdata, Boolean
     std::optional<String> key = detail::utf8_to_utf16(Password);
     std::optional<String> text = detail::utf8_to_utf16(stringdata);
     if (!key || !text) return False;
-    if (!detail::cipher::encrypt_text(*key, *text, forward != 0, detail::thread_state().cipher_random))
-      return False;
+    if (!detail::cipher::encrypt_text(*key, *text, forward != 0, cipher_random)) return False;
     // The cipher writes code-page characters only, none a surrogate.
     stringdata = *detail::utf16_to_utf8(*text);
     return True;

@@ -11,7 +11,7 @@
 #include "frame/narrowed.hpp"
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/functions.hpp"
 #include "orvalisx/views.hpp"
 
 namespace orvalisx {

@@ -5,8 +5,8 @@
 
 #include "frame/float_check.hpp"
 #include "frame/worker_pool.hpp"
-#include "kestrum/binding.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/binding.hpp"
+#include "kestrum_binding/functions.hpp"
 
 namespace orvalisx::detail::fft {
 

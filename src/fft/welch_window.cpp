@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "frame/float_check.hpp"
-#include "frame/thread_state.hpp"
 
 namespace orvalisx::detail::fft {
 
@@ -103,25 +103,29 @@ bool window_block(const cpointer_double& view, Long first, Long count, const Wei
 
 }  // namespace
 
-Double welch_half_width(Long n) {
-  return static_cast<Double>(checked_sum(n, -1)) * 0.5;
-}
+Double welch_half_width(Long n) { return static_cast<Double>(checked_sum(n, -1)) * 0.5; }
 
 const Double* tabled_welch_weights(Long n, Double h) {
   if (n < 2 || n > kTabledPoints) return nullptr;
-  ThreadState& state = thread_state();
-  if (state.welch_points != n) {
-    state.welch_points = 0;
+  // The weights of the last length tabled on this thread (they depend on
+  // the length only, so they are computed once per length).
+  struct Table {
+    Long points = 0;
+    std::vector<Double> weights;
+  };
+  thread_local Table table;
+  if (table.points != n) {
+    table.points = 0;
     try {
-      state.welch_weights.resize(static_cast<std::size_t>(n));
+      table.weights.resize(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
       return nullptr;  // computed as they go instead
     }
     // With h at least 0.5 no weight raises a checked flag.
-    for (Long i = 0; i < n; ++i) state.welch_weights[i] = welch_weight(i, h);
-    state.welch_points = n;
+    for (Long i = 0; i < n; ++i) table.weights[i] = welch_weight(i, h);
+    table.points = n;
   }
-  return state.welch_weights.data();
+  return table.weights.data();
 }
 
 void window_points(const cpointer_double& view, Long n) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "common/fp_state.hpp"
 #include "orvalisx/error.hpp"
 
 namespace orvalisx::detail {
@@ -29,17 +30,12 @@ inline void fp_barrier(T& value) {
 // On x86-64 every Double and Single operation of the library runs on SSE, so
 // the flags live in MXCSR; reading and writing it directly costs a few
 // cycles, where the <cfenv> calls also save and reload the x87 environment.
-// The accesses are volatile asm: the compiler may neither merge two reads
-// nor move one across another, nor across the fp_barrier of a result.
+// Neither access moves across the fp_barrier of a result (volatile asm).
 namespace fp_flags {
 inline constexpr unsigned kInvalid = 0x01, kDivideByZero = 0x04, kOverflow = 0x08;
 inline constexpr unsigned kChecked = kInvalid | kDivideByZero | kOverflow;
-inline unsigned read() {
-  unsigned state;
-  asm volatile("stmxcsr %0" : "=m"(state));
-  return state;
-}
-inline void write(unsigned state) { asm volatile("ldmxcsr %0" : : "m"(state)); }
+using common::fp_state::read;
+using common::fp_state::write;
 inline unsigned raised() { return read() & kChecked; }
 inline bool division_by_zero(unsigned raised) { return (raised & kDivideByZero) != 0; }
 inline void clear_checked() { write(read() & ~kChecked); }
@@ -60,34 +56,6 @@ inline void hide_checked(Saved saved) {
 inline void resume(Saved saved) { write(saved & ~kChecked); }
 /// True when the saved state rounds to nearest (the rounding-control bits).
 inline bool rounds_to_nearest(Saved saved) { return (saved & 0x6000u) == 0; }
-
-// Work handed to another thread: the modes travel (rounding, flush-to-zero,
-// denormals-are-zero, masks), the flags come back. Nothing the pool runs
-// uses x87 arithmetic, so MXCSR is the whole of it.
-inline constexpr unsigned kAllFlags = 0x3F;
-using Modes = unsigned;
-using Flags = unsigned;
-/// This thread's modes and masks, without its flags.
-inline Modes modes() { return read() & ~kAllFlags; }
-/// This thread's pending flags, all six.
-inline Flags pending() { return read() & kAllFlags; }
-/// Puts this thread under modes with every flag clear; returns its own state.
-inline Saved enter(Modes modes) {
-  const Saved own = read();
-  if (own != modes) write(modes);
-  return own;
-}
-/// The flags raised since enter, and the thread's own state back.
-inline Flags leave(Saved own) {
-  const unsigned now = read();
-  if (now != own) write(own);
-  return now & kAllFlags;
-}
-/// Sets flags on this thread, as if the operations that raised them had run here.
-inline void raise(Flags flags) {
-  const unsigned now = read();
-  if ((flags & ~now) != 0) write(now | flags);
-}
 
 /// Lifts the host's flush-to-zero and denormals-are-zero modes for its
 /// lifetime: under them comparisons see subnormals as zeros and vector
@@ -136,28 +104,6 @@ inline void resume(const Saved& saved) {
 }
 inline bool rounds_to_nearest(const Saved&) { return std::fegetround() == FE_TONEAREST; }
 
-using Modes = std::fenv_t;
-using Flags = int;
-inline Modes modes() {
-  Modes current;
-  std::fegetenv(&current);
-  return current;
-}
-inline Flags pending() { return std::fetestexcept(FE_ALL_EXCEPT); }
-inline Modes enter(const Modes& modes) {
-  Modes own = fp_flags::modes();
-  std::fesetenv(&modes);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  return own;
-}
-inline Flags leave(const Modes& own) {
-  const Flags raised = pending();
-  std::fesetenv(&own);
-  return raised;
-}
-inline void raise(Flags flags) {
-  if ((flags & ~pending()) != 0) std::feraiseexcept(flags);
-}
 /// Elsewhere no flush modes are known to lift.
 struct KeepSubnormals {};
 }  // namespace fp_flags

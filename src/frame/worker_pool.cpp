@@ -1,4 +1,4 @@
-// The thread settings (ORVALISX_THREADS, set_max_threads, a thread's own limit) and the worker pool's arenas.
+// The worker pool's arenas, and the start of its threads.
 #include "frame/worker_pool.hpp"
 
 #include <oneapi/tbb/global_control.h>
@@ -9,54 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include "frame/member.hpp"
-#include "frame/thread_state.hpp"
-#include "orvalisx/threads.hpp"
 
 namespace orvalisx {
 
 namespace detail {
 
 namespace {
-
-/// 1..kMaxPoolThreads from a requested count, 0 being the allowed cores.
-int resolved(long requested) {
-  if (requested == 0) return allowed_cores();
-  return static_cast<int>(std::clamp<long>(requested, 1, kMaxPoolThreads));
-}
-
-/// The setting ORVALISX_THREADS asks for; 1 when unset or not a count.
-int from_environment() {
-  const char* text = std::getenv("ORVALISX_THREADS");
-  if (text == nullptr || *text == '\0') return 1;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || errno != 0 || value < 0) return 1;
-  return resolved(value);
-}
-
-/// 0 until the environment has been read or the host has set a value.
-std::atomic<int> setting{0};
-
-/// The process setting, read from the environment at the first question.
-int process_threads() {
-  int threads = setting.load(std::memory_order_relaxed);
-  if (threads == 0) {
-    int expected = 0;
-    setting.compare_exchange_strong(expected, from_environment(), std::memory_order_relaxed);
-    threads = setting.load(std::memory_order_relaxed);
-  }
-  return threads;
-}
 
 /// The arenas of the thread counts asked for so far, each made at its first
 /// use and kept: host threads with limits of their own may ask for
@@ -179,54 +142,20 @@ int allowed_cores() {
   return std::clamp(CPU_COUNT(&mask), 1, kMaxPoolThreads);
 }
 
-int pool_threads() {
-  const Long own = thread_state().own_max_threads;
-  return own != 0 ? static_cast<int>(own) : process_threads();
-}
-
 void run_on_pool(int threads, const std::function<void()>& work) {
   oneapi::tbb::task_arena& arena = arena_for(threads);
   // With every slot taken, the arena hands work to one of its own threads.
-  FpHandOver fp_hand_over;
+  common::FpHandOver fp_hand_over;
   auto run = [&] {
-    hand_over::take_up();
+    common::hand_over::take_up();
     fp_hand_over.run(work);
-    hand_over::give_back();
+    common::hand_over::give_back();
   };
-  hand_over::give();
-  hand_over::run_apart([&] { arena.execute(run); });
-  hand_over::take_back();
+  common::hand_over::give();
+  common::hand_over::run_apart([&] { arena.execute(run); });
+  common::hand_over::take_back();
 }
 
 }  // namespace detail
-
-void set_max_threads(Long n) {
-  detail::run_member([&] {
-    if (n < 0) raise_error(err::invalid_call, "the thread count is negative");
-    detail::setting.store(detail::resolved(n), std::memory_order_relaxed);
-  });
-}
-
-Long max_threads() {
-  return detail::run_member([] { return Long{detail::process_threads()}; });
-}
-
-Long set_thread_max_threads(Long n) {
-  return detail::run_member([&] {
-    if (n < process_max_threads) raise_error(err::invalid_call, "the thread count is below -1");
-    Long& own = detail::thread_state().own_max_threads;
-    const Long previous = own != 0 ? own : process_max_threads;
-    own = n == process_max_threads ? 0 : detail::resolved(n);
-    return previous;
-  });
-}
-
-Long thread_max_threads() {
-  return detail::run_member([] { return Long{detail::pool_threads()}; });
-}
-
-ScopedThreadMaxThreads::ScopedThreadMaxThreads(Long n) : previous_(set_thread_max_threads(n)) {}
-
-ScopedThreadMaxThreads::~ScopedThreadMaxThreads() { set_thread_max_threads(previous_); }
 
 }  // namespace orvalisx

@@ -13,7 +13,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,12 +20,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "frame/fp_hand_over.hpp"
+#include "common/fp_hand_over.hpp"
+#include "common/sanitizer_annotations.hpp"
 #include "orvalisx/types.hpp"
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace orvalisx::detail {
 
@@ -62,93 +58,26 @@ void run_on_pool(int threads, const std::function<void()>& work);
 
 inline constexpr int kMaxPoolThreads = 256;
 
-/// Tells ThreadSanitizer of the hand-overs of work between threads that
-/// happen inside libtbb, which it cannot see (the library is not
-/// instrumented): what a thread did before it hands work over, or hands
-/// finished work back, is seen by the thread that takes it up. One global
-/// mark serves all hand-overs: reading a captured one would itself race in
-/// the sanitizer's eyes, and libtbb recycles task memory across loops and
-/// threads. Nothing outside a ThreadSanitizer build.
-namespace hand_over {
-#if defined(__SANITIZE_THREAD__)
-inline char mark;
-inline void give() { __tsan_release(&mark); }
-inline void take_up() { __tsan_acquire(&mark); }
-#else
-inline void give() {}
-inline void take_up() {}
-#endif
-inline void give_back() { give(); }
-inline void take_back() { take_up(); }
-
-#if defined(__SANITIZE_THREAD__)
-/// Acquires every word of the stack below the caller. A oneTBB loop keeps
-/// its wait node in the frames of the call that waits, and the threads that
-/// finish its chunks update that node through atomics after the last
-/// hand-over marked here; the wait that makes this safe happens inside
-/// libtbb, unseen. Acquiring those atomics' addresses once the loop has
-/// returned orders the updates before the frames that next use that stack,
-/// which would otherwise be reported as racing with them.
-[[gnu::noinline]] inline void take_back_frames() {
-  constexpr std::size_t kDepth = std::size_t{1} << 13;
-  auto* top =
-      static_cast<char*>(__builtin_frame_address(0)) + 2 * sizeof(void*);  // the caller's stack pointer
-  for (char* word = top - kDepth; word < top; word += sizeof(std::int32_t)) __tsan_acquire(word);
-}
-#else
-inline void take_back_frames() {}
-#endif
-
-/// Runs call() in a frame of its own (where oneTBB's waiting objects live),
-/// then, under ThreadSanitizer, takes back what other threads did there.
-template <class Call>
-[[gnu::noinline]] void apart(const Call& call) {
-  call();
-}
-template <class Call>
-void run_apart(const Call& call) {
-  apart(call);
-  take_back_frames();
-}
-}  // namespace hand_over
-
 /// body(begin, end) over [0, count) in chunks of at most grain, on the pool's
 /// threads (call from inside run_on_pool) under the caller's floating-point
 /// modes; returns when every chunk is done, with the flags they raised set
 /// on the caller's thread.
 template <class Body>
 void pool_for(std::size_t count, std::size_t grain, const Body& body) {
-  FpHandOver fp_hand_over;
+  common::FpHandOver fp_hand_over;
   auto run_chunk = [&](std::size_t begin, std::size_t end) { fp_hand_over.run([&] { body(begin, end); }); };
-#if defined(__SANITIZE_THREAD__)
-  // One task per slot of the arena, each taking chunks from a shared
-  // counter: a chunk's bounds then come from memory the hand-over marks
-  // cover. oneTBB's loop splits its ranges into task objects that libtbb
-  // recycles and hands between threads unseen, which the sanitizer reports
-  // as races of the chunks reading them.
-  const std::size_t chunks = (count + grain - 1) / grain;
-  std::atomic<std::size_t> next{0};
-  auto take_chunks = [&] {
-    hand_over::take_up();
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-      run_chunk(k * grain, std::min(count, (k + 1) * grain));
-    hand_over::give_back();
-  };
-  hand_over::run_apart([&] {
-    oneapi::tbb::task_group group;
-    for (int task = oneapi::tbb::this_task_arena::max_concurrency(); task > 0; --task) {
-      hand_over::give();  // before the task is spawned: it may start at once
-      group.run(std::ref(take_chunks));
-    }
-    group.wait();
+  // Under ThreadSanitizer the body's copies and calls are marked hand-overs
+  // and the loop runs apart (see common/sanitizer_annotations.hpp); in other
+  // builds this is the plain loop.
+  common::hand_over::run_apart([&] {
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, count, grain),
+        common::hand_over::marked([&](const oneapi::tbb::blocked_range<std::size_t>& chunk) {
+          run_chunk(chunk.begin(), chunk.end());
+        }),
+        oneapi::tbb::simple_partitioner{});
   });
-  hand_over::take_back();
-#else
-  oneapi::tbb::parallel_for(
-      oneapi::tbb::blocked_range<std::size_t>(0, count, grain),
-      [&](const oneapi::tbb::blocked_range<std::size_t>& chunk) { run_chunk(chunk.begin(), chunk.end()); },
-      oneapi::tbb::simple_partitioner{});
-#endif
+  common::hand_over::take_back();
 }
 
 }  // namespace orvalisx::detail

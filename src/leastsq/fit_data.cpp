@@ -6,8 +6,9 @@
 #include "frame/span_args.hpp"
 #include "frame/thread_state.hpp"
 #include "frame/work_array.hpp"
-#include "kestrum/functions.hpp"
-#include "kestrum/host_function.hpp"
+#include "kestrum_binding/functions.hpp"
+#include "kestrum_binding/host_function.hpp"
+#include "leastsq/fit_workspace.hpp"
 #include "leastsq/point_arrays.hpp"
 #include "leastsq/polynomial_basis.hpp"
 #include "orvalisx/leastsqx.hpp"
@@ -35,12 +36,11 @@ using detail::require_elements;
 
 }  // namespace
 
-Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Double& yd,
-                       const Double& sigd, const UserFunc& userfunc, Double& co, Double& stddev,
-                       Double& ChiSquare) {
+Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Double& yd, const Double& sigd,
+                       const UserFunc& userfunc, Double& co, Double& stddev, Double& ChiSquare) {
   return detail::run_member([&]() -> Long {
     detail::ThreadState& state = detail::thread_state();
-    detail::FitWorkspace& fit = state.fit;
+    detail::FitWorkspace& fit = detail::fit_workspace();
 
     // 1-2. The working arrays (a negative count fails here) and the views.
     detail::leastsq::PointArrays points(numpoints);
@@ -63,7 +63,7 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
 
     // 6. From here on a run-time error ends the fit with -1. The library has
     // not iterated yet.
-    state.fit_iterations = 0;
+    detail::thread_fit_iterations = 0;
     return detail::trapped(Long{-1}, [&]() -> Long {
       // The change notice may destroy this control: from here on the fit
       // uses only the thread's state and the call's own arrays.
@@ -77,7 +77,7 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
       // The built-in polynomial goes to the library's polynomial entry point,
       // which forms the design itself and calls the model only where that
       // meets an overflow or a NaN, so that the model raises its own fault.
-      UserFunc built_in = [&state] { detail::leastsq::evaluate_polynomial(state); };
+      UserFunc built_in = [&state, &fit] { detail::leastsq::evaluate_polynomial(state, fit); };
       detail::kestrum::HostFunction model(userfunc ? userfunc : built_in);
       auto* library_fit = userfunc ? detail::kestrum::LS_FUNC3 : detail::kestrum::LS_FUNC3_POLYNOMIAL;
       Long status = library_fit(abscissa, ordinate, deviation, fit.point_count, fit.coef_table.data(),
@@ -85,7 +85,7 @@ Long LeastSqX::FitData(Long numpoints, Long numco, const Double& xd, const Doubl
                                 fit.basis_table.data(), &fit.chi_square, model.abi());
       // Read before a fault of the model is raised, so that a failed fit
       // reports how far it got too.
-      state.fit_iterations = detail::kestrum::LS_FUNC3_ITERATIONS().value_or(-1);
+      detail::thread_fit_iterations = detail::kestrum::LS_FUNC3_ITERATIONS().value_or(-1);
       model.rethrow();
 
       // 14-15. The results into the caller's arrays. A fit started from

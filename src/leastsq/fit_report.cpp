@@ -2,12 +2,12 @@
 #include "orvalisx/fit_report.hpp"
 
 #include "frame/member.hpp"
-#include "frame/thread_state.hpp"
+#include "leastsq/fit_workspace.hpp"
 
 namespace orvalisx {
 
 Long last_fit_iterations() {
-  return detail::run_member([] { return detail::thread_state().fit_iterations; });
+  return detail::run_member([] { return detail::thread_fit_iterations; });
 }
 
 }  // namespace orvalisx

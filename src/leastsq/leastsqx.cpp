@@ -6,6 +6,7 @@
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
 #include "leastsq/coefficient_slots.hpp"
+#include "leastsq/fit_workspace.hpp"
 #include "leastsq/polynomial_basis.hpp"
 
 namespace orvalisx {
@@ -48,7 +49,8 @@ void LeastSqX::WriteProperties() {
 }
 
 void LeastSqX::polynomial_basis() {
-  detail::run_member([] { detail::leastsq::evaluate_polynomial(detail::thread_state()); });
+  detail::run_member(
+      [] { detail::leastsq::evaluate_polynomial(detail::thread_state(), detail::fit_workspace()); });
 }
 
 Double LeastSqX::getcoefficients(Long i) const {
@@ -56,7 +58,7 @@ Double LeastSqX::getcoefficients(Long i) const {
     Long k;
     if (__builtin_add_overflow(i, 1, &k)) raise_error(err::overflow);
     if (k < 0 || k > kLastCoefficientSlot) raise_error(err::subscript);
-    return detail::thread_state().fit.coef_table[k];
+    return detail::fit_workspace().coef_table[k];
   });
 }
 
@@ -91,7 +93,7 @@ void LeastSqX::is_c_code(Boolean value) { detail::thread_state().is_c_code = val
 
 Long LeastSqX::setcoefficient(Long i, Double value) {
   if (i < 0 || i > kLastCoefficientSlot) raise_error(err::subscript);
-  detail::thread_state().fit.coef_table[i] = value;
+  detail::fit_workspace().coef_table[i] = value;
   return 1;
 }
 
@@ -100,7 +102,7 @@ void LeastSqX::set_numcoeff(Long value) {
   changed(kNumcoeffKey);
   // The count is the value stored, not re-read: the host may have destroyed
   // this control when told of the change.
-  detail::thread_state().fit.coef_count = value;
+  detail::fit_workspace().coef_count = value;
 }
 
 }  // namespace orvalisx

@@ -20,9 +20,8 @@ inline Double power(Double x, Long e) {
 }
 
 /// Store by store, testing each sum: the order of stores of a fault.
-void evaluate_checked(ThreadState& state) {
+void evaluate_checked(ThreadState& state, FitWorkspace& fit) {
   clear_fp_flags();
-  FitWorkspace& fit = state.fit;
   state.eval_y = 0.0;
   for (Long k = 1; k <= fit.coef_count; ++k) {
     if (k > kLastCoefficientSlot) raise_error(err::subscript);
@@ -34,10 +33,9 @@ void evaluate_checked(ThreadState& state) {
 
 }  // namespace
 
-void evaluate_polynomial(ThreadState& state) {
-  FitWorkspace& fit = state.fit;
+void evaluate_polynomial(ThreadState& state, FitWorkspace& fit) {
   const Long count = fit.coef_count;
-  if (count > kLastCoefficientSlot) return evaluate_checked(state);
+  if (count > kLastCoefficientSlot) return evaluate_checked(state, fit);
 
   // The whole sum into locals, tested once; committed when clean. Flags the
   // caller left raised send it to the checked pass as well, which clears
@@ -52,7 +50,7 @@ void evaluate_polynomial(ThreadState& state) {
   }
   fp_barrier(sum);
   if (fp_flags_raised()) [[unlikely]]
-    return evaluate_checked(state);
+    return evaluate_checked(state, fit);
   state.eval_y = sum;
   std::memcpy(fit.basis_table.data(), powers, static_cast<std::size_t>(count) * sizeof(Double));
 }

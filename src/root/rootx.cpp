@@ -3,8 +3,8 @@
 
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
-#include "kestrum/functions.hpp"
-#include "kestrum/host_function.hpp"
+#include "kestrum_binding/functions.hpp"
+#include "kestrum_binding/host_function.hpp"
 
 namespace orvalisx {
 

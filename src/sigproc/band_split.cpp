@@ -1,21 +1,28 @@
 // SigProcX.Data: the thread's three-band split by two exponential smoothers, and a split of one's own.
+#include "sigproc/band_split.hpp"
+
 #include <utility>
 
 #include "frame/member.hpp"
-#include "frame/thread_state.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sigprocx_extras.hpp"
 
 namespace orvalisx {
 
+namespace detail::sigproc {
+
+constinit thread_local ThreadBandSplit thread_band_split;
+
+}  // namespace detail::sigproc
+
 Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass) {
   const auto low_length = static_cast<Double>(low_pass_kernal_);
   const auto high_length = static_cast<Double>(high_pass_kernal_);
-  detail::ThreadState& split = detail::thread_state();
+  detail::sigproc::ThreadBandSplit& split = detail::sigproc::thread_band_split;
   // With lengths of at least 0 the divisors are at least 1; over bounded
   // levels and samples no result can fault.
-  const bool cannot_fault = low_pass_kernal_ >= 0 && high_pass_kernal_ >= 0 &&
-                            detail::within_bound(x, split.band_split_low, split.band_split_high);
+  const bool cannot_fault =
+      low_pass_kernal_ >= 0 && high_pass_kernal_ >= 0 && detail::within_bound(x, split.low, split.high);
   // The outputs are listed in the order they are stored: low, high, mid.
   return detail::run_staged(
       cannot_fault,
@@ -35,7 +42,7 @@ Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass
         mid_out = check(high - low);
         return Long{0};
       },
-      split.band_split_low, split.band_split_high, split.band_split_restart, lowpass, highpass, midpass);
+      split.low, split.high, split.restart, lowpass, highpass, midpass);
 }
 
 }  // namespace orvalisx
@@ -46,10 +53,10 @@ namespace {
 
 /// Exchanges the thread's band split with split.
 void exchange_with_thread(BandSplit& split) noexcept {
-  detail::ThreadState& thread = detail::thread_state();
-  std::swap(thread.band_split_low, split.low);
-  std::swap(thread.band_split_high, split.high);
-  std::swap(thread.band_split_restart, split.restart);
+  detail::sigproc::ThreadBandSplit& thread = detail::sigproc::thread_band_split;
+  std::swap(thread.low, split.low);
+  std::swap(thread.high, split.high);
+  std::swap(thread.restart, split.restart);
 }
 
 }  // namespace

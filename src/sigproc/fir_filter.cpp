@@ -6,7 +6,7 @@
 #include "frame/member.hpp"
 #include "frame/narrowed.hpp"
 #include "frame/work_array.hpp"
-#include "kestrum/functions.hpp"
+#include "kestrum_binding/functions.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/views.hpp"
 #include "sigproc/fir_length.hpp"

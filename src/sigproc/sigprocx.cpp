@@ -5,8 +5,8 @@
 
 #include "frame/float_check.hpp"
 #include "frame/span_args.hpp"
-#include "frame/thread_state.hpp"
 #include "orvalisx/error.hpp"
+#include "sigproc/band_split.hpp"
 #include "sigproc/fir_length.hpp"
 #include "sigproc/points.hpp"
 #include "sigproc/state.hpp"
@@ -21,7 +21,7 @@ constexpr std::string_view kInitFilterKey = "Init_Filter";
 constexpr std::string_view kAlphaGainKey = "Alpha_Gain";
 constexpr std::string_view kBetaGainKey = "Beta_Gain";
 
-void restart_band_split() { detail::thread_state().band_split_restart = True; }
+void restart_band_split() { detail::sigproc::thread_band_split.restart = True; }
 
 using detail::require_elements;
 
@@ -109,9 +109,9 @@ Variant SigProcX::FIR_Filter(Boolean init, Double x, Long num_filter_weights,
                              std::span<const Double> filter_weights, Double& filter_data) {
   {
     detail::FpGuard guard;  // the length test is repeated by the member itself
-    const bool reads_weights = init != False && num_filter_weights > 0 &&
-                               detail::sigproc::fir_length_verdict(num_filter_weights) ==
-                                   detail::sigproc::FirLength::Accepted;
+    const bool reads_weights =
+        init != False && num_filter_weights > 0 &&
+        detail::sigproc::fir_length_verdict(num_filter_weights) == detail::sigproc::FirLength::Accepted;
     require_elements(filter_weights.size(), reads_weights ? num_filter_weights : 0);
   }
   return FIR_Filter(init, x, num_filter_weights, first_of(filter_weights), filter_data);

@@ -119,7 +119,7 @@ class ReadOnlyDirectory : public ContainerFile {
   /// Runs saves in a child as that user, under a file-size limit if given;
   /// saves returns 0 when what it checked held.
   child::ChildEnd run_saves(std::optional<rlim_t> file_size, const child::ChildBody& saves) {
-    return child::run_in_child({.file_size = file_size, .ordinary_user = true}, saves);
+    return child::run_in_child({.file_size = file_size, .user = child::ChildUser::nobody}, saves);
   }
   fs::path path_;
   void SetUp() override {

@@ -1,4 +1,5 @@
-// Every member that uses Kestrum, with the library missing or lacking its functions: run once per fake by CTest.
+// Every member that uses Kestrum, with the library missing or lacking its functions: run once per fake by
+// CTest.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,12 +55,27 @@ TEST_F(KestrumUnavailable, FirDesignGivesOutputZero) {
   EXPECT_TRUE(out.guards_intact());
 }
 
+// A design that fails part way leaves taps no design bounded and a weight sum
+// of 0: every step is judged, so its division by zero is the trapped error.
+TEST_F(KestrumUnavailable, FirStepsAfterAFailedDesignGiveOutputZero) {
+  SigProcX sig;
+  sig.InitNew();
+  Guarded<Double> weights(4, 1.0), out(1, 5.0);
+  sig.FIR_Filter(True, 1.0, 4, weights.first(), out.first());
+  for (int step = 0; step < 12; ++step) {
+    out[0] = 5.0;
+    EXPECT_EQ(sig.FIR_Filter(False, 1.0, 4, weights.first(), out.first()).to_integer(), 0);
+    EXPECT_EQ(out[0], 0.0) << "step " << step;
+  }
+}
+
 TEST_F(KestrumUnavailable, KalmanRaisesWithTheStateUnchanged) {
   KalmanFtX kalman;
   Guarded<Double> z(2, 1.0), r(6, 1.0), x(2, 1.0), p(6, 1.0), h(6, 1.0), q(6, 0.0), phi(6, 1.0);
   const auto xb = x.bytes(), pb = p.bytes();
   EXPECT_EQ(error_number([&] {
-              kalman.Kalman(z.first(), r.first(), x.first(), p.first(), h.first(), q.first(), phi.first(), 2, 1);
+              kalman.Kalman(z.first(), r.first(), x.first(), p.first(), h.first(), q.first(), phi.first(), 2,
+                            1);
             }),
             expected_error());
   EXPECT_EQ(x.bytes(), xb);
@@ -73,7 +89,8 @@ TEST_F(KestrumUnavailable, FitDataGivesMinusOneWithTheResultsUntouched) {
   Guarded<Double> x{1, 2, 3}, y{1, 2, 3}, sig{1, 1, 1}, co(2, 0.5), sd(2, -5.0);
   const auto cb = co.bytes(), sb = sd.bytes();
   Double chi = -5.0;
-  EXPECT_EQ(fit.FitData(3, 2, x.first(), y.first(), sig.first(), UserFunc{}, co.first(), sd.first(), chi), -1);
+  EXPECT_EQ(fit.FitData(3, 2, x.first(), y.first(), sig.first(), UserFunc{}, co.first(), sd.first(), chi),
+            -1);
   EXPECT_EQ(co.bytes(), cb);
   EXPECT_EQ(sd.bytes(), sb);
   EXPECT_EQ(chi, -5.0);

@@ -20,7 +20,8 @@ endforeach()
 # The thread-stress test alone, for the ThreadSanitizer build (which runs nothing else).
 if(ORVALISX_TSAN)
   add_executable(orvalisx_thread_stress ${CMAKE_CURRENT_LIST_DIR}/thread_stress_test.cpp)
-  target_link_libraries(orvalisx_thread_stress PRIVATE orvalisx GTest::gtest GTest::gtest_main orvalisx_warnings)
+  target_link_libraries(orvalisx_thread_stress PRIVATE orvalisx orvalisx_common GTest::gtest GTest::gtest_main
+                                                       orvalisx_warnings)
   target_include_directories(orvalisx_thread_stress PRIVATE ${PROJECT_SOURCE_DIR}/src)
   add_dependencies(orvalisx_thread_stress kestrum)
 endif()

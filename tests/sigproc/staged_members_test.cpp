@@ -1,4 +1,5 @@
-// The per-sample members against store-by-store references, under injected faults, host flags and rounding modes.
+// The per-sample members against store-by-store references, under injected faults, host flags and rounding
+// modes.
 #include <bit>
 #include <cfenv>
 #include <cstdint>
@@ -133,17 +134,31 @@ struct Draw {
   double value() {
     // Around the bound under which the members skip every test (2^250), far
     // beyond it, subnormal, and non-finite.
-    static const double pool[] = {0.0, -0.0, 1.0, -2.5, 0x1.fffffp249, -0x1p250, 0x1p-249, 1e-310, 1e-300, 1e300,
-                                  -1e308, 1e308,
-                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    static const double pool[] = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -2.5,
+                                  0x1.fffffp249,
+                                  -0x1p250,
+                                  0x1p-249,
+                                  1e-310,
+                                  1e-300,
+                                  1e300,
+                                  -1e308,
+                                  1e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
-    if (std::uniform_int_distribution<int>(0, 3)(rng) != 0) return std::normal_distribution<double>(0, 10)(rng);
+    if (std::uniform_int_distribution<int>(0, 3)(rng) != 0)
+      return std::normal_distribution<double>(0, 10)(rng);
     return pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(rng)];
   }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 };
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 /// The host state a call is made under: pending flags and a rounding mode.
 struct HostState {
@@ -201,11 +216,11 @@ TEST(StagedMembers, IirFilterStoresAndFailsExactlyAsResultByResult) {
       const bool shared = draw.pick(10) == 0;
       Long got = -1;
       under_host(host, [&] { got = s.IIR_Filter(init, x, fc, fs, low, shared ? low : high); });
-      const Long want =
-          with_rounding(host, [&] { return ref.call(init, x, fc, fs, ref_low, shared ? ref_low : ref_high); });
+      const Long want = with_rounding(
+          host, [&] { return ref.call(init, x, fc, fs, ref_low, shared ? ref_low : ref_high); });
       ASSERT_EQ(got, want) << "call " << call;
-      ASSERT_TRUE(same_bits(low, ref_low) && same_bits(high, ref_high)) << "call " << call << ": " << low << " "
-                                                                         << ref_low << " " << high << " " << ref_high;
+      ASSERT_TRUE(same_bits(low, ref_low) && same_bits(high, ref_high))
+          << "call " << call << ": " << low << " " << ref_low << " " << high << " " << ref_high;
     }
   }
 }
@@ -229,9 +244,11 @@ TEST(StagedMembers, DataStoresAndFailsExactlyAsResultByResult) {
       const double x = draw.value();
       Long got = 0;
       under_host(host, [&] { got = error_number([&] { s.Data(x, out[0], out[1], out[2]); }); });
-      const Long expected = with_rounding(host, [&] { return ref.call(kl, kh, x, want[0], want[1], want[2]); });
+      const Long expected =
+          with_rounding(host, [&] { return ref.call(kl, kh, x, want[0], want[1], want[2]); });
       ASSERT_EQ(got, expected) << "call " << call;
-      for (int k = 0; k < 3; ++k) ASSERT_TRUE(same_bits(out[k], want[k])) << "call " << call << " output " << k;
+      for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(same_bits(out[k], want[k])) << "call " << call << " output " << k;
     }
   }
 }
@@ -255,7 +272,8 @@ TEST(StagedMembers, AlphaBetaStoresAndFailsExactlyAsResultByResult) {
       const double x = draw.value();
       Long got = 0;
       under_host(host, [&] { got = error_number([&] { s.alpha_beta(x, alpha, beta); }); });
-      const Long want = with_rounding(host, [&] { return ref.call(s.Alpha_Gain(), s.Beta_Gain(), x, ref_alpha, ref_beta); });
+      const Long want = with_rounding(
+          host, [&] { return ref.call(s.Alpha_Gain(), s.Beta_Gain(), x, ref_alpha, ref_beta); });
       ASSERT_EQ(got, want) << "call " << call;
       ASSERT_TRUE(same_bits(alpha, ref_alpha) && same_bits(beta, ref_beta)) << "call " << call;
     }
@@ -275,7 +293,12 @@ TEST(StagedMembers, FirStepStoresAndFailsExactlyAsResultByResult) {
       {{1e-200, 1e-200}, {1e-200, 0}},
       {{0x1p249, 0x1p249}, {0x1p249, 0}},
       {{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<double>(16, 1.0)},
-      {[] { std::vector<double> w(64, 0.0); w[0] = 3; return w; }(), std::vector<double>(64, 3.0 / 64)},
+      {[] {
+         std::vector<double> w(64, 0.0);
+         w[0] = 3;
+         return w;
+       }(),
+       std::vector<double>(64, 3.0 / 64)},
   };
   for (const HostState& host : kHostStates)
     for (const Design& d : designs) {
@@ -295,10 +318,71 @@ TEST(StagedMembers, FirStepStoresAndFailsExactlyAsResultByResult) {
           ref.call(x, want);
           return 0;
         });
-        ASSERT_TRUE(same_bits(out, want)) << n << " taps " << d.taps[0] << ", call " << call << ": " << out
-                                          << " against " << want;
+        ASSERT_TRUE(same_bits(out, want))
+            << n << " taps " << d.taps[0] << ", call " << call << ": " << out << " against " << want;
       }
     }
+}
+
+/// One alpha_beta call: the gains, then the measurement.
+struct TrackerCall {
+  double alpha_gain, beta_gain, x;
+};
+
+// The unchecked way runs only where every operand of the step lies within
+// the bound that makes a fault impossible. Each row ends in a call that
+// faults with exactly one operand beyond that bound (the calls before it put
+// that operand in the tracker's state, and succeed): a test that forgot the
+// operand, or a bound too loose, would skip the check and drop the error.
+TEST(StagedMembers, AlphaBetaFaultsWithOneOperandPastTheBoundAreRaised) {
+  const struct {
+    const char* operand;
+    std::vector<TrackerCall> calls;
+  } rows[] = {
+      {"x", {{0.5, 2, 1.5e308}}},
+      {"alpha", {{1e308, 0, 10}}},
+      {"beta", {{0, 1e308, 10}}},
+      {"estimate", {{1, 0, 1e308}, {0, 0, 0}, {-1, 0, 0}}},
+      {"rate", {{0, 1, 1e308}, {1, 0, 0}, {0.5, -1, 0}}},
+      {"previous measurement", {{0, 0, 1e308}, {0, 2, 0}}},
+      // Every operand below 2^600, but a product of two of them past 2^1024.
+      {"alpha and x at 2^520", {{0x1p520, 0, 0x1p520}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.operand);
+    Host container;
+    NewSigProcX s(container);
+    double alpha = 7, beta = 7;
+    for (std::size_t k = 0; k < row.calls.size(); ++k) {
+      const TrackerCall& call = row.calls[k];
+      s.Alpha_Gain(call.alpha_gain);
+      s.Beta_Gain(call.beta_gain);
+      const Long expected = k + 1 == row.calls.size() ? err::overflow : 0;
+      ASSERT_EQ(error_number([&] { s.alpha_beta(call.x, alpha, beta); }), expected) << "call " << k;
+    }
+  }
+}
+
+// The same for a FIR step's ring: a sample past the bound that an earlier,
+// longer design left beyond the 2n slots a new design clears, read by a
+// step longer than that design.
+TEST(StagedMembers, FirSampleLeftPastTheBoundInTheRingIsJudged) {
+  Host container;
+  NewSigProcX s(container);
+  // 16 weights whose taps are all +-2 (the Nyquist weight alone).
+  std::vector<double> long_weights(16, 0.0);
+  long_weights[8] = 32;
+  double out = 7;
+  s.FIR_Filter(True, 0, 16, long_weights[0], out);
+  for (int step = 0; step < 10; ++step) s.FIR_Filter(False, 1.0, 16, long_weights[0], out);
+  s.FIR_Filter(False, 1e308, 16, long_weights[0], out);  // into ring slot 10
+  const double short_weights[2] = {1, 1};
+  s.FIR_Filter(True, 0, 2, short_weights[0], out);
+  for (int step = 0; step < 4; ++step) s.FIR_Filter(False, 1.0, 2, short_weights[0], out);
+  // 1e308 times a tap of 2 overflows: the trapped error gives output 0.
+  out = 7;
+  s.FIR_Filter(False, 1.0, 16, long_weights[0], out);
+  EXPECT_EQ(out, 0.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # own (in orvalisx_tests it would be one more test that CTest lists and skips).
 add_executable(orvalisx_thread_setting ${CMAKE_CURRENT_LIST_DIR}/thread_setting.cpp)
 target_include_directories(orvalisx_thread_setting PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(orvalisx_thread_setting PRIVATE orvalisx TBB::tbb orvalisx_warnings)
+target_link_libraries(orvalisx_thread_setting PRIVATE orvalisx orvalisx_common TBB::tbb orvalisx_warnings)
 foreach(setting IN ITEMS "3=3" "0=cores" "1=1" "300=256" "-2=1" "four=1" "=1")
   string(REPLACE "=" ";" parts "${setting}")
   list(GET parts 0 value)

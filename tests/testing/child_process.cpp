@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace orvalisx::testing {
 
@@ -37,18 +41,25 @@ bool set_limit(int resource, const std::optional<rlim_t>& value) {
   return ::setrlimit(resource, &limit) == 0;
 }
 
+/// The user id limits ask for, or nullopt to stay the test's user.
+std::optional<uid_t> child_user(ChildUser user) {
+  if (::geteuid() != 0) return std::nullopt;
+  switch (user) {
+    case ChildUser::same:
+      return std::nullopt;
+    case ChildUser::nobody:
+      return nobody_id();
+    case ChildUser::own:
+      return static_cast<uid_t>(40000 + ::getpid() % 20000);
+  }
+  return std::nullopt;
+}
+
 /// The child's side: never returns.
 [[noreturn]] void run_child(const ChildLimits& limits, const ChildBody& body, int note_fd) {
-  std::string note;
   int status = kSetupFailed;
-  const uid_t nobody = nobody_id();
-  if (limits.ordinary_user && ::geteuid() == 0 &&
-      (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-    note = std::string("cannot become nobody: ") + std::strerror(errno);
-  } else if (!set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space) ||
-             !set_limit(RLIMIT_NPROC, limits.processes)) {
-    note = std::string("cannot set a limit: ") + std::strerror(errno);
-  } else {
+  std::string note = limit_this_process(limits);
+  if (note.empty()) {
     try {
       status = body(note);
     } catch (const std::exception& error) {
@@ -64,6 +75,22 @@ bool set_limit(int resource, const std::optional<rlim_t>& value) {
 }
 
 }  // namespace
+
+std::string limit_this_process(const ChildLimits& limits) {
+  if (const std::optional<uid_t> user = child_user(limits.user);
+      user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
+    return std::string("cannot become user ") + std::to_string(*user) + ": " + std::strerror(errno);
+  if (!set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space) ||
+      !set_limit(RLIMIT_NPROC, limits.processes))
+    return std::string("cannot set a limit: ") + std::strerror(errno);
+  return {};
+}
+
+void require(bool ok, int status, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s\n", what);
+  std::_Exit(status);
+}
 
 uid_t nobody_id() {
   const passwd* entry = ::getpwnam("nobody");

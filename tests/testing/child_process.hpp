@@ -1,10 +1,13 @@
-// Runs a piece of a test in a child process, under resource limits and as an ordinary user, and reports how
-// it ended.
+// Runs a piece of a test in a child process, under resource limits and as another user, and reports how it
+// ended.
 //
 // Limits and directory permissions do not bind root, and a fault under test
 // may end a process (an abort, a signal): such cases run in a child, forked
 // from the test, and the test judges the child's end. The body runs in the
 // child only; it returns 0 when all it checked held, and may say why not.
+// A case that needs a fresh process (the library's process-wide state
+// untouched) runs as a GoogleTest death test instead and limits itself with
+// limit_this_process, ending through require.
 #ifndef ORVALISX_TESTS_TESTING_CHILD_PROCESS_HPP_
 #define ORVALISX_TESTS_TESTING_CHILD_PROCESS_HPP_
 
@@ -16,12 +19,20 @@
 
 namespace orvalisx::testing {
 
+/// Who the child runs as when the test runs as root (an ordinary user's
+/// child stays that user).
+enum class ChildUser {
+  same,    ///< the test's user
+  nobody,  ///< "nobody": directory permissions bind it
+  own,  ///< a user of its own that runs nothing else, so that RLIMIT_NPROC counts the child's threads alone
+};
+
 /// What the child runs under; each limit unset is left as the test's.
 struct ChildLimits {
   std::optional<rlim_t> file_size = {};      ///< RLIMIT_FSIZE, bytes (SIGXFSZ keeps its default action)
   std::optional<rlim_t> address_space = {};  ///< RLIMIT_AS, bytes
   std::optional<rlim_t> processes = {};      ///< RLIMIT_NPROC, processes and threads of the user
-  bool ordinary_user = false;                ///< when the test runs as root, the child becomes "nobody"
+  ChildUser user = ChildUser::same;
 };
 
 /// How the child ended.
@@ -48,6 +59,15 @@ ChildEnd run_in_child(const ChildLimits& limits, const ChildBody& body);
 
 /// The user and group id of "nobody" (65534 when the system has none).
 uid_t nobody_id();
+
+/// Puts this process under limits, the user first: an empty note, or why
+/// it could not. Irreversible; for a child, or a death test's process.
+std::string limit_this_process(const ChildLimits& limits);
+
+/// Ends this process with status unless ok, saying what on standard error:
+/// the check of a death test's statement (a forked body returns its status
+/// and note instead).
+void require(bool ok, int status, const char* what);
 
 }  // namespace orvalisx::testing
 

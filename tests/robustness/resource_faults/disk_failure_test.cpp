@@ -37,7 +37,7 @@ void save_under(ox_container* bag, const std::string& old_text, const std::strin
   const int expected_error = fault.read_error != 0          ? fault.read_error
                              : fault.reservation_error != 0 ? fault.reservation_error
                                                             : fault.write_error;
-  const ChildEnd end = run_in_child({.ordinary_user = true}, [&](std::string& note) {
+  const ChildEnd end = run_in_child({.user = ChildUser::nobody}, [&](std::string& note) {
     fail_writes_after(fault.bytes_before, fault.write_error);
     fail_reservations(fault.reservation_error, static_cast<long>(old_text.size()));  // room for the old file
     fail_reads(fault.read_error);

@@ -9,11 +9,11 @@
 #include <span>
 #include <vector>
 
-#include "child_limits.hpp"
 #include "kestrum.h"
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
+#include "testing/child_process.hpp"
 
 namespace orvalisx {
 namespace {
@@ -63,9 +63,9 @@ struct Case {
     std::vector<Double> planned = input;
     require(fft.FFT(std::span(planned), c.points) == 0, 16, "a transform before the limit failed");
   }
-  const rlim_t most = address_space_used() + static_cast<rlim_t>(c.headroom_mb) * (1 << 20);
-  const rlimit limit{most, RLIM_INFINITY};
-  require(::setrlimit(RLIMIT_AS, &limit) == 0, 11, "setrlimit failed");
+  const std::string limited = testing::limit_this_process(
+      {.address_space = address_space_used() + static_cast<rlim_t>(c.headroom_mb) * (1 << 20)});
+  require(limited.empty(), 11, limited.c_str());
 
   Long status = 0;
   try {

@@ -25,14 +25,16 @@ TEST(FileSizeLimit, ASaveIsWholeOrRefusedWithTheOldFileWholeAtEveryLimit) {
                                         << ", limit " << limit);
       ScratchDirectory directory;
       const std::string path = saved_file(directory, "document.properties", old_text, directory_writable);
-      const ChildEnd end = run_in_child({.file_size = limit, .ordinary_user = true}, [&](std::string& note) {
-        const int32_t result = ox_container_save_file(bag, path.c_str());
-        note = ox_last_error_description();
-        if (result == 0) return contents(path) == new_text ? 0 : 1;
-        if (result != OX_ERR_PATH_FILE_ACCESS || note.find(path + ": File too large") == std::string::npos)
-          return 2;
-        return contents(path) == old_text ? 0 : 3;
-      });
+      const ChildEnd end =
+          run_in_child({.file_size = limit, .user = ChildUser::nobody}, [&](std::string& note) {
+            const int32_t result = ox_container_save_file(bag, path.c_str());
+            note = ox_last_error_description();
+            if (result == 0) return contents(path) == new_text ? 0 : 1;
+            if (result != OX_ERR_PATH_FILE_ACCESS ||
+                note.find(path + ": File too large") == std::string::npos)
+              return 2;
+            return contents(path) == old_text ? 0 : 3;
+          });
       EXPECT_TRUE(end.passed()) << end.describe();
       const std::string now = contents(path);
       EXPECT_TRUE(now == (limit >= n ? new_text : old_text)) << now.size() << " bytes";

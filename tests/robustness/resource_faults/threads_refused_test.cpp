@@ -9,24 +9,38 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "child_limits.hpp"
 #include "fft/pooled_transform.hpp"
 #include "orvalisx.h"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
+#include "testing/child_process.hpp"
 
 namespace orvalisx {
 namespace {
 
-using testing::process_threads;
 using testing::require;
+
+/// The threads of this process, from /proc.
+int process_threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+/// Whether the child can be given a user of its own (as root), so that
+/// RLIMIT_NPROC counts its threads alone; an ordinary user's other processes
+/// count too, so there only no thread at all is exact.
+bool can_change_user() { return ::geteuid() == 0; }
 
 std::vector<Double> random_values(std::size_t n, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -93,7 +107,10 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   const std::vector<Double> points = random_values(2 * std::size_t(detail::fft::kParallelFftFrom), 2);
   const Results one = run_calls(values, points);
   require(process_threads() == 1, 20, "one thread started threads");
-  testing::refuse_threads_beyond(extra);
+  // From here on at most extra threads can be started beside this one.
+  const std::string refused = testing::limit_this_process(
+      {.processes = static_cast<rlim_t>(1 + extra), .user = testing::ChildUser::own});
+  require(refused.empty(), 90, refused.c_str());
   set_max_threads(threads);
   std::FILE* captured = std::tmpfile();  // the host's standard error, where nothing may come
   require(captured != nullptr && ::dup2(::fileno(captured), 2) >= 0, 92, "no file for standard error");
@@ -111,8 +128,7 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   const int most = std::min(1 + extra, CPU_COUNT(&mask));
   require(process_threads() <= most, 24, "more threads than could be started");
-  require(process_threads() == most || !testing::can_change_user(), 25,
-          "the pool left startable threads unused");
+  require(process_threads() == most || !can_change_user(), 25, "the pool left startable threads unused");
   std::_Exit(0);
 }
 
@@ -124,7 +140,7 @@ TEST(ThreadsRefused, CallsCompleteOnTheThreadsThatCanStart) {
   };
   for (Case c : {Case{0, 3}, Case{0, 8}, Case{2, 3}, Case{2, 8}, Case{5, 3}}) {
     SCOPED_TRACE(::testing::Message() << c.extra << " startable, setting " << c.threads);
-    if (c.extra > 0 && !testing::can_change_user()) continue;  // an ordinary user's other processes count too
+    if (c.extra > 0 && !can_change_user()) continue;  // an ordinary user's other processes count too
     EXPECT_EXIT(exit_after_calls_with_threads_refused(c.extra, c.threads), ::testing::ExitedWithCode(0), "");
   }
 }

@@ -1,13 +1,13 @@
-// The caller's floating-point modes on the threads that take over its work, and the flags raised there back on the caller.
-#ifndef ORVALISX_SRC_FRAME_FP_HAND_OVER_HPP_
-#define ORVALISX_SRC_FRAME_FP_HAND_OVER_HPP_
+// Work handed to other threads under the caller's floating-point modes, the flags raised there set back on
+// the caller.
+#ifndef ORVALISX_COMMON_FP_HAND_OVER_HPP_
+#define ORVALISX_COMMON_FP_HAND_OVER_HPP_
 
 #include <atomic>
-#include <utility>
 
-#include "frame/float_check.hpp"
+#include "common/fp_state.hpp"
 
-namespace orvalisx::detail {
+namespace orvalisx::common {
 
 /// Floating-point state is per thread: work that a pool thread does for a
 /// caller would run under that thread's modes, and the flags it raises
@@ -20,8 +20,8 @@ namespace orvalisx::detail {
 /// had done the work itself.
 class FpHandOver {
  public:
-  FpHandOver() : modes_(fp_flags::modes()), pending_(fp_flags::pending()) {}
-  ~FpHandOver() { fp_flags::raise(pending_ | raised_.load(std::memory_order_relaxed)); }
+  FpHandOver() : modes_(fp_state::modes()), pending_(fp_state::pending()) {}
+  ~FpHandOver() { fp_state::raise(pending_ | raised_.load(std::memory_order_relaxed)); }
   FpHandOver(const FpHandOver&) = delete;
   FpHandOver& operator=(const FpHandOver&) = delete;
 
@@ -29,25 +29,26 @@ class FpHandOver {
   /// thread gets its own state back afterwards, thrown or not.
   template <class Work>
   void run(const Work& work) {
-    Leave leave{*this, fp_flags::enter(modes_)};
+    Leave leave{*this, fp_state::enter(modes_)};
     work();
   }
 
  private:
   struct Leave {
     FpHandOver& hand_over;
-    decltype(fp_flags::enter(std::declval<const fp_flags::Modes&>())) own;
-    ~Leave() { hand_over.collect(fp_flags::leave(own)); }
+    fp_state::Modes own;
+    ~Leave() { hand_over.collect(fp_state::leave(own)); }
   };
-  void collect(fp_flags::Flags flags) {
-    if ((raised_.load(std::memory_order_relaxed) & flags) != flags) raised_.fetch_or(flags, std::memory_order_relaxed);
+  void collect(fp_state::Flags flags) {
+    if ((raised_.load(std::memory_order_relaxed) & flags) != flags)
+      raised_.fetch_or(flags, std::memory_order_relaxed);
   }
 
-  const fp_flags::Modes modes_;
-  const fp_flags::Flags pending_;
-  std::atomic<fp_flags::Flags> raised_{0};
+  const fp_state::Modes modes_;
+  const fp_state::Flags pending_;
+  std::atomic<fp_state::Flags> raised_{0};
 };
 
-}  // namespace orvalisx::detail
+}  // namespace orvalisx::common
 
-#endif  // ORVALISX_SRC_FRAME_FP_HAND_OVER_HPP_
+#endif  // ORVALISX_COMMON_FP_HAND_OVER_HPP_

@@ -1,6 +1,6 @@
 // The binding to libkestrum: finds and opens it at the first call, resolves each function once.
-#ifndef ORVALISX_SRC_KESTRUM_BINDING_HPP_
-#define ORVALISX_SRC_KESTRUM_BINDING_HPP_
+#ifndef ORVALISX_SRC_KESTRUM_BINDING_BINDING_HPP_
+#define ORVALISX_SRC_KESTRUM_BINDING_BINDING_HPP_
 
 #include <atomic>
 
@@ -59,4 +59,4 @@ class Entry {
 
 }  // namespace orvalisx::detail::kestrum
 
-#endif  // ORVALISX_SRC_KESTRUM_BINDING_HPP_
+#endif  // ORVALISX_SRC_KESTRUM_BINDING_BINDING_HPP_

@@ -1,6 +1,6 @@
 // A host function as a kestrum_function: exceptions are kept on our side of the C ABI.
-#ifndef ORVALISX_SRC_KESTRUM_HOST_FUNCTION_HPP_
-#define ORVALISX_SRC_KESTRUM_HOST_FUNCTION_HPP_
+#ifndef ORVALISX_SRC_KESTRUM_BINDING_HOST_FUNCTION_HPP_
+#define ORVALISX_SRC_KESTRUM_BINDING_HOST_FUNCTION_HPP_
 
 #include <kestrum.h>
 
@@ -47,4 +47,4 @@ class HostFunction {
 
 }  // namespace orvalisx::detail::kestrum
 
-#endif  // ORVALISX_SRC_KESTRUM_HOST_FUNCTION_HPP_
+#endif  // ORVALISX_SRC_KESTRUM_BINDING_HOST_FUNCTION_HPP_

@@ -1,13 +1,13 @@
 // Typed calls of the Kestrum functions through the binding.
-#ifndef ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_
-#define ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_
+#ifndef ORVALISX_SRC_KESTRUM_BINDING_FUNCTIONS_HPP_
+#define ORVALISX_SRC_KESTRUM_BINDING_FUNCTIONS_HPP_
 
 #include <kestrum.h>
 
 #include <optional>
 
 #include "frame/float_check.hpp"
-#include "kestrum/binding.hpp"
+#include "kestrum_binding/binding.hpp"
 
 namespace orvalisx::detail::kestrum {
 
@@ -85,4 +85,4 @@ inline std::optional<int32_t> LS_FUNC3_ITERATIONS() {
 
 }  // namespace orvalisx::detail::kestrum
 
-#endif  // ORVALISX_SRC_KESTRUM_FUNCTIONS_HPP_
+#endif  // ORVALISX_SRC_KESTRUM_BINDING_FUNCTIONS_HPP_

@@ -1,5 +1,5 @@
 // Locating and opening libkestrum, and resolving its functions.
-#include "kestrum/binding.hpp"
+#include "kestrum_binding/binding.hpp"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
