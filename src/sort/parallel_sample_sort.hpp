@@ -32,19 +32,15 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "frame/work_array.hpp"
 #include "frame/worker_pool.hpp"
 #include "sort/parallel_working_store.hpp"
+#include "sort/streaming_stores.hpp"
 #include "sort/word_layout.hpp"
 #include "sort/zero_signs.hpp"
 
@@ -68,7 +64,6 @@ class SampleSortWork {
   static constexpr std::size_t kOversampling = 16;
   static constexpr std::size_t kMaxOpenBuckets = 2048;                // bucket numbers fit 16 bits
   static constexpr std::size_t kBucketTarget = std::size_t{1} << 15;  // words per bucket, about
-  static constexpr std::size_t kLineBytes = 64;                       // what the distribution writes at once
 
   SampleSortWork(std::size_t n, std::size_t word_bytes, bool zero_signs, int threads)
       : n_(n), threads_(threads) {
@@ -94,8 +89,6 @@ class SampleSortWork {
     for (int t = 0; t < threads; ++t) sorters_.emplace_back();
   }
 
-  int threads() const { return threads_; }
-
  private:
   template <class Layout>
   friend class SampleSort;
@@ -111,28 +104,6 @@ class SampleSortWork {
   HugePages lines_;  // per arena slot, one line of words per bucket
   std::vector<hwy::Sorter> sorters_;
 };
-
-/// Writes the 64 bytes at from (16-byte aligned) to to (64-byte aligned)
-/// past the caches: the distribution writes whole lines it will not read
-/// again before they have left the cache, so fetching them first would
-/// double its traffic. Non-temporal stores are part of x86-64's baseline.
-inline void stream_line(void* to, const void* from) {
-#if defined(__SSE2__)
-  auto* out = static_cast<__m128i*>(to);
-  const auto* in = static_cast<const __m128i*>(from);
-  for (int q = 0; q < 4; ++q) _mm_stream_si128(out + q, _mm_load_si128(in + q));
-#else
-  std::memcpy(to, from, SampleSortWork::kLineBytes);
-#endif
-}
-
-/// Orders the streamed lines before what the thread writes next (and so
-/// before the pool's hand-over of the finished work).
-inline void finish_streaming() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
 
 /// Writes one byte of each 4 KiB page of memory[0..bytes), on the pool's
 /// threads (call from inside run_on_pool).
@@ -151,8 +122,8 @@ class SampleSort {
   using T = typename Layout::Value;
   using Word = typename Layout::Word;
   static constexpr std::size_t kBatch = 16;  // words classified in step
-  static constexpr std::size_t kLine = SampleSortWork::kLineBytes / sizeof(Word);
-  static_assert(SampleSortWork::kLineBytes % sizeof(Word) == 0);
+  static constexpr std::size_t kLine = kLineBytes / sizeof(Word);
+  static_assert(kLineBytes % sizeof(Word) == 0);
 
  public:
   SampleSort(SampleSortWork& work, const T* keys)
