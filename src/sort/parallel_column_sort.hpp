@@ -53,23 +53,16 @@ std::optional<Long> parallel_column_sort(T* table, const Shape& shape, std::size
   on_rows([&](std::size_t r) { keys[r] = table[shape.offset(r, sort_col)]; });
   if (find_run(keys, rows).order != Order::Neither) return std::nullopt;
 
-  // Output row j takes input row source[j].
+  // Output row j takes input row source[j]: first from words without
+  // stretches, and with them when that finds a NaN.
   auto order_rows = [&]<class Layout>(Layout) {
-    struct Source {
-      const T* keys;
-      typename Layout::Word word(std::size_t i, std::uint32_t stretch) const {
-        return Layout::make(stretch, keys[i], static_cast<std::uint32_t>(i));
-      }
-      bool is_nan(std::size_t i) const { return keys[i] != keys[i]; }
-    };
-    sample_sort<Layout>(work, Source{keys});
-    const auto* words = work.words<typename Layout::Word>();
-    on_rows([&](std::size_t j) { source[j] = Layout::position_of(words[descending ? rows - 1 - j : j]); });
+    return sample_sort<Layout>(
+        work, keys, [&](std::size_t first, const typename Layout::Word* words, std::size_t count) {
+          for (std::size_t k = 0; k < count; ++k)
+            source[descending ? rows - 1 - first - k : first + k] = Layout::position_of(words[k]);
+        });
   };
-  if (any_nan(keys, rows, threads))
-    order_rows(Stretched{});
-  else
-    order_rows(Plain{});
+  if (!order_rows(Plain{})) order_rows(Stretched{});
 
   // The table copied, then gathered into its new order.
   if (shape.row_major) {

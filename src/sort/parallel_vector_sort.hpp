@@ -49,36 +49,28 @@ class VectorEngine {
   }
 
  private:
+  /// Large vectors not in order on the pool: first as words without
+  /// stretches, and with them when that finds a NaN. The caller's data is
+  /// read until the words are in their buckets and written only by the
+  /// last pass, which writes each bucket's values once it is sorted.
   void sort(T* data, bool descending) {
     const std::size_t n = n_;
     if (!pool_ || find_run(data, n).order != Order::Neither) return single_.run(data, descending);
-    if (any_nan(data, n, pool_->threads()))
-      sort_on_pool<Stretched>(data, n, descending);
-    else
-      sort_on_pool<Plain>(data, n, descending);
+    if (!sort_on_pool<Plain>(data, descending)) sort_on_pool<Stretched>(data, descending);
   }
 
   template <class Layout>
-  struct Source {
-    const T* data;
-    typename Layout::Word word(std::size_t i, std::uint32_t stretch) const {
-      return Layout::make(stretch, data[i], 0);
-    }
-    bool is_nan(std::size_t i) const { return data[i] != data[i]; }
-  };
-
-  /// The sample sort of the words, then the values written back: the
-  /// caller's data is read until then and written only here.
-  template <class Layout>
-  void sort_on_pool(T* data, std::size_t n, bool descending) {
-    sample_sort<Layout>(*pool_, Source<Layout>{data});
-    const typename Layout::Word* words = pool_->template words<typename Layout::Word>();
-    run_on_pool(pool_->threads(), [&] {
-      pool_for(n, std::size_t{1} << 14, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-          data[descending ? n - 1 - i : i] = Layout::value_of(words[i]);
-      });
-    });
+  bool sort_on_pool(T* data, bool descending) {
+    const std::size_t last = n_ - 1;
+    return sample_sort<Layout>(*pool_, data,
+                               [&](std::size_t first, const typename Layout::Word* words, std::size_t count) {
+                                 if (descending)
+                                   for (std::size_t k = 0; k < count; ++k)
+                                     data[last - first - k] = Layout::value_of(words[k]);
+                                 else
+                                   for (std::size_t k = 0; k < count; ++k)
+                                     data[first + k] = Layout::value_of(words[k]);
+                               });
   }
 
   ValueSort<T> single_;

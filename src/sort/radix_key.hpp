@@ -19,17 +19,21 @@ using KeyBits =
 /// the order of the values: for reals, negatives are complemented and the sign
 /// bit of non-negatives is set; for integers, the sign bit is flipped. The
 /// one place where it differs from the comparison of values is the pair
-/// -0.0 < +0.0 (the values compare equal), which the engine mends afterwards.
+/// -0.0 < +0.0 (the values compare equal): encode_equal_zeros gives them one
+/// key, and the value sorts put the zeros' signs back (zero_signs.hpp).
 /// Unsigned integers are their own keys.
 template <class T>
 struct RadixKey {
   using U = KeyBits<T>;
-  static constexpr U kSign = U(1) << (8 * sizeof(T) - 1);
+  static constexpr int kSignShift = 8 * sizeof(T) - 1;
+  static constexpr U kSign = U(1) << kSignShift;
 
+  // The reals' cases are chosen by a mask made of the sign bit, not by a
+  // branch: the signs of random keys would mispredict half the branches.
   static U encode(T value) {
     U bits = std::bit_cast<U>(value);
     if constexpr (std::is_floating_point_v<T>)
-      return (bits & kSign) ? U(~bits) : U(bits | kSign);
+      return U(bits ^ (U(U(0) - U(bits >> kSignShift)) | kSign));  // negative: ~bits; else bits | kSign
     else if constexpr (std::is_signed_v<T>)
       return U(bits ^ kSign);
     else
@@ -37,22 +41,25 @@ struct RadixKey {
   }
   static T decode(U key) {
     if constexpr (std::is_floating_point_v<T>)
-      return std::bit_cast<T>((key & kSign) ? U(key & ~kSign) : U(~key));
+      return std::bit_cast<T>(
+          U(key ^ (U(U(0) - U(U(~key) >> kSignShift)) | kSign)));  // sign set: clear it; else ~key
     else if constexpr (std::is_signed_v<T>)
       return std::bit_cast<T>(U(key ^ kSign));
     else
       return key;
   }
 
-  /// Whether an encoded key is a NaN (reals only).
-  static bool is_nan(U key) {
-    if constexpr (std::is_floating_point_v<T>) {
-      T value = decode(key);
-      return value != value;
-    } else {
-      return false;
-    }
+  /// The key of value with -0.0 given +0.0's: keys then tie exactly where
+  /// the values compare equal (NaNs aside), so that a stable sort by key, or
+  /// one by key and then position, gives straight insertion's order.
+  static U encode_equal_zeros(T value) {
+    const U key = encode(value);
+    if constexpr (std::is_floating_point_v<T>)
+      return key == kNegativeZero ? kPositiveZero : key;
+    else
+      return key;
   }
+
   /// The encodings of -0.0 and +0.0 (reals only): adjacent keys.
   static constexpr U kNegativeZero = U(~kSign);
   static constexpr U kPositiveZero = kSign;

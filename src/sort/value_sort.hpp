@@ -46,14 +46,13 @@
 #include "sort/radix_key.hpp"
 #include "sort/run_detection.hpp"
 #include "sort/sorting_network.hpp"
+#include "sort/unstable_sort.hpp"
+#include "sort/zero_signs.hpp"
 
 namespace orvalisx::detail::sort {
 
 /// Below this many keys a stretch is sorted by straight insertion.
 inline constexpr std::size_t kShortStretch = 24;
-/// Below this many keys std::sort beats vqsort's fixed cost (about 0.3 us:
-/// it draws a random pivot seed from the system on every call).
-inline constexpr std::size_t kVqsortFrom = 512;
 /// From this many 16-bit keys a counting sort beats vqsort on random keys
 /// (measured: 433 us against 404 at 2^17 keys, 636 against 865 at 2^18);
 /// below, its 65536 counters cost more than the keys. 8-bit keys, which
@@ -154,14 +153,15 @@ class ValueSort {
       constexpr U kSign = RadixKey<T>::kSign,
                   kInfinity = std::bit_cast<U>(std::numeric_limits<T>::infinity());
       S keys[kShortStretch];
-      std::uint32_t zero_signs = 0;  // of the stretch's zeros, in input order
-      std::size_t begin = 0, zeros = 0;
+      std::uint64_t sign_bits = 0;       // n < 64
+      ZeroSigns zero_signs(&sign_bits);  // of the stretch's zeros, in input order
+      std::size_t begin = 0;
       for (std::size_t i = 0; i <= n; ++i) {
         if (i < n) {
           const U bits = std::bit_cast<U>(data[i]), magnitude = bits & ~kSign;
           if (magnitude <= kInfinity) {
             keys[i] = (bits & kSign) ? -static_cast<S>(magnitude) : static_cast<S>(magnitude);
-            if (magnitude == 0) zero_signs |= std::uint32_t{(bits & kSign) != 0} << zeros++;
+            if (magnitude == 0) zero_signs.record((bits & kSign) != 0);
             continue;
           }
         }
@@ -169,11 +169,8 @@ class ValueSort {
         straight_insertion(keys + begin, i - begin);
         for (std::size_t j = begin; j < i; ++j)
           data[j] = std::bit_cast<T>(keys[j] < 0 ? U(kSign | U(-keys[j])) : U(keys[j]));
-        if (zeros > 0) {
-          T* zero = data + (std::find(keys + begin, keys + i, S{0}) - keys);
-          for (std::size_t z = 0; z < zeros; ++z) zero[z] = (zero_signs >> z) & 1 ? T(-0.0) : T(0.0);
-        }
-        begin = i + 1, zero_signs = 0, zeros = 0;
+        zero_signs.restore(data + begin, i - begin, is_zero_value<T>, signed_zero<T>);
+        begin = i + 1, zero_signs = ZeroSigns(&sign_bits);
       }
     }
   }
@@ -181,23 +178,24 @@ class ValueSort {
   /// Sorts the stretch from begin to the next NaN (or the end), keeping its
   /// zeros in their input order of signs; returns where it ends.
   std::size_t sort_stretch_of_reals(T* data, std::size_t begin) {
-    std::size_t zeros = 0, end = begin;
+    ZeroSigns zeros(zero_signs_.get());
+    std::size_t end = begin;
     bool has_infinity = false;
     for (;; ++end) {
       end = find_special(data, end, n_);
       if (end == n_ || data[end] != data[end]) break;
       if (data[end] != 0)
         has_infinity = true;
-      else if (zero_signs_)
-        record_zero_sign(zeros++, std::signbit(data[end]));
+      else
+        zeros.record(std::signbit(data[end]));
     }
     T* first = data + begin;
     const std::size_t count = end - begin;
     sort_stretch(first, count, has_infinity);
-    if (zeros > 0 && count >= kShortStretch) {
+    if (zeros.count() > 0) {
       // Sorted, the zeros stand together where the negatives end.
       T* zero = std::lower_bound(first, first + count, T(0));
-      for (std::size_t k = 0; k < zeros; ++k) zero[k] = zero_sign(k) ? T(-0.0) : T(0.0);
+      zeros.restore(zero, static_cast<std::size_t>(first + count - zero), is_zero_value<T>, signed_zero<T>);
     }
     return end;
   }
@@ -211,7 +209,7 @@ class ValueSort {
     if constexpr (kReal) {
       if (count >= kFewFrom && sort_few_values(keys, count, false)) return;
     }
-    if (!has_infinity) return sort_keys(keys, count);
+    if (!has_infinity) return sort_unstable(vqsort(), keys, count);
     if constexpr (kReal) {
       using Key = RadixKey<T>;
       using U = typename Key::U;
@@ -219,22 +217,13 @@ class ValueSort {
         const U key = Key::encode(keys[i]);
         std::memcpy(keys + i, &key, sizeof key);
       }
-      sort_keys(reinterpret_cast<U*>(keys), count);
+      sort_unstable(vqsort(), reinterpret_cast<U*>(keys), count);
       for (std::size_t i = 0; i < count; ++i) {
         U key;
         std::memcpy(&key, keys + i, sizeof key);
         keys[i] = Key::decode(key);
       }
     }
-  }
-
-  /// The fastest unstable sort for count keys: a sorting network where one
-  /// fits, std::sort below vqsort's fixed cost, vqsort above.
-  template <class K>
-  void sort_keys(K* keys, std::size_t count) {
-    if (sort_by_network(keys, count)) return;
-    if (count < kVqsortFrom) return std::sort(keys, keys + count);
-    (*vqsort_)(keys, count, hwy::SortAscending());
   }
 
   /// The reference method itself, on NaN-free keys: exact for zeros too.
@@ -263,12 +252,7 @@ class ValueSort {
     }
   }
 
-  void record_zero_sign(std::size_t k, bool negative) {
-    std::uint64_t& word = zero_signs_[k / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-    word = negative ? (word | bit) : (word & ~bit);
-  }
-  bool zero_sign(std::size_t k) const { return (zero_signs_[k / 64] >> (k % 64)) & 1; }
+  const hwy::Sorter* vqsort() const { return vqsort_ ? &*vqsort_ : nullptr; }
 
   std::size_t n_;
   std::optional<hwy::Sorter> vqsort_;

@@ -1,4 +1,5 @@
-// The words the parallel sorts sort: NaN stretch, order-preserving key and (column sorts) position in one unsigned word.
+// The words the sample sort and the index sort sort: NaN stretch, order-preserving key and position in one
+// word.
 #ifndef ORVALISX_SRC_SORT_WORD_LAYOUT_HPP_
 #define ORVALISX_SRC_SORT_WORD_LAYOUT_HPP_
 
@@ -10,14 +11,16 @@
 #include <type_traits>
 
 #include "sort/radix_key.hpp"
+#include "sort/unstable_sort.hpp"
 
 namespace orvalisx::detail::sort {
 
 /// The narrowest unsigned word vqsort sorts that holds bits bits.
 template <int kBits>
-using WordOf = std::conditional_t<
-    kBits <= 16, std::uint16_t,
-    std::conditional_t<kBits <= 32, std::uint32_t, std::conditional_t<kBits <= 64, std::uint64_t, hwy::uint128_t>>>;
+using WordOf =
+    std::conditional_t<kBits <= 16, std::uint16_t,
+                       std::conditional_t<kBits <= 32, std::uint32_t,
+                                          std::conditional_t<kBits <= 64, std::uint64_t, hwy::uint128_t>>>;
 
 /// Words for keys of type T, from the most significant bits down: the key's
 /// NaN stretch (32 bits, kWithStretch), its RadixKey (-0.0 below +0.0), and
@@ -27,6 +30,7 @@ using WordOf = std::conditional_t<
 /// identical but for the sign of a zero, and canonical() makes those equal.
 template <class T, bool kStretch, bool kPosition>
 struct WordLayout {
+  using Value = T;
   using Key = RadixKey<T>;
   using U = typename Key::U;
   using Wide = unsigned __int128;
@@ -37,8 +41,10 @@ struct WordLayout {
   static constexpr bool kSignedZeros = std::is_floating_point_v<T> && !kPosition;
 
   static Wide wide(Word w) {
-    if constexpr (std::is_same_v<Word, hwy::uint128_t>) return (Wide{w.hi} << 64) | w.lo;
-    else return w;
+    if constexpr (std::is_same_v<Word, hwy::uint128_t>)
+      return (Wide{w.hi} << 64) | w.lo;
+    else
+      return w;
   }
   static Word word(Wide v) {
     if constexpr (std::is_same_v<Word, hwy::uint128_t>) {
@@ -53,10 +59,7 @@ struct WordLayout {
 
   /// The word of value at position in its stretch.
   static Word make(std::uint32_t stretch, T value, std::uint32_t position) {
-    U key = Key::encode(value);
-    if constexpr (kPosition && std::is_floating_point_v<T>) {
-      if (key == Key::kNegativeZero) key = Key::kPositiveZero;
-    }
+    const U key = kPosition ? Key::encode_equal_zeros(value) : Key::encode(value);
     Wide v = (Wide{stretch} << kKeyBits) | key;
     return word((v << kPositionBits) | (kPosition ? position : 0));
   }
@@ -69,8 +72,10 @@ struct WordLayout {
 
   /// Whether the word holds a zero of either sign (words without positions).
   static bool is_zero(Word w) {
-    if constexpr (kSignedZeros) return key_of(w) == Key::kNegativeZero || key_of(w) == Key::kPositiveZero;
-    else return false;
+    if constexpr (kSignedZeros)
+      return key_of(w) == Key::kNegativeZero || key_of(w) == Key::kPositiveZero;
+    else
+      return false;
   }
   static bool negative_zero(Word w) { return key_of(w) == Key::kNegativeZero; }
   /// The zero word w with the given sign.
@@ -80,12 +85,15 @@ struct WordLayout {
   }
   /// The word splitters compare: -0.0 as +0.0.
   static Word canonical(Word w) {
-    if constexpr (kSignedZeros) return key_of(w) == Key::kNegativeZero ? with_zero_sign(w, false) : w;
-    else return w;
+    if constexpr (kSignedZeros)
+      return key_of(w) == Key::kNegativeZero ? with_zero_sign(w, false) : w;
+    else
+      return w;
   }
 
+  /// Sorts words[0..n) by sort_unstable (sorter: its vqsort).
   static void sort(const hwy::Sorter& sorter, Word* words, std::size_t n) {
-    sorter(words, n, hwy::SortAscending());
+    sort_unstable(&sorter, words, n);
   }
 };
 

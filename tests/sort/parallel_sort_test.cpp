@@ -65,7 +65,9 @@ std::vector<T> expected_vector(const std::vector<T>& input, bool descending) {
   return out;
 }
 
-enum class Pattern { Random, Ties, NanDense, Zeros, Sorted, Reversed, AllEqual, FewNans };
+// FewZeros: zeros too rare to be splitters, so that open buckets hold them;
+// EdgeNans: NaNs only in the first and the last block.
+enum class Pattern { Random, Ties, NanDense, Zeros, Sorted, Reversed, AllEqual, FewNans, FewZeros, EdgeNans };
 
 template <class T>
 std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
@@ -100,12 +102,21 @@ std::vector<T> make_input(Pattern pattern, std::size_t n, std::uint64_t seed) {
       if constexpr (std::is_floating_point_v<T>)
         for (int k = 0; k < 3; ++k) v[rng() % n] = std::numeric_limits<T>::quiet_NaN();
       break;
+    case Pattern::FewZeros:
+      for (T& x : v) x = rng() % 4096 == 0 ? T(rng() & 1 ? -0.0 : 0.0) : random_value<T>(rng, 0);
+      break;
+    case Pattern::EdgeNans:
+      for (T& x : v) x = random_value<T>(rng, 4);  // ties, zeros and infinities, no NaN
+      if constexpr (std::is_floating_point_v<T>)
+        v.front() = v[1] = v[n - 2] = v.back() = std::numeric_limits<T>::quiet_NaN();
+      break;
   }
   return v;
 }
 
-constexpr Pattern kPatterns[] = {Pattern::Random, Pattern::Ties,     Pattern::NanDense, Pattern::Zeros,
-                                 Pattern::Sorted, Pattern::Reversed, Pattern::AllEqual, Pattern::FewNans};
+constexpr Pattern kPatterns[] = {Pattern::Random,   Pattern::Ties,     Pattern::NanDense, Pattern::Zeros,
+                                 Pattern::Sorted,   Pattern::Reversed, Pattern::AllEqual, Pattern::FewNans,
+                                 Pattern::FewZeros, Pattern::EdgeNans};
 
 template <class T>
 Variant vector_sort(SortX& s, std::vector<T>& v) {
