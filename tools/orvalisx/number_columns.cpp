@@ -41,8 +41,6 @@ std::pair<const char*, const char*> type_names() {
   if constexpr (std::is_same_v<T, std::int16_t>) return {"an integer", "an integer (-32768 to 32767)"};
 }
 
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-
 }  // namespace
 
 template <class T>
