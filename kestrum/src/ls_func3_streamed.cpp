@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -106,21 +107,44 @@ template <int32_t P, int32_t... J>
   qr.residual2 += lane_dot(rest, rest, count);
 }
 
-/// Brings a block's count rows (p columns and the ordinates as column p,
-/// each kPolynomialBlock apart) into the factor, by Householder reflectors
-/// over R's rows and the block's: what remains of the block's ordinates is
-/// orthogonal to every column.
-template <int32_t... P>
-[[gnu::always_inline]] inline void add_rows_for(RunningQr& qr, double* block, int32_t count,
-                                                std::integer_sequence<int32_t, P...>) {
-  ((qr.p == P + 1 ? add_rows_of<P + 1>(qr, block, count, std::make_integer_sequence<int32_t, P + 1>{})
-                  : void()),
-   ...);
-}
+/// add_rows_for_P brings a block's count rows (P columns and the ordinates
+/// as column P, each kPolynomialBlock apart) into the factor, by Householder
+/// reflectors over R's rows and the block's: what remains of the block's
+/// ordinates is orthogonal to every column. A function of its own, with its
+/// clones, for each P (not a template: not every compiler clones those): in
+/// one function holding every P the compiler's global passes took three
+/// times as long (they grow faster than the code).
+#define KESTRUM_ADD_ROWS_FOR(P)                                                           \
+  KESTRUM_FMA_CLONES void add_rows_for_##P(RunningQr& qr, double* block, int32_t count) { \
+    add_rows_of<P>(qr, block, count, std::make_integer_sequence<int32_t, P>{});           \
+  }
+KESTRUM_ADD_ROWS_FOR(1);
+KESTRUM_ADD_ROWS_FOR(2);
+KESTRUM_ADD_ROWS_FOR(3);
+KESTRUM_ADD_ROWS_FOR(4);
+KESTRUM_ADD_ROWS_FOR(5);
+KESTRUM_ADD_ROWS_FOR(6);
+KESTRUM_ADD_ROWS_FOR(7);
+KESTRUM_ADD_ROWS_FOR(8);
+KESTRUM_ADD_ROWS_FOR(9);
+KESTRUM_ADD_ROWS_FOR(10);
+KESTRUM_ADD_ROWS_FOR(11);
+KESTRUM_ADD_ROWS_FOR(12);
+KESTRUM_ADD_ROWS_FOR(13);
+KESTRUM_ADD_ROWS_FOR(14);
+KESTRUM_ADD_ROWS_FOR(15);
+KESTRUM_ADD_ROWS_FOR(16);
+#undef KESTRUM_ADD_ROWS_FOR
 
-KESTRUM_FMA_CLONES void add_rows(RunningQr& qr, double* block, int32_t count) {
-  add_rows_for(qr, block, count, std::make_integer_sequence<int32_t, kMostStreamedColumns>{});
-}
+using AddRows = void (*)(RunningQr& qr, double* block, int32_t count);
+/// add_rows_for_p at [p - 1], for p = 1 .. kMostStreamedColumns.
+constexpr AddRows kAddRows[] = {add_rows_for_1,  add_rows_for_2,  add_rows_for_3,  add_rows_for_4,
+                                add_rows_for_5,  add_rows_for_6,  add_rows_for_7,  add_rows_for_8,
+                                add_rows_for_9,  add_rows_for_10, add_rows_for_11, add_rows_for_12,
+                                add_rows_for_13, add_rows_for_14, add_rows_for_15, add_rows_for_16};
+static_assert(std::size(kAddRows) == kMostStreamedColumns);
+
+void add_rows(RunningQr& qr, double* block, int32_t count) { kAddRows[qr.p - 1](qr, block, count); }
 
 /// Adds the squared residuals of a block's rows at z, b_i - sum_j a_ij s_j z_j
 /// in double (their rounding is of the order of the design's own), to the

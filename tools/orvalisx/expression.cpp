@@ -10,9 +10,6 @@ namespace orvalisx::cli {
 
 namespace {
 
-// The parser's messages quote the formula; a long formula's message is cut there.
-constexpr std::size_t kParserMessage = 200;
-
 // NIST and Fortran write powers as '**'; muparser's '^' has the same precedence and binds to the right.
 std::string with_caret_powers(std::string text) {
   for (std::size_t at = text.find("**"); at != std::string::npos; at = text.find("**", at + 1)) {

@@ -207,7 +207,9 @@ void check_wisdom(const WisdomOptions& options, Streams& streams) {
         all = all && plan != nullptr;
         if (plan != nullptr) fftw_destroy_plan(plan);
       });
-      if (all) held += (held.empty() ? "" : ",") + std::to_string(threads);
+      if (!all) continue;
+      if (!held.empty()) held += ',';
+      held += std::to_string(threads);
     }
     if (held.empty()) continue;
     ++held_lengths;

@@ -20,16 +20,16 @@ struct InterpOptions {
   OutputOptions output;
 };
 
-struct Points {
+struct InterpolationPoints {
   std::vector<double> x;
   std::vector<double> y;
 };
 
 // The members expect ascending abscissae and do not check them; equal ones would divide by zero.
-Points read_points(const std::string& path, std::istream& standard_input) {
+InterpolationPoints read_points(const std::string& path, std::istream& standard_input) {
   Input input(path, standard_input);
   RowReader<double> reader(input.stream(), input.name());
-  Points points;
+  InterpolationPoints points;
   for (std::vector<double> row; reader.next(row);) {
     if (row.size() != 2) reader.fail(count_of(row.size(), "number") + " where a point (x y) is expected");
     if (!points.x.empty() && !faces::meets(faces::Rule::abscissa, row[0], points.x.back())) {
@@ -47,7 +47,7 @@ void run_interp(const InterpOptions& options, Streams& streams) {
   if (options.points_file == "-" && (options.file.empty() || options.file == "-")) {
     throw InputError("--points: standard input carries the abscissae; name a file");
   }
-  Points points = read_points(options.points_file, streams.in);
+  InterpolationPoints points = read_points(options.points_file, streams.in);
   auto count = static_cast<Long>(points.x.size());
   SigProcX interpolator;
   interpolator.InitNew();

@@ -21,8 +21,6 @@ struct KalmanOptions {
   OutputOptions output;
 };
 
-// The JSON parser's messages quote the text they stopped at; a long one is cut.
-constexpr std::size_t kParserMessage = 200;
 // The deepest nesting a model holds: the object, a matrix, its rows.
 constexpr int kModelDepth = 3;
 // The step inverts H.P.H' + R in a 20 x 20 scratch matrix: more measurements are its subscript error.

@@ -52,8 +52,6 @@ std::pair<const char*, const char*> type_names() {
   }
 }
 
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-
 }  // namespace
 
 template <class T>

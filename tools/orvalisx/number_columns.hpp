@@ -63,6 +63,9 @@ void add_layout_options(CLI::App& command, InputLayout& layout, OutputOptions& o
 void add_columns_option(CLI::App& command, InputLayout& layout, std::size_t min_count, std::size_t max_count,
                         const std::string& meaning);
 
+/// The UTF-8 byte-order mark, which a reader skips at the start of an input.
+inline constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 /// "1 column", "2 columns": a count and its noun.
 std::string count_of(std::size_t count, const std::string& noun);
 

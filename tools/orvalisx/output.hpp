@@ -67,6 +67,9 @@ std::string shown_token(std::string_view token);
 std::string shown_name(std::string_view name);
 /// Text of another's message (a parser's) escaped as shown_token and cut after limit characters.
 std::string shown_text(std::string_view text, std::size_t limit);
+/// The characters of a parser's message shown: the formula and JSON parsers quote the text they
+/// stopped at, and a long one is cut there.
+inline constexpr std::size_t kParserMessage = 200;
 
 /// How a subcommand prints: --json, --header and --delimiter.
 struct OutputOptions {

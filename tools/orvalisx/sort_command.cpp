@@ -19,8 +19,6 @@
 namespace orvalisx::cli {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-
 struct SortOptions {
   std::string file = "-";
   bool descending = false;
