@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kestrum.h"
@@ -21,7 +23,6 @@ using namespace orvalisx;
 using namespace orvalisx::test::root;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-constexpr int kBoostMinimaBits = 26;  // brent_find_minima's cap for double
 
 struct Tally {
   std::int64_t evaluations = 0;
@@ -201,9 +202,9 @@ void BM_CheapToms748(benchmark::State& state, const CheapFunction& cheap, double
   report(state, tally);
 }
 
-/// The accuracy brent_find_minima guarantees at x with its bit count.
-double boost_minima_accuracy(double x) {
-  const double tolerance = std::ldexp(1.0, 1 - kBoostMinimaBits);
+/// The accuracy brent_find_minima guarantees at x with bits.
+double boost_minima_accuracy(double x, int bits) {
+  const double tolerance = std::ldexp(1.0, 1 - bits);
   return 2.0 * (tolerance * std::fabs(x) + tolerance / 4.0);
 }
 
@@ -227,15 +228,33 @@ int32_t kestrum_minmaxfind(RealFunction f, double a, double b, double xacc, doub
   return status;
 }
 
-/// xacc <= 0 asks for the accuracy brent_find_minima reaches on each problem.
-Tally minmaxfind_battery(double xacc, bool check) {
+/// How a battery's searches are made: through RootX or c_minmaxfind directly.
+enum class Through { rootx, kestrum };
+
+/// One search of a battery, through RootX (one made per battery run, as a host would) or Kestrum.
+class ExtremumSearch {
+ public:
+  explicit ExtremumSearch(Through through) {
+    if (through == Through::rootx) root_.emplace().InitNew();
+  }
+  Long operator()(RealFunction f, double a, double b, double xacc, double& x, Tally& tally) {
+    return root_ ? rootx_minmaxfind(*root_, f, a, b, xacc, x, tally)
+                 : kestrum_minmaxfind(f, a, b, xacc, x, tally);
+  }
+
+ private:
+  std::optional<RootX> root_;
+};
+
+/// Our battery, each problem at xacc, or at the accuracy brent_find_minima
+/// guarantees with bits there when xacc is 0.
+Tally extremum_battery(Through through, double xacc, int bits, bool check) {
   Tally tally;
-  RootX root;
-  root.InitNew();
+  ExtremumSearch search(through);
   for (const ExtremumProblem& problem : kExtremumProblems) {
-    const double wanted = xacc > 0.0 ? xacc : boost_minima_accuracy(problem.x_star);
+    const double wanted = xacc > 0.0 ? xacc : boost_minima_accuracy(problem.x_star, bits);
     double x = 0.0;
-    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
+    const Long status = search(problem.f, problem.a, problem.b, wanted, x, tally);
     if (check &&
         (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
       ++tally.unsolved;
@@ -243,21 +262,7 @@ Tally minmaxfind_battery(double xacc, bool check) {
   return tally;
 }
 
-/// c_minmaxfind called directly, at the accuracy brent_find_minima reaches.
-Tally kestrum_extremum_battery(double, bool check) {
-  Tally tally;
-  for (const ExtremumProblem& problem : kExtremumProblems) {
-    const double wanted = boost_minima_accuracy(problem.x_star);
-    double x = 0.0;
-    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
-    if (check &&
-        (status != (problem.maximum ? 2 : 1) || std::fabs(x - problem.x_star) > allowed_error(wanted, x)))
-      ++tally.unsolved;
-  }
-  return tally;
-}
-
-Tally brent_minima_battery(double, bool check) {
+Tally brent_minima_battery(int bits, bool check) {
   Tally tally;
   for (const ExtremumProblem& problem : kExtremumProblems) {
     std::int64_t evaluations = 0;
@@ -266,37 +271,35 @@ Tally brent_minima_battery(double, bool check) {
       return problem.maximum ? -problem.f(x) : problem.f(x);
     };
     std::uintmax_t max_iter = 500;
-    auto [x, fx] = boost::math::tools::brent_find_minima(f, problem.a, problem.b, kBoostMinimaBits, max_iter);
+    auto [x, fx] = boost::math::tools::brent_find_minima(f, problem.a, problem.b, bits, max_iter);
     benchmark::DoNotOptimize(fx);
     tally.evaluations += evaluations;
-    if (check && std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star), x))
+    if (check &&
+        std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star, bits), x))
       ++tally.unsolved;
   }
   return tally;
 }
 
-/// brent_find_minima's answer on a published problem.
-double brent_minimum(const PublishedExtremumProblem& problem, std::int64_t& evaluations) {
+/// brent_find_minima's answer on a published problem with bits.
+double brent_minimum(const PublishedExtremumProblem& problem, int bits, std::int64_t& evaluations) {
   auto f = [&](double x) {
     ++evaluations;
     return problem.f(x);
   };
   std::uintmax_t max_iter = 500;
-  return boost::math::tools::brent_find_minima(f, problem.a, problem.b, kBoostMinimaBits, max_iter).first;
+  return boost::math::tools::brent_find_minima(f, problem.a, problem.b, bits, max_iter).first;
 }
 
-/// The accuracy brent_find_minima guarantees where it ends on each published
-/// problem: what minmaxfind is asked for there.
-const std::vector<double>& published_accuracies() {
-  static const std::vector<double> accuracies = [] {
-    std::vector<double> wanted;
-    for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
-      std::int64_t evaluations = 0;
-      wanted.push_back(boost_minima_accuracy(brent_minimum(problem, evaluations)));
-    }
-    return wanted;
-  }();
-  return accuracies;
+/// The accuracy brent_find_minima guarantees with bits where it ends on each
+/// published problem: what minmaxfind is asked for there.
+std::vector<double> published_accuracies(int bits) {
+  std::vector<double> wanted;
+  for (const PublishedExtremumProblem& problem : kPublishedExtremumProblems) {
+    std::int64_t evaluations = 0;
+    wanted.push_back(boost_minima_accuracy(brent_minimum(problem, bits, evaluations), bits));
+  }
+  return wanted;
 }
 
 /// Whether a search ended on an extremum of published problem index (from 0)
@@ -307,39 +310,24 @@ bool located_published(std::size_t index, int32_t status, double x, double xacc)
                                     xacc);
 }
 
-/// The published problems through RootX, at brent_find_minima's accuracy.
-Tally minmaxfind_published(double, bool check) {
+/// The published problems at brent_find_minima's accuracies with bits.
+Tally published_extrema(Through through, const std::vector<double>& accuracies, bool check) {
   Tally tally;
-  RootX root;
-  root.InitNew();
+  ExtremumSearch search(through);
   for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
     const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
-    const double wanted = published_accuracies()[i];
     double x = 0.0;
-    const Long status = rootx_minmaxfind(root, problem.f, problem.a, problem.b, wanted, x, tally);
-    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
+    const Long status = search(problem.f, problem.a, problem.b, accuracies[i], x, tally);
+    if (check && !located_published(i, status, x, accuracies[i])) ++tally.unsolved;
   }
   return tally;
 }
 
-/// The published problems through c_minmaxfind directly.
-Tally kestrum_published_extrema(double, bool check) {
+Tally brent_minima_published(int bits, const std::vector<double>& accuracies, bool check) {
   Tally tally;
   for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
-    const PublishedExtremumProblem& problem = kPublishedExtremumProblems[i];
-    const double wanted = published_accuracies()[i];
-    double x = 0.0;
-    const int32_t status = kestrum_minmaxfind(problem.f, problem.a, problem.b, wanted, x, tally);
-    if (check && !located_published(i, status, x, wanted)) ++tally.unsolved;
-  }
-  return tally;
-}
-
-Tally brent_minima_published(double, bool check) {
-  Tally tally;
-  for (std::size_t i = 0; i < std::size(kPublishedExtremumProblems); ++i) {
-    const double x = brent_minimum(kPublishedExtremumProblems[i], tally.evaluations);
-    if (check && !locates_published_extremum(static_cast<int>(i) + 1, x, false, published_accuracies()[i]))
+    const double x = brent_minimum(kPublishedExtremumProblems[i], bits, tally.evaluations);
+    if (check && !locates_published_extremum(static_cast<int>(i) + 1, x, false, accuracies[i]))
       ++tally.unsolved;
   }
   return tally;
@@ -355,12 +343,67 @@ void run(benchmark::State& state, Battery battery, double xacc) {
 
 void BM_RootFind(benchmark::State& state, double xacc) { run(state, rootx_battery, xacc); }
 void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_battery, xacc); }
-void BM_MinMaxFind(benchmark::State& state, double xacc) { run(state, minmaxfind_battery, xacc); }
-void BM_BrentMinima(benchmark::State& state) { run(state, brent_minima_battery, 0.0); }
-void BM_KestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_extremum_battery, 0.0); }
-void BM_PublishedMinMaxFind(benchmark::State& state) { run(state, minmaxfind_published, 0.0); }
-void BM_PublishedKestrumMinMaxFind(benchmark::State& state) { run(state, kestrum_published_extrema, 0.0); }
-void BM_PublishedBrentMinima(benchmark::State& state) { run(state, brent_minima_published, 0.0); }
+
+/// Our battery through search at xacc, or at brent_find_minima's accuracy with bits (xacc 0).
+void BM_ExtremumBattery(benchmark::State& state, Through through, double xacc, int bits) {
+  for (auto _ : state) benchmark::DoNotOptimize(extremum_battery(through, xacc, bits, false));
+  report(state, extremum_battery(through, xacc, bits, true));
+}
+void BM_BrentMinima(benchmark::State& state, int bits) {
+  for (auto _ : state) benchmark::DoNotOptimize(brent_minima_battery(bits, false));
+  report(state, brent_minima_battery(bits, true));
+}
+/// The published problems through search, at brent_find_minima's accuracy with bits where it ends.
+void BM_PublishedExtrema(benchmark::State& state, Through through, int bits) {
+  const std::vector<double> accuracies = published_accuracies(bits);
+  for (auto _ : state) benchmark::DoNotOptimize(published_extrema(through, accuracies, false));
+  report(state, published_extrema(through, accuracies, true));
+}
+void BM_PublishedBrentMinima(benchmark::State& state, int bits) {
+  const std::vector<double> accuracies = published_accuracies(bits);
+  for (auto _ : state) benchmark::DoNotOptimize(brent_minima_published(bits, accuracies, false));
+  report(state, brent_minima_published(bits, accuracies, true));
+}
+
+/// A benchmark's name: battery/method/ then boost-N-bits for ours, N-bits for the peer.
+std::string extremum_name(const char* battery, const char* method, bool ours, int bits) {
+  std::string name = battery;
+  name += '/';
+  name += method;
+  name += ours ? "/boost-" : "/";
+  name += std::to_string(bits);
+  name += "-bits";
+  return name;
+}
+
+/// Our battery and Hansen's twenty at brent_find_minima's accuracy with
+/// bits, each search beside the peer.
+void register_extremum_benchmarks() {
+  constexpr int kBits[] = {10, 16, 20, 26};
+  for (int bits : kBits) {
+    const char* battery = "ExtremumEvaluations";
+    benchmark::RegisterBenchmark(extremum_name(battery, "minmaxfind", true, bits).c_str(), BM_ExtremumBattery,
+                                 Through::rootx, 0.0, bits);
+    benchmark::RegisterBenchmark(extremum_name(battery, "brent_find_minima", false, bits).c_str(),
+                                 BM_BrentMinima, bits);
+    benchmark::RegisterBenchmark(extremum_name(battery, "c_minmaxfind", true, bits).c_str(),
+                                 BM_ExtremumBattery, Through::kestrum, 0.0, bits);
+  }
+  for (int bits : kBits) {
+    const char* battery = "Hansen20";
+    benchmark::RegisterBenchmark(extremum_name(battery, "minmaxfind", true, bits).c_str(),
+                                 BM_PublishedExtrema, Through::rootx, bits);
+    benchmark::RegisterBenchmark(extremum_name(battery, "brent_find_minima", false, bits).c_str(),
+                                 BM_PublishedBrentMinima, bits);
+    benchmark::RegisterBenchmark(extremum_name(battery, "c_minmaxfind", true, bits).c_str(),
+                                 BM_PublishedExtrema, Through::kestrum, bits);
+  }
+  benchmark::RegisterBenchmark("ExtremumEvaluations/minmaxfind/1e-10", BM_ExtremumBattery, Through::rootx,
+                               1e-10, 0);
+  benchmark::RegisterBenchmark("ExtremumEvaluations/minmaxfind/1e-14", BM_ExtremumBattery, Through::rootx,
+                               1e-14, 0);
+}
+const bool kExtremumBenchmarksRegistered = (register_extremum_benchmarks(), true);
 
 // The published batteries, c_rootfind called directly beside toms748.
 BENCHMARK_CAPTURE(BM_PublishedRootFind, aps_1e - 10, true, 1e-10)->Name("Aps154/c_rootfind/1e-10");
@@ -389,15 +432,4 @@ BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 10, 1e-10)->Name("RootEvaluations/rootf
 BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
 BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
 BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
-// 0 asks minmaxfind for the accuracy brent_find_minima reaches at its bit cap.
-BENCHMARK_CAPTURE(BM_MinMaxFind, boost_accuracy, 0.0)->Name("ExtremumEvaluations/minmaxfind/boost-26-bits");
-BENCHMARK(BM_BrentMinima)->Name("ExtremumEvaluations/brent_find_minima/26-bits");
-BENCHMARK(BM_KestrumMinMaxFind)->Name("ExtremumEvaluations/c_minmaxfind/boost-26-bits");
-// Hansen, Jaumard and Lu's twenty problems, at brent_find_minima's accuracy where it ends.
-BENCHMARK(BM_PublishedMinMaxFind)->Name("Hansen20/minmaxfind/boost-26-bits");
-BENCHMARK(BM_PublishedBrentMinima)->Name("Hansen20/brent_find_minima/26-bits");
-BENCHMARK(BM_PublishedKestrumMinMaxFind)->Name("Hansen20/c_minmaxfind/boost-26-bits");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 10, 1e-10)->Name("ExtremumEvaluations/minmaxfind/1e-10");
-BENCHMARK_CAPTURE(BM_MinMaxFind, xacc_1e - 14, 1e-14)->Name("ExtremumEvaluations/minmaxfind/1e-14");
-
 }  // namespace

@@ -52,6 +52,14 @@ constexpr int kBlock = 64;
   fast_two_sum(p, e, p_hi, p_lo);
 }
 
+/// (hi, lo) * b, b a double, into (p_hi, p_lo): mul_dd without the
+/// product of hi with b's low part, which is 0.
+[[gnu::always_inline]] inline void mul_d(double hi, double lo, double b, double& p_hi, double& p_lo) {
+  const double p = hi * b;
+  const double e = __builtin_fma(hi, b, -p) + lo * b;
+  fast_two_sum(p, e, p_hi, p_lo);
+}
+
 }  // namespace
 
 KESTRUM_FMA_CLONES void residual_pass_double_double(const FitProblem& problem,
@@ -98,7 +106,7 @@ KESTRUM_FMA_CLONES void residual_pass_double_double(const FitProblem& problem,
       const double* prev_lo = pw_lo.data() + (e - 1) * kBlock;
       double* next_hi = pw_hi.data() + e * kBlock;
       double* next_lo = pw_lo.data() + e * kBlock;
-      for (int l = 0; l < kBlock; ++l) mul_dd(prev_hi[l], prev_lo[l], x[l], 0.0, next_hi[l], next_lo[l]);
+      for (int l = 0; l < kBlock; ++l) mul_d(prev_hi[l], prev_lo[l], x[l], next_hi[l], next_lo[l]);
     }
     // u = y - held terms - fitted terms, and the sum of their magnitudes.
     for (int l = 0; l < kBlock; ++l) {
@@ -114,17 +122,20 @@ KESTRUM_FMA_CLONES void residual_pass_double_double(const FitProblem& problem,
       const double* power_lo = pw_lo.data() + e * kBlock;
       for (int l = 0; l < kBlock; ++l) {
         double term_hi, term_lo;
-        mul_dd(power_hi[l], power_lo[l], -c, 0.0, term_hi, term_lo);
+        mul_d(power_hi[l], power_lo[l], -c, term_hi, term_lo);
         accumulate(u_hi[l], u_lo[l], term_hi, term_lo);
         magnitude[l] += std::fabs(term_hi);
       }
     }
-    // 1 / sigma to double-double accuracy: the weighted residual s = u w
+    // 1 / sigma to double-double accuracy (the low part is the residual
+    // 1 - w sigma, exact by the fused multiply-add, times w rather than
+    // divided by sigma: a relative error of 2^-52 in a part below 2^-53 of
+    // w, and one division a point fewer): the weighted residual s = u w
     // into chi-square, and s w, whose products with the powers are the
     // terms of t, into u.
     for (int l = 0; l < kBlock; ++l) {
       const double w_hi = 1.0 / sig[l];
-      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) / sig[l] * mask[l];
+      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) * w_hi * mask[l];
       double s_hi, s_lo;
       mul_dd(u_hi[l], u_lo[l], w_hi * mask[l], w_lo, s_hi, s_lo);
       const double square = s_hi * s_hi;
@@ -185,10 +196,11 @@ KESTRUM_FMA_CLONES void weighted_moments_double_double(const FitProblem& problem
       sig[l] = sigs[i];
       mask[l] = first + l < n ? 1.0 : 0.0;
     }
-    // 1 / sigma^2 to double-double accuracy, 0 past the end.
+    // 1 / sigma^2 to double-double accuracy (1 / sigma's low part as in the
+    // residual pass), 0 past the end.
     for (int l = 0; l < kBlock; ++l) {
       const double w_hi = 1.0 / sig[l];
-      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) / sig[l];
+      const double w_lo = __builtin_fma(-w_hi, sig[l], 1.0) * w_hi;
       mul_dd(w_hi, w_lo, w_hi, w_lo, w2_hi[l], w2_lo[l]);
       w2_hi[l] *= mask[l];
       w2_lo[l] *= mask[l];
@@ -198,7 +210,7 @@ KESTRUM_FMA_CLONES void weighted_moments_double_double(const FitProblem& problem
     // x^q / sigma^2 into the sums, x^q by running products.
     for (int32_t q = 0; q <= top; ++q) {
       if (q > 0)
-        for (int l = 0; l < kBlock; ++l) mul_dd(pw_hi[l], pw_lo[l], x[l], 0.0, pw_hi[l], pw_lo[l]);
+        for (int l = 0; l < kBlock; ++l) mul_d(pw_hi[l], pw_lo[l], x[l], pw_hi[l], pw_lo[l]);
       double* sum_hi = acc_hi.data() + static_cast<std::size_t>(q) * kBlock;
       double* sum_lo = acc_lo.data() + static_cast<std::size_t>(q) * kBlock;
       for (int l = 0; l < kBlock; ++l) {
@@ -228,7 +240,7 @@ void gram_residual_double_double(const double* g_hi, const double* g_lo, std::si
     double hi = a == j ? 1.0 : 0.0, lo = 0.0;
     for (std::size_t b = 0; b < p; ++b) {
       double term_hi, term_lo;
-      mul_dd(g_hi[a + b * p], g_lo[a + b * p], -w[b], 0.0, term_hi, term_lo);
+      mul_d(g_hi[a + b * p], g_lo[a + b * p], -w[b], term_hi, term_lo);
       add_dd(hi, lo, term_hi, term_lo);
     }
     residual[a] = hi + lo;
