@@ -1,4 +1,5 @@
-// The sorts and transforms on the worker pool beside tbb::parallel_sort, std::sort(par), FFTW's threaded plans and one thread.
+// The sorts and transforms on the worker pool beside tbb::parallel_sort, std::sort(par), FFTW's threaded
+// plans and one thread.
 //
 // Names end in /threads: "ours/8" is the library with set_max_threads(8),
 // "ours/1" the same call on one thread. Sorts time only the sort of each
@@ -20,8 +21,8 @@
 #include <random>
 #include <vector>
 
-#include "orvalisx/fftx.hpp"
 #include "kestrum.h"
+#include "orvalisx/fftx.hpp"
 #include "orvalisx/sortx.hpp"
 #include "orvalisx/threads.hpp"
 
@@ -64,9 +65,8 @@ void BM_Parallel_VectorSort_Double_ours(benchmark::State& state) {
   set_max_threads(static_cast<Long>(state.range(1)));
   SortX s;
   s.InitNew();
-  time_sorts(state, random_input(n), [&](std::vector<Double>& v) {
-    s.VectorSort_Double(std::span(v), static_cast<Long>(v.size()));
-  });
+  time_sorts(state, random_input(n),
+             [&](std::vector<Double>& v) { s.VectorSort_Double(std::span(v), static_cast<Long>(v.size())); });
   set_max_threads(1);
 }
 
@@ -133,7 +133,8 @@ void BM_Parallel_FFT_fftw_estimate(benchmark::State& state) { run_fftw(state, FF
 /// FFTW's in-place split-array plan of n points on two arrays from fftw_malloc, as CFFT takes them.
 struct FftwSplitPeer {
   FftwSplitPeer(int n, unsigned flags, int threads)
-      : real(fftw_alloc_real(static_cast<std::size_t>(n))), imaginary(fftw_alloc_real(static_cast<std::size_t>(n))) {
+      : real(fftw_alloc_real(static_cast<std::size_t>(n))),
+        imaginary(fftw_alloc_real(static_cast<std::size_t>(n))) {
     fftw_init_threads();
     fftw_plan_with_nthreads(threads);
     fftw_set_timelimit(20.0);
@@ -234,13 +235,17 @@ void fftw_estimate_args(benchmark::internal::Benchmark* b) {
 void fftw_measure_args(benchmark::internal::Benchmark* b) {
   for (int n : kTableFft) b->Args({n, 1})->Args({n, 8});
 }
+// Below the transforms' thresholds (2^21 points) at 1 and 8 threads, and at
+// the threshold at every count of the table: the pool never slower than one thread there.
 void ours_fft_args(benchmark::internal::Benchmark* b) {
   fftw_estimate_args(b);
-  for (int log_n = 18; log_n <= 21; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+  for (int log_n = 18; log_n <= 20; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+  for (int threads : kTableThreads) b->Args({1 << 21, threads});
 }
 void ours_cfft_args(benchmark::internal::Benchmark* b) {
   fftw_estimate_args(b);
   for (int log_n = 17; log_n <= 19; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
+  for (int threads : kTableThreads) b->Args({1 << 21, threads});
 }
 void cfft_threshold_args(benchmark::internal::Benchmark* b) {
   for (int log_n = 17; log_n <= 22; ++log_n) b->Args({1 << log_n, 1})->Args({1 << log_n, 8});
@@ -268,9 +273,19 @@ BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_estimate_args)->Unit
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Parallel_VectorSort_Double_ours)->Apply(ours_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_VectorSort_Double_ours)
+    ->Apply(ours_sort_args)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_tbb_parallel_sort)
-    ->Apply(peer_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Apply(peer_sort_args)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_std_sort_par)
-    ->Args({100'000'000, 8})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parallel_ColumnSort_Double_ours)->Apply(column_sort_args)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Args({100'000'000, 8})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_ColumnSort_Double_ours)
+    ->Apply(column_sort_args)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

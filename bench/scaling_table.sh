@@ -8,8 +8,10 @@
 # to (taskset -c syntax; default 0-7: eight threads on eight free cores). Wisdom is read once per process,
 # so each wisdom setting runs in a process of its own:
 #   1. no wisdom: ours at 1, 2, 4 and 8 threads, FFTW's threaded ESTIMATE plans, the sorts and their peers;
-#   2. wisdom made by `orvalisx fft-wisdom --threads 8`: ours at 8 threads beside FFTW's MEASURE plans;
-#   3. a one-thread wisdom file and 4. a file FFTW refuses: ours at 8 threads, no slower than in 1.
+#   2. wisdom made by `orvalisx fft-wisdom --threads 8` on the same cores: ours at 8 threads beside FFTW's
+#      MEASURE plans;
+#   3. no wisdom file, a one-thread wisdom file and a file FFTW refuses, interleaved: ours at 8 threads,
+#      no slower with either file.
 set -euo pipefail
 build="${1:-build}"
 cpus="${2:-0-7}"
@@ -36,15 +38,23 @@ echo "# pinned to cores $cpus of the $(nproc) this process may use"
 echo "## 1. No wisdom: the table, and ours against FFTW's threaded ESTIMATE plans and tbb::parallel_sort"
 run 'BM_Parallel_(FFT|CFFT)_(ours|fftw_estimate|fftw_split_estimate)/|BM_Parallel_(VectorSort|ColumnSort)_'
 
-echo "## 2. Wisdom from orvalisx fft-wisdom --threads 8: ours against FFTW's threaded MEASURE plans"
-"$program" fft-wisdom --threads 8 -o "$work/threads.wisdom" 4194304 16777216
+echo "## 2. Wisdom from orvalisx fft-wisdom --threads 8, made on the same cores: ours against FFTW's threaded MEASURE plans"
+taskset -c "$cpus" "$program" fft-wisdom --threads 8 -o "$work/threads.wisdom" 4194304 16777216
 run "BM_Parallel_(FFT|CFFT)_fftw(_split)?_measure/(4194304|16777216)/8\$|$large_ours" \
   ORVALISX_FFTW_WISDOM="$work/threads.wisdom"
 
-echo "## 3. One-thread wisdom only: threaded transforms run FFTW's threaded ESTIMATE plans, as in 1"
-"$program" fft-wisdom -o "$work/one-thread.wisdom" 4194304 16777216
-run "$large_ours" ORVALISX_FFTW_WISDOM="$work/one-thread.wisdom"
-
-echo "## 4. A file FFTW refuses: as in 1"
+# A one-thread wisdom file holds no threaded plan, and FFTW refuses the other: the threaded transforms
+# run FFTW's threaded ESTIMATE plans in all three, so that a file must make none of them slower. Each
+# runs in a fresh process (section 1 runs ours after the peers in one long process), interleaved over
+# three rounds.
+echo "## 3. No wisdom file, one-thread wisdom only, and a file FFTW refuses: ours at 8 threads, three rounds"
+taskset -c "$cpus" "$program" fft-wisdom -o "$work/one-thread.wisdom" 4194304 16777216
 echo "(fftw-3.3.10 fftw_wisdom #x0 #x0 #x0 #x0)" >"$work/refused.wisdom"
-run "$large_ours" ORVALISX_FFTW_WISDOM="$work/refused.wisdom"
+for round in 1 2 3; do
+  echo "# round $round: no wisdom file"
+  run "$large_ours"
+  echo "# round $round: one-thread wisdom"
+  run "$large_ours" ORVALISX_FFTW_WISDOM="$work/one-thread.wisdom"
+  echo "# round $round: a file FFTW refuses"
+  run "$large_ours" ORVALISX_FFTW_WISDOM="$work/refused.wisdom"
+done

@@ -80,8 +80,23 @@ KESTRUM_API int32_t realft_wisdom_file(void);
    each under the calling thread's floating-point modes; the exception flags
    they raise are left raised on the calling thread, as realft's are.
    The results agree with realft's to rounding, and are the same bits call
-   after call for one plan. Safe to call from several threads at once. */
+   after call for one plan. Safe to call from several threads at once.
+   oneTBB ends the process when it cannot start a worker it wants, so the
+   first threaded call of the process (here or in realft_split_threads)
+   starts as many threads as oneTBB may want (its allowed parallelism, less
+   the caller), ends them, limits oneTBB to those that could start for the
+   whole process (tbb::global_control) and has it start its workers at once;
+   where none can start (a pids limit, ulimit -u), or oneTBB fails inside
+   while it starts them, every threaded call is realft's on the calling
+   thread. A host that starts oneTBB's workers itself that way calls
+   realft_threads_host_started first. */
 KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32_t direction, int32_t threads);
+
+/* realft_threads_host_started: the host has started oneTBB's workers itself
+   and limited oneTBB to the threads it could start, so that the threaded
+   transforms start none of their own (liborvalisx's pool does this). Call
+   before the first threaded transform; later it changes nothing. Returns 0. */
+KESTRUM_API int32_t realft_threads_host_started(void);
 
 /* realft_split: realft's transform of points points whose real parts are
    real[0..points-1] and imaginary parts imaginary[0..points-1], the results

@@ -2,13 +2,22 @@
 #include "fft_threads.hpp"
 
 #include <fftw3.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "common/fp_hand_over.hpp"
 #include "common/sanitizer_annotations.hpp"
@@ -41,7 +50,124 @@ void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs
 
 bool threads_ready = false;  // guarded by the planner's serialisation
 
+/// How many of wanted threads, each with the stack oneTBB gives its workers,
+/// can run at once beside the process's others: they are started one by one
+/// until one cannot be, then all of them are ended.
+int startable_threads(int wanted) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;  // guarded by mutex
+  } gate;
+  auto wait_for_gate = [](void* argument) -> void* {
+    auto* g = static_cast<Gate*>(argument);
+    std::unique_lock lock(g->mutex);
+    g->opened.wait(lock, [g] { return g->open; });
+    return nullptr;
+  };
+  std::vector<pthread_t> started;
+  started.reserve(static_cast<std::size_t>(wanted));
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return 0;
+  using oneapi::tbb::global_control;
+  if (const std::size_t stack = global_control::active_value(global_control::thread_stack_size); stack > 0)
+    ::pthread_attr_setstacksize(&attributes, stack);
+  for (pthread_t thread; started.size() < static_cast<std::size_t>(wanted); started.push_back(thread))
+    if (::pthread_create(&thread, &attributes, wait_for_gate, &gate) != 0) break;
+  ::pthread_attr_destroy(&attributes);
+  {
+    std::lock_guard lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.opened.notify_all();
+  for (pthread_t thread : started) ::pthread_join(thread, nullptr);
+  return static_cast<int>(started.size());
+}
+
+/// Has oneTBB make the workers of arena (threads slots) now: threads pieces
+/// of work that each wait until all have begun, or kWorkersWait has passed.
+/// False when oneTBB failed inside, which it does not recover from (the
+/// worker it was launching stays half-launched, its arena never released).
+bool start_workers(oneapi::tbb::task_arena& arena, int threads) {
+  constexpr auto kWorkersWait = std::chrono::milliseconds(200);
+  std::mutex mutex;
+  std::condition_variable all_begun;
+  int begun = 0;  // guarded by mutex
+  const auto deadline = std::chrono::steady_clock::now() + kWorkersWait;
+  auto piece = [&] {
+    hand_over::take_up();
+    {
+      std::unique_lock lock(mutex);
+      ++begun;
+      all_begun.notify_all();
+      all_begun.wait_until(lock, deadline, [&] { return begun >= threads; });
+    }
+    hand_over::give_back();
+  };
+  try {
+    arena.execute([&] {
+      oneapi::tbb::task_group group;
+      for (int task = 0; task < threads; ++task) {
+        hand_over::give();  // before the task is spawned: it may start at once
+        group.run(std::ref(piece));
+      }
+      group.wait();
+    });
+  } catch (...) {
+    return false;
+  }
+  hand_over::take_back_frames();
+  hand_over::take_back();
+  return true;
+}
+
+/// What usable_threads found: 0 until the first threaded call.
+struct Supply {
+  std::mutex mutex;  // held while the workers start
+  std::atomic<int> threads{0};
+};
+Supply& supply() {
+  static Supply* instance = new Supply;  // never destroyed: workers may outlive static destruction
+  return *instance;
+}
+
+/// The threads the host's pool runs on, as far as usable_threads can tell:
+/// its own limit (tbb::global_control) bounds them.
+constexpr int kHostStarted = INT_MAX;
+
+int start_threads() {
+  using oneapi::tbb::global_control;
+  Supply& threads_supply = supply();
+  std::lock_guard lock(threads_supply.mutex);
+  if (const int threads = threads_supply.threads.load(std::memory_order_acquire); threads != 0)
+    return threads;
+  const int most = static_cast<int>(global_control::active_value(global_control::max_allowed_parallelism));
+  int threads = 1 + startable_threads(most - 1);
+  // Never destroyed: the limit holds for the process, and the arena keeps
+  // oneTBB's workers alive, so that none is ever started again.
+  if (threads < most)
+    new global_control(global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+  if (threads > 1) {
+    auto* arena = new oneapi::tbb::task_arena(threads, 1);
+    if (!start_workers(*arena, threads)) threads = 1;
+  }
+  threads_supply.threads.store(threads, std::memory_order_release);
+  return threads;
+}
+
 }  // namespace
+
+int usable_threads() {
+  const int threads = supply().threads.load(std::memory_order_acquire);
+  return threads != 0 ? threads : start_threads();
+}
+
+void host_started_threads() {
+  Supply& threads_supply = supply();
+  std::lock_guard lock(threads_supply.mutex);
+  int none = 0;
+  threads_supply.threads.compare_exchange_strong(none, kHostStarted, std::memory_order_acq_rel);
+}
 
 void run_items(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs) {
   tbb_loop(work, jobdata, elsize, njobs, nullptr);
@@ -65,6 +191,7 @@ extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32
   if (threads == 1 || count <= 0 || count % 2 != 0 || (direction != 2 && direction != -2) || data == nullptr)
     return realft(data, count, direction);
   try {
+    if (kestrum::usable_threads() == 1) return realft(data, count, direction);
     auto* points = reinterpret_cast<fftw_complex*>(data);
     fftw_plan plan = kestrum::plan_for({count / 2, direction, fftw_alignment_of(data), threads}, points);
     if (plan == nullptr) return KESTRUM_REALFT_NO_PLAN;
@@ -73,4 +200,9 @@ extern "C" KESTRUM_API int32_t realft_threads(double* data, int32_t count, int32
   } catch (...) {  // nothing crosses the C ABI
     return KESTRUM_REALFT_NO_PLAN;
   }
+}
+
+extern "C" KESTRUM_API int32_t realft_threads_host_started(void) {
+  kestrum::host_started_threads();
+  return KESTRUM_OK;
 }

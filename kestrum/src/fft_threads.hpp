@@ -20,6 +20,22 @@ void init_threads();
 /// planner serialised.
 void plan_with_threads(int32_t threads);
 
+/// The threads a threaded transform may run on, at least 1. oneTBB ends the
+/// process when it cannot start a worker it wants (it throws on the thread
+/// that asked for the first, and terminates where a worker cannot start the
+/// next), so at the first call as many threads as oneTBB may want (its
+/// allowed parallelism, less the caller) are started and ended again; where
+/// fewer could be, oneTBB is limited to those for the whole process
+/// (tbb::global_control), and then made to start its workers at once in an
+/// arena kept for the process. 1 where none could start or oneTBB failed
+/// inside while it made them: the transform is then realft's on the calling
+/// thread. After host_started_threads, a large count with nothing started.
+int usable_threads();
+
+/// Records that the host has started oneTBB's workers itself, and limited
+/// oneTBB to those it could start: usable_threads starts none.
+void host_started_threads();
+
 /// work(jobdata + elsize * i) for i < njobs as one oneTBB parallel loop in
 /// the calling thread's arena, the way FFTW's own work items run; all done
 /// on return.

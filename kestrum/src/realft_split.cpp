@@ -1,14 +1,14 @@
 // realft_split and realft_split_threads: realft's transform of points kept in two arrays, real and imaginary.
 #include <fftw3.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "kestrum.h"
 #include "fft_threads.hpp"
+#include "kestrum.h"
 #include "plan_cache.hpp"
 
 namespace {
@@ -54,8 +54,8 @@ KESTRUM_COPY_CLONES void interleave(const double* __restrict real, const double*
   }
 }
 
-KESTRUM_COPY_CLONES void split(const double* __restrict t, double* __restrict real, double* __restrict imaginary,
-                               int32_t points) {
+KESTRUM_COPY_CLONES void split(const double* __restrict t, double* __restrict real,
+                               double* __restrict imaginary, int32_t points) {
   for (int32_t i = 0; i < points; ++i) {
     real[i] = t[2 * i];
     imaginary[i] = t[2 * i + 1];
@@ -85,12 +85,14 @@ void* split_stretch(char* job) {
 /// The points cut into kStretchesPerThread stretches per thread, for copies
 /// that run as parallel loops beside FFTW's own.
 constexpr int32_t kStretchesPerThread = 4;
-std::vector<Stretch> stretches_of(double* real, double* imaginary, double* t, int32_t points, int32_t threads) {
+std::vector<Stretch> stretches_of(double* real, double* imaginary, double* t, int32_t points,
+                                  int32_t threads) {
   const int64_t count = std::min<int64_t>(int64_t{threads} * kStretchesPerThread, points);
   std::vector<Stretch> stretches;
   stretches.reserve(static_cast<std::size_t>(count));
   for (int64_t k = 0; k < count; ++k) {
-    const auto first = static_cast<int32_t>(points * k / count), last = static_cast<int32_t>(points * (k + 1) / count);
+    const auto first = static_cast<int32_t>(points * k / count),
+               last = static_cast<int32_t>(points * (k + 1) / count);
     stretches.push_back({real + first, imaginary + first, t + 2 * std::size_t(first), last - first});
   }
   return stretches;
@@ -98,7 +100,8 @@ std::vector<Stretch> stretches_of(double* real, double* imaginary, double* t, in
 
 /// The copies of every stretch, in parallel.
 void copy_stretches(std::vector<Stretch>& stretches, void* (*copy)(char*)) {
-  kestrum::run_items(copy, reinterpret_cast<char*>(stretches.data()), sizeof(Stretch), static_cast<int>(stretches.size()));
+  kestrum::run_items(copy, reinterpret_cast<char*>(stretches.data()), sizeof(Stretch),
+                     static_cast<int>(stretches.size()));
 }
 
 using Owned = std::unique_ptr<double, Release>;
@@ -142,7 +145,8 @@ SpareWorkingArray& spare_working_array() {
 
 }  // namespace
 
-extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points, int32_t direction) {
+extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int32_t points,
+                                            int32_t direction) {
   if (points < 0) return KESTRUM_REALFT_NEGATIVE_COUNT;
   if (direction != 2 && direction != -2) return KESTRUM_REALFT_BAD_DIRECTION;
   if (points == 0) return KESTRUM_OK;
@@ -163,8 +167,8 @@ extern "C" KESTRUM_API int32_t realft_split(double* real, double* imaginary, int
   }
 }
 
-extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points, int32_t direction,
-                                                    int32_t threads) {
+extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imaginary, int32_t points,
+                                                    int32_t direction, int32_t threads) {
   if (threads < 1) return KESTRUM_REALFT_BAD_THREADS;
   // One thread, nothing to do, or arguments realft_split refuses: realft_split itself answers.
   if (threads == 1 || points <= 0 || (direction != 2 && direction != -2) || real == nullptr ||
@@ -172,13 +176,15 @@ extern "C" KESTRUM_API int32_t realft_split_threads(double* real, double* imagin
     return realft_split(real, imaginary, points, direction);
   if (overlapping(real, imaginary, points)) return KESTRUM_REALFT_OVERLAPPING;
   try {
+    if (kestrum::usable_threads() == 1) return realft_split(real, imaginary, points, direction);
     // A working array of this call's own (FFTW's split plans hold only for
     // the distance between the two arrays they were made for, and a thread's
     // kept array could be in use by a call it is helping), the spare one when
     // it is free and large enough.
     WorkingArray working = spare_working_array().take(points);
     if (working.data == nullptr)
-      working = {Owned(static_cast<double*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(points)))), points};
+      working = {Owned(static_cast<double*>(fftw_malloc(sizeof(fftw_complex) * std::size_t(points)))),
+                 points};
     double* t = working.data.get();
     if (t == nullptr) return KESTRUM_REALFT_NO_PLAN;
     auto* data = reinterpret_cast<fftw_complex*>(t);

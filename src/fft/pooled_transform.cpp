@@ -26,6 +26,10 @@ std::optional<std::int32_t> on_pool(kestrum::Entry<Fn>& entry, int threads, Args
   if (threads <= 1) return std::nullopt;
   Fn* function = entry.find();
   if (function == nullptr) return std::nullopt;
+  // The pool has started oneTBB's workers: Kestrum is to start none (a
+  // Kestrum without the function starts none anyway).
+  static kestrum::Entry<decltype(::realft_threads_host_started)> host_started("realft_threads_host_started");
+  if (auto* tell = host_started.find()) tell();
   std::int32_t status = 0;
   ForeignFpScope scope;
   run_on_pool(threads, [&] { status = function(args..., threads); });

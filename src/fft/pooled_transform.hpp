@@ -21,12 +21,14 @@ inline constexpr std::int32_t kParallelFftFrom = std::int32_t{1} << 21;
 std::int32_t realft_pooled(double* data, std::int32_t count, std::int32_t direction);
 
 /// From this many points CFFT and ICFFT use the worker pool (when the host
-/// allows more than one thread). Measured with bench/parallel_bench.cpp
-/// (realft_split_threads on 8 threads against realft_split) on a shared
-/// machine: at 2^18 and 2^19 points the pool won or lost by up to 2x with the
-/// machine's load (2^18: 0.7 to 2.5 ms against 1.4 to 1.7); from 2^20 it
-/// won in every run (8.8 to 9.5 ms against 12.9 to 13.3).
-inline constexpr std::int32_t kParallelCfftFrom = std::int32_t{1} << 20;
+/// allows more than one thread), as FFT and IFFT do. At 2^20 points FFTW's
+/// threaded in-place plan is a 1024 x 1024 split whose square transpose runs
+/// as two pieces (real and imaginary parts) whatever the thread count, and
+/// wins nothing: realft_split_threads 11.2 ms on one thread, 14.5 on 2, 8.5
+/// on 4, 11.1 on 8 (bench/parallel_bench.cpp, cores 0-7 of a shared machine at
+/// a load of 8); FFTW's own in-place estimate 10.0, 11.7, 10.6, 10.7. From
+/// 2^21 every count wins (FFTW's plan at 2^21: 24.7, 13.5, 18.5, 16.6 ms).
+inline constexpr std::int32_t kParallelCfftFrom = std::int32_t{1} << 21;
 
 /// realft_split(real, imaginary, points, direction), by Kestrum's
 /// realft_split_threads inside the worker pool from kParallelCfftFrom points

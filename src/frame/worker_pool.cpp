@@ -80,21 +80,33 @@ int startable_threads(int wanted) {
 /// Has oneTBB make the workers of an arena of threads threads now, while
 /// they were just shown to be startable: threads pieces of work that each
 /// wait until all have begun (or kWorkersWait has passed), so that every
-/// slot is taken by a thread of its own.
-void start_workers(int threads) {
+/// slot is taken by a thread of its own. False when oneTBB failed inside
+/// (an allocation or a thread refused while it launched a worker): it does
+/// not recover from that, for the worker stays half-launched and the arena's
+/// slot and demand are never released, so that the next call entering it
+/// would wait forever. What the pool allocates itself comes first, outside.
+bool start_workers(int threads) {
   constexpr auto kWorkersWait = std::chrono::milliseconds(200);
-  const auto deadline = std::chrono::steady_clock::now() + kWorkersWait;
   std::mutex mutex;
   std::condition_variable all_begun;
   int begun = 0;  // guarded by mutex
-  run_on_pool(threads, [&] {
+  std::chrono::steady_clock::time_point deadline;
+  const std::function<void()> make_workers = [&] {
     pool_for(static_cast<std::size_t>(threads), 1, [&](std::size_t begin, std::size_t end) {
       std::unique_lock lock(mutex);
       begun += static_cast<int>(end - begin);
       all_begun.notify_all();
       all_begun.wait_until(lock, deadline, [&] { return begun >= threads; });
     });
-  });
+  };
+  arena_for(threads);
+  deadline = std::chrono::steady_clock::now() + kWorkersWait;
+  try {
+    run_on_pool(threads, make_workers);
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 /// What the pool can run, found at its first use: 0 until then, afterwards
@@ -116,12 +128,14 @@ int start_pool() {
   if (const int threads = pool_supply.threads.load(std::memory_order_acquire); threads != 0) return threads;
   // oneTBB's workers for the cores of the affinity mask, less the caller's.
   const int most = allowed_cores();
-  const int threads = 1 + startable_threads(most - 1);
+  int threads = 1 + startable_threads(most - 1);
   if (threads < most) {
     using oneapi::tbb::global_control;
     pool_supply.limit = std::make_unique<global_control>(global_control::max_allowed_parallelism, threads);
   }
-  if (threads > 1) start_workers(threads);
+  // Where oneTBB failed while making its workers, the pool is not entered
+  // again: every call runs on the calling thread.
+  if (threads > 1 && !start_workers(threads)) threads = 1;
   pool_supply.threads.store(threads, std::memory_order_release);
   return threads;
 }

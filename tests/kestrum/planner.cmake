@@ -39,6 +39,12 @@ if(TARGET orvalisx_cli)
   add_planner_test(Measure PlannerMeasure measure ${planner_dir}/measured.wisdom)
   set_tests_properties(FftPlanner.Estimate FftPlanner.Wisdom FftPlanner.UnknownPolicyIsWisdom FftPlanner.Measure
                        PROPERTIES FIXTURES_REQUIRED fft_wisdom)
+  # Wisdom for one thread only, as fft-wisdom makes without --threads.
+  add_test(NAME FftPlanner.MakeOneThreadWisdom
+           COMMAND orvalisx_cli fft-wisdom -o ${planner_dir}/one-thread.wisdom 1000 1536 4096 6000)
+  set_tests_properties(FftPlanner.MakeOneThreadWisdom PROPERTIES FIXTURES_SETUP fft_one_thread_wisdom)
+  add_planner_test(OneThreadWisdom PlannerOneThreadWisdom wisdom ${planner_dir}/one-thread.wisdom)
+  set_tests_properties(FftPlanner.OneThreadWisdom PROPERTIES FIXTURES_REQUIRED fft_one_thread_wisdom)
 endif()
 
 # fft-wisdom and ORVALISX_FFTW_WISDOM from the shell, under pytest: Debian's Python where there is one (it has

@@ -289,4 +289,23 @@ TEST(PlannerMeasure, AnEstimatedLengthSwitchesOnceAtTheSixteenthCall) {
   }
 }
 
+// A wisdom file made for one thread only (fft-wisdom without --threads)
+// holds measured plans for the lengths and for the smaller problems FFTW
+// split them into, but none for a thread count above one: every threaded
+// transform, of those lengths and another, runs FFTW's threaded estimate as
+// without the file (the bits of the plan made where nothing was imported),
+// while one thread takes the measured plans.
+TEST(PlannerOneThreadWisdom, ThreadedTransformsRunThePlansMadeWithoutTheFile) {
+  std::vector<Problem> problems = wisdom_problems();
+  const std::vector<Problem> unplanned = problems_of({kUnplannedLength});
+  problems.insert(problems.end(), unplanned.begin(), unplanned.end());
+  std::map<Problem, Values> estimated = estimated_results(problems, kWisdomThreads);
+  for (const Problem& p : problems) {
+    expect_every_call(realft_results(p, kCalls, kWisdomThreads), estimated[p], p);
+    EXPECT_FALSE(wisdom_result(p, kWisdomThreads)) << describe(p) << ": threaded wisdom in a one-thread file";
+  }
+  for (const Problem& p : wisdom_problems()) EXPECT_TRUE(wisdom_result(p)) << describe(p) << ": not imported";
+  EXPECT_EQ(realft_wisdom_file(), KESTRUM_WISDOM_IMPORTED);
+}
+
 }  // namespace

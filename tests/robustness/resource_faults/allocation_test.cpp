@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <kestrum.h>
 #include <orvalisx.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +20,10 @@
 #include "orvalisx/leastsqx.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sortx.hpp"
+#include "orvalisx/threads.hpp"
 #include "resource_faults/faults.hpp"
+#include "sort/parallel_sample_sort.hpp"
+#include "testing/child_process.hpp"
 #include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
@@ -210,6 +219,76 @@ TEST(AllocationRefused, AThreadsFirstControlMakesItsContainerOrRaisesSeven) {
     if (ox_container_clear_properties(ox_thread_container()) != 0) failures += "the handle does not work; ";
   }).join();
   EXPECT_EQ(failures, "");
+}
+
+/// How a child of the pool's first start ended: the refused allocation was
+/// one of the call's own, one oneTBB made for itself, or past the call's last.
+enum FirstStartEnd { kRefusedOwn = 0, kRefusedInsideTbb = 1, kPastTheLast = 2 };
+
+/// In a fresh process: a vector sort that starts the pool (threads allowed)
+/// with its k-th allocation refused, oneTBB's own included; the call sorts or
+/// refuses with the data as it was, and the pool sorts after it complete (a
+/// call that waits forever ends the child by SIGALRM). Exits with how the
+/// refusal fell (FirstStartEnd).
+[[noreturn]] void exit_after_first_pool_start_refused(long k) {
+  ::alarm(30);
+  const auto n = static_cast<Long>(detail::sort::kParallelSortFrom + 333);
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<Double> input(static_cast<std::size_t>(n));
+  for (Double& x : input) x = uniform(rng);
+  std::vector<Double> sorted = input;
+  std::sort(sorted.begin(), sorted.end());
+  set_max_threads(4);
+  auto sort = [&](std::vector<Double>& data) {
+    return outcome_of([&] {
+      SortX sorter;
+      sorter.InitNew();
+      return sorter.VectorSort_Double(std::span(data), n).to_integer();
+    });
+  };
+  std::vector<Double> data = input;
+  testing::set_failing_inside_tbb(true);
+  testing::set_allocations_before_failure(k);
+  const long outcome = sort(data);
+  const bool reached = testing::allocations_before_failure() < 0;
+  testing::set_allocations_before_failure(-1);
+  testing::require(
+      outcome == 1 ? data == sorted : (outcome == -1 || outcome == kOutOfMemory) && data == input, 10,
+      "the refused call neither sorted nor left the data as it was");
+  for (int call = 0; call < 3; ++call) {
+    data = input;
+    testing::require(sort(data) == 1 && data == sorted, 11, "a later sort failed");
+  }
+  if (!reached) std::_Exit(kPastTheLast);
+  std::_Exit(testing::failed_inside_tbb() ? kRefusedInsideTbb : kRefusedOwn);
+}
+
+// oneTBB does not survive a failed allocation of its own while it launches
+// a worker at the pool's first start (the worker stays half-launched, and the
+// next call entering its arena waited forever): the pool then runs every
+// call on the calling thread.
+TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCallsRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
+  cpu_set_t mask;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  int inside_tbb = 0;
+  bool past_the_last = false;
+  auto ended_well = [&](int status) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > kPastTheLast) return false;
+    inside_tbb += WEXITSTATUS(status) == kRefusedInsideTbb;
+    past_the_last = WEXITSTATUS(status) == kPastTheLast;
+    return true;
+  };
+  for (long k = 0; k < 1000 && !past_the_last; ++k) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << k);
+    EXPECT_EXIT(exit_after_first_pool_start_refused(k), ended_well, "");
+  }
+  EXPECT_TRUE(past_the_last);
+  // With a second core the pool starts, and oneTBB's launch of a worker is among the refusals.
+  if (CPU_COUNT(&mask) > 1) {
+    EXPECT_GT(inside_tbb, 0);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ add_executable(orvalisx_resource_fault_tests ${resource_fault_sources}
                ${CMAKE_CURRENT_SOURCE_DIR}/testing/child_process.cpp)
 target_include_directories(orvalisx_resource_fault_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..
                            ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/kestrum/include)
-target_link_libraries(orvalisx_resource_fault_tests PRIVATE orvalisx orvalisx_common GTest::gtest GTest::gtest_main
+target_link_libraries(orvalisx_resource_fault_tests PRIVATE orvalisx orvalisx_common kestrum GTest::gtest GTest::gtest_main
                                                             TBB::tbb orvalisx_warnings ${CMAKE_DL_LIBS})
 add_dependencies(orvalisx_resource_fault_tests kestrum)
 if(TARGET orvalisx_cli)

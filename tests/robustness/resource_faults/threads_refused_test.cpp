@@ -1,6 +1,8 @@
 // The pool allowed but threads refused (RLIMIT_NPROC, as under a container's pids limit): every call
 // completes.
 #include <gtest/gtest.h>
+#include <kestrum.h>
+#include <oneapi/tbb/global_control.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -41,6 +43,14 @@ int process_threads() {
 /// RLIMIT_NPROC counts its threads alone; an ordinary user's other processes
 /// count too, so there only no thread at all is exact.
 bool can_change_user() { return ::geteuid() == 0; }
+
+/// From here on at most extra threads can be started beside this one (as a
+/// user of its own when the process can change user).
+void refuse_threads_beyond(int extra) {
+  const std::string refused = testing::limit_this_process(
+      {.processes = static_cast<rlim_t>(1 + extra), .user = testing::ChildUser::own});
+  require(refused.empty(), 90, refused.c_str());
+}
 
 std::vector<Double> random_values(std::size_t n, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -107,10 +117,9 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   const std::vector<Double> points = random_values(2 * std::size_t(detail::fft::kParallelFftFrom), 2);
   const Results one = run_calls(values, points);
   require(process_threads() == 1, 20, "one thread started threads");
-  // From here on at most extra threads can be started beside this one.
-  const std::string refused = testing::limit_this_process(
-      {.processes = static_cast<rlim_t>(1 + extra), .user = testing::ChildUser::own});
-  require(refused.empty(), 90, refused.c_str());
+  // Asked before the child becomes a user of its own, after which it is no longer root.
+  const bool own_user = can_change_user();
+  refuse_threads_beyond(extra);
   set_max_threads(threads);
   std::FILE* captured = std::tmpfile();  // the host's standard error, where nothing may come
   require(captured != nullptr && ::dup2(::fileno(captured), 2) >= 0, 92, "no file for standard error");
@@ -128,7 +137,12 @@ Results run_calls(const std::vector<Double>& values, const std::vector<Double>& 
   require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   const int most = std::min(1 + extra, CPU_COUNT(&mask));
   require(process_threads() <= most, 24, "more threads than could be started");
-  require(process_threads() == most || !can_change_user(), 25, "the pool left startable threads unused");
+  require(process_threads() == most || !own_user, 25, "the pool left startable threads unused");
+  // Kestrum, told that the pool started oneTBB's workers, limited oneTBB no further.
+  using oneapi::tbb::global_control;
+  require(
+      global_control::active_value(global_control::max_allowed_parallelism) == std::size_t(most) || !own_user,
+      27, "oneTBB is limited below the threads that started");
   std::_Exit(0);
 }
 
@@ -142,6 +156,50 @@ TEST(ThreadsRefused, CallsCompleteOnTheThreadsThatCanStart) {
     SCOPED_TRACE(::testing::Message() << c.extra << " startable, setting " << c.threads);
     if (c.extra > 0 && !can_change_user()) continue;  // an ordinary user's other processes count too
     EXPECT_EXIT(exit_after_calls_with_threads_refused(c.extra, c.threads), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+/// In a child: Kestrum's threaded transforms called straight, as a C host
+/// would, before anything else started a thread, with at most extra threads
+/// startable; exits 0 when both returned 0 with realft's results (to
+/// rounding; the same bits when no thread could start, realft's own), the
+/// process runs no more threads than could start, and nothing was written on
+/// standard error.
+[[noreturn]] void exit_after_direct_kestrum_calls(int extra) {
+  const std::int32_t points = std::int32_t{1} << 20;
+  const std::vector<Double> input = random_values(2 * std::size_t(points), 3);
+  std::vector<Double> one = input;
+  require(realft(one.data(), 2 * points, 2) == KESTRUM_OK, 30, "realft failed");
+  refuse_threads_beyond(extra);
+  std::FILE* captured = std::tmpfile();
+  require(captured != nullptr && ::dup2(::fileno(captured), 2) >= 0, 92, "no file for standard error");
+  std::vector<Double> many = input;
+  require(realft_threads(many.data(), 2 * points, 2, 8) == KESTRUM_OK, 31, "realft_threads failed");
+  std::vector<Double> real(static_cast<std::size_t>(points)), imaginary(static_cast<std::size_t>(points));
+  for (std::size_t i = 0; i < real.size(); ++i) real[i] = input[2 * i], imaginary[i] = input[2 * i + 1];
+  require(realft_split_threads(real.data(), imaginary.data(), points, 2, 8) == KESTRUM_OK, 32,
+          "realft_split_threads failed");
+  std::vector<Double> split(input.size());
+  for (std::size_t i = 0; i < real.size(); ++i) split[2 * i] = real[i], split[2 * i + 1] = imaginary[i];
+  require(::lseek(::fileno(captured), 0, SEEK_END) == 0, 36, "oneTBB wrote on standard error");
+  const bool exact = extra == 0;
+  require(exact ? same_bits(many, one) : agree_to_rounding(many, one), 33,
+          "realft_threads differs from realft");
+  require(exact ? same_bits(split, one) : agree_to_rounding(split, one), 34,
+          "realft_split_threads differs from realft");
+  cpu_set_t mask;
+  require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
+  require(process_threads() <= std::min(1 + extra, CPU_COUNT(&mask)), 35,
+          "more threads than could be started");
+  std::_Exit(0);
+}
+
+TEST(ThreadsRefused, KestrumsThreadedTransformsCalledStraightComplete) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
+  for (int extra : {0, 2}) {
+    SCOPED_TRACE(::testing::Message() << extra << " startable");
+    if (extra > 0 && !can_change_user()) continue;  // an ordinary user's other processes count too
+    EXPECT_EXIT(exit_after_direct_kestrum_calls(extra), ::testing::ExitedWithCode(0), "");
   }
 }
 
