@@ -53,9 +53,9 @@ def drawn_figures(source_dir, tmp_path, monkeypatch):
     """Each figure plots.py makes, drawn, by its file name."""
     pytest.importorskip("matplotlib")
     import importlib.util
-    spec = importlib.util.spec_from_file_location("plots", source_dir / "examples" / "plots.py")
-    plots = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(plots)
+    found = importlib.util.spec_from_file_location("plots", source_dir / "examples" / "plots.py")
+    plots = importlib.util.module_from_spec(found)
+    found.loader.exec_module(plots)
     figures = {}
 
     def keep(figure, path):
