@@ -125,6 +125,9 @@ bool start_workers(oneapi::tbb::task_arena& arena, int threads) {
 struct Supply {
   std::mutex mutex;  // held while the workers start
   std::atomic<int> threads{0};
+  // Kept for the process (held here, where leak checkers see them).
+  oneapi::tbb::global_control* limit = nullptr;  // oneTBB bounded to the threads that started
+  oneapi::tbb::task_arena* arena = nullptr;      // keeps oneTBB's workers alive
 };
 Supply& supply() {
   static Supply* instance = new Supply;  // never destroyed: workers may outlive static destruction
@@ -146,10 +149,11 @@ int start_threads() {
   // Never destroyed: the limit holds for the process, and the arena keeps
   // oneTBB's workers alive, so that none is ever started again.
   if (threads < most)
-    new global_control(global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    threads_supply.limit =
+        new global_control(global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
   if (threads > 1) {
-    auto* arena = new oneapi::tbb::task_arena(threads, 1);
-    if (!start_workers(*arena, threads)) threads = 1;
+    threads_supply.arena = new oneapi::tbb::task_arena(threads, 1);
+    if (!start_workers(*threads_supply.arena, threads)) threads = 1;
   }
   threads_supply.threads.store(threads, std::memory_order_release);
   return threads;

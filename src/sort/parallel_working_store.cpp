@@ -32,15 +32,14 @@ namespace {
 
 /// The blocks kept, at most kKeptBlocks, guarded by mutex.
 struct Store {
+  Store() { blocks.reserve(kKeptBlocks); }  // so that giving a block back never allocates
   std::mutex mutex;
   std::vector<HugePages> blocks;
 };
 Store& store() {
-  static Store* instance = [] {
-    auto* made = new Store;  // never destroyed: a sort may give a block back while the process exits
-    made->blocks.reserve(kKeptBlocks);  // so that giving a block back never allocates
-    return made;
-  }();
+  // Never destroyed: a sort may give a block back while the process exits. A
+  // refused reserve frees the Store, and the next sort tries again.
+  static Store* instance = new Store;
   return *instance;
 }
 
