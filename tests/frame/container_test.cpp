@@ -145,6 +145,7 @@ TEST(Roster, CreateControlRunsTheNewInstanceEvent) {
       ADD_FAILURE() << bad;
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number(), err::cannot_create_object) << bad;
+      EXPECT_EQ(std::string(e.what()), std::string("Cannot create object: ") + bad);
     }
   }
 }

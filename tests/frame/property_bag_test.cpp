@@ -33,12 +33,14 @@ PropertyBag round_trip(const PropertyBag& bag) {
 TEST(PropertyBag, EveryTypeRoundTripsExactly) {
   PropertyBag bag;
   const Variant zero = Variant::from_integer(0);
-  const Double doubles[] = {0.1, -0.0, 5e-324, std::numeric_limits<Double>::max(), 1.0 / 3,
-                            -INFINITY, INFINITY, 123456789.125};
+  const Double doubles[] = {0.1,     -0.0,      5e-324,   std::numeric_limits<Double>::max(),
+                            1.0 / 3, -INFINITY, INFINITY, 123456789.125};
   for (std::size_t i = 0; i < std::size(doubles); ++i)
     bag.write(key("d", static_cast<int>(i)), Variant::from_double(doubles[i]), zero);
   bag.write("long", Variant::from_long(-2147483647 - 1), zero);
   bag.write("integer", Variant::from_integer(-32768), zero);
+  bag.write("long max", Variant::from_long(2147483647), zero);
+  bag.write("integer max", Variant::from_integer(32767), zero);
   bag.write("flag", Variant::from_boolean(True), zero);
   bag.write("empty", Variant(), zero);
   bag.write("text", Variant::from_string(u"tab\there\nline\\ \u00e9\u20ac \U0001F600 \x01"), zero);
@@ -51,7 +53,8 @@ TEST(PropertyBag, EveryTypeRoundTripsExactly) {
     Double back = loaded.read(key("d", static_cast<int>(i)), zero).to_double();
     EXPECT_EQ(std::memcmp(&back, &doubles[i], sizeof back), 0) << doubles[i];
   }
-  for (const char* name : {"long", "integer", "flag", "empty", "text", "odd\tname\n", "lone surrogate"})
+  for (const char* name : {"long", "integer", "long max", "integer max", "flag", "empty", "text",
+                           "odd\tname\n", "lone surrogate"})
     EXPECT_EQ(loaded.read(name, zero), bag.read(name, zero)) << name;
 }
 
@@ -142,6 +145,10 @@ TEST(PropertyBag, MalformedFilesNameTheLineAndLoadNothing) {
       {"a\tLong\t1\nb Long 2\n", "line 2"},
       {"a\tLong\t99999999999\n", "line 1: not a Long"},
       {"a\tInteger\t40000\n", "line 1: not an Integer"},
+      {"a\tLong\t2147483648\n", "line 1: not a Long"},
+      {"a\tLong\t-2147483649\n", "line 1: not a Long"},
+      {"a\tInteger\t32768\n", "line 1: not an Integer"},
+      {"a\tInteger\t-32769\n", "line 1: not an Integer"},
       {"# comment\n\na\tDouble\t1.5x\n", "line 3: not a Double"},
       {"a\tBoolean\tyes\n", "line 1: a Boolean is True or False"},
       {"a\tDouble\tnan:7ff0000000000000\n", "line 1: not a Double"},

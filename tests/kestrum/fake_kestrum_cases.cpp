@@ -12,6 +12,7 @@
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/fit_report.hpp"
 #include "orvalisx/leastsqx.hpp"
+#include "orvalisx/sigprocx.hpp"
 
 namespace orvalisx {
 namespace {
@@ -69,6 +70,21 @@ TEST_F(FakeKestrumStatus, IcfftFailsWithOverflowAfterStoringTheResult) {
   error_of(err::overflow, [&] { fft.ICFFT(real[0], imaginary[0], 2); });
   EXPECT_EQ(real, (Values{-0.5, -1}));
   EXPECT_EQ(imaginary, (Values{-1.5, -2}));
+}
+
+TEST_F(FakeKestrumStatus, AFirDesignEndsWithOverflowAtTheKernelTransform) {
+  // The overflow ends the design before the weight sum and the ring are set:
+  // every step after it divides by the sum of no design and gives 0. A design
+  // that ignored the status would filter with the fake's taps (-0.5, -0.5).
+  SigProcX filter;
+  filter.InitNew();
+  const Values weights{1, 1};
+  double output = -99.0;
+  filter.FIR_Filter(True, 0.0, 2, weights[0], output);
+  for (int k = 0; k < 8; ++k) {
+    filter.FIR_Filter(False, 1.0, 2, weights[0], output);
+    EXPECT_EQ(output, 0.0) << "sample " << k;
+  }
 }
 
 // realft records its arguments and changes nothing.
