@@ -28,6 +28,18 @@ extern constinit thread_local ThreadState thread_cells;
 /// The thread's block.
 inline ThreadState& thread_state() noexcept { return thread_cells; }
 
+/// item, a thread_local of this library, by an address computed once. In
+/// position-independent code each use of a thread_local may cost a call of
+/// __tls_get_addr, and the compiler redoes that call rather than keep the
+/// address across a member's stages; the empty asm makes the address a
+/// plain pointer to it, kept in a register like any other.
+template <class T>
+[[gnu::always_inline]] inline T& held_address(T& item) noexcept {
+  T* address = &item;
+  asm("" : "+r"(address));
+  return *address;
+}
+
 }  // namespace orvalisx::detail
 
 #endif  // ORVALISX_SRC_FRAME_THREAD_STATE_HPP_

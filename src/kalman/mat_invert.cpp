@@ -1,6 +1,7 @@
 // mat_invert: inversion in place through the thread's scratch matrix and Kestrum's matrix_invert.
 #include <array>
 
+#include "frame/thread_state.hpp"
 #include "kalman/matrix_routines.hpp"
 #include "kestrum_binding/functions.hpp"
 #include "orvalisx/face_rules.hpp"
@@ -23,7 +24,7 @@ std::size_t scratch_index(Long i, Long j) { return static_cast<std::size_t>(i + 
 bool invert_block(Matrix& A, Long n) {
   // Checked before the copy: the scratch outside the block and A stay as they were.
   if (n > kScratchOrder || n > A.rows || n > A.cols) raise_error(err::subscript);
-  auto& scratch = invert_scratch;
+  auto& scratch = held_address(invert_scratch);
   for (Long j = 0; j < n; ++j)
     for (Long i = 0; i < n; ++i) scratch[scratch_index(i, j)] = A(i, j);
   if (kestrum::matrix_invert(scratch.data(), n) == KESTRUM_MATRIX_INVERT_SINGULAR) return false;

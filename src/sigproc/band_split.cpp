@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frame/member.hpp"
+#include "frame/thread_state.hpp"
 #include "orvalisx/sigprocx.hpp"
 #include "orvalisx/sigprocx_extras.hpp"
 
@@ -18,7 +19,7 @@ constinit thread_local ThreadBandSplit thread_band_split;
 Long SigProcX::Data(Double x, Double& lowpass, Double& midpass, Double& highpass) {
   const auto low_length = static_cast<Double>(low_pass_kernal_);
   const auto high_length = static_cast<Double>(high_pass_kernal_);
-  detail::sigproc::ThreadBandSplit& split = detail::sigproc::thread_band_split;
+  detail::sigproc::ThreadBandSplit& split = detail::held_address(detail::sigproc::thread_band_split);
   // With lengths of at least 0 the divisors are at least 1; over bounded
   // levels and samples no result can fault.
   const bool cannot_fault =

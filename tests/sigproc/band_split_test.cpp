@@ -1,6 +1,7 @@
 // SigProcX.Data: the thread's three-band split, its restart flag and its raised errors.
 #include <thread>
 
+#include "orvalisx/sigprocx_extras.hpp"
 #include "sigproc/sigproc_test_support.hpp"
 
 namespace {
@@ -112,6 +113,33 @@ TEST(BandSplit, ArithmeticFaultsReachTheCaller) {
   s.Init_Filter(False);
   data(s, 0.0);
   EXPECT_EQ(error_number([&] { s.Data(0.0, low, mid, high); }), 6);
+}
+
+// A split of one's own takes the thread's place for its scope: a new one
+// restarts at its first Data; afterwards the thread's levels and restart
+// flag are back, and the own split holds where Data left it, restart done.
+TEST(BandSplit, OwnSplitTakesTheThreadsPlaceForItsScope) {
+  Host host;
+  NewSigProcX s(host);
+  s.Low_pass_kernal(1);
+  s.High_pass_kernal(1);
+  data(s, 10.0);  // the thread's split restarts: L 0, H 10
+  BandSplit own;
+  {
+    OwnBandSplit scope(own);
+    const Bands b = data(s, 4.0);  // restarts: L 0, H 4
+    EXPECT_EQ(b.low, 0.0);
+    EXPECT_EQ(b.mid, 4.0);
+    EXPECT_EQ(b.high, 0.0);
+  }
+  EXPECT_EQ(own.low, 0.0);
+  EXPECT_EQ(own.high, 4.0);
+  EXPECT_EQ(own.restart, False);
+  // The thread's split goes on from L 0, H 10 with no restart: L 3, H 8.
+  const Bands b = data(s, 6.0);
+  EXPECT_EQ(b.low, 3.0);
+  EXPECT_EQ(b.mid, 5.0);
+  EXPECT_EQ(b.high, -2.0);
 }
 
 }  // namespace

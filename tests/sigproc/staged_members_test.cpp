@@ -2,6 +2,7 @@
 // modes.
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -383,6 +384,31 @@ TEST(StagedMembers, FirSampleLeftPastTheBoundInTheRingIsJudged) {
   out = 7;
   s.FIR_Filter(False, 1.0, 16, long_weights[0], out);
   EXPECT_EQ(out, 0.0);
+}
+
+// The same for IIR_Filter's input history: a design at the largest double
+// whose angle is the double nearest pi/2 (a pole of 3e-17), then inputs that
+// cancel the history: it stays at +-DBL_MAX while the low-pass level shrinks
+// by the pole at each step, and no output overflows. With the host rounding
+// upwards, the history plus a small input overflows: a bound that forgot the
+// history would drop that error.
+TEST(StagedMembers, IirFilterHistoryPastTheBoundIsJudged) {
+  Host container;
+  NewSigProcX s(container);
+  const double max = std::numeric_limits<double>::max(), fc = 2.5000504400757926, fs = 10;
+  double low = 7, high = 7;
+  ASSERT_EQ(s.IIR_Filter(True, max, fc, fs, low, high), 0);
+  Long cancelled = 0;
+  for (int step = 1; step <= 16 && cancelled == 0; ++step)
+    cancelled = s.IIR_Filter(False, step % 2 != 0 ? -max : max, fc, fs, low, high);
+  ASSERT_EQ(cancelled, 0);
+  ASSERT_LT(std::fabs(low), 0x1p250) << "the low-pass level is within the bound";
+  std::fenv_t host;
+  ASSERT_EQ(std::fegetenv(&host), 0);
+  std::fesetround(FE_UPWARD);
+  const Long last = s.IIR_Filter(False, 1.0, fc, fs, low, high);
+  std::fesetenv(&host);
+  EXPECT_EQ(last, err::overflow);
 }
 
 }  // namespace
