@@ -95,16 +95,19 @@ class IndexSort {
         break;
     }
     // Both zeros have one key, so that sorting by key and position leaves
-    // them in input order, as straight insertion does.
+    // them in input order, as straight insertion does. A NaN keeps its
+    // place; the positions the stretches leave out are the NaNs'.
+    std::size_t in_stretches = 0;
     for_each_stretch<T>(
         n, [&](std::size_t i) { return keys[i] != keys[i]; },
         [&](std::size_t begin, std::size_t end) {
+          in_stretches += end - begin;
           if (words_)
             sort_packed(keys, begin, end, index);
           else
             sort_records(keys, begin, end, index);
         });
-    if constexpr (std::is_floating_point_v<T>) {
+    if (in_stretches < n) {
       for (std::size_t i = 0; i < n; ++i)
         if (keys[i] != keys[i]) index[i] = static_cast<Long>(i) + 1;
     }

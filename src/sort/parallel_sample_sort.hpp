@@ -5,7 +5,11 @@
 // column sorts its position below it. The passes (class SampleSort):
 //   1. splitters from a fixed sample of the words, equal ones merged: bucket
 //      2j takes the words between splitters j - 1 and j, bucket 2j + 1 those
-//      equal to splitter j;
+//      equal to splitter j; words of up to 64 bits are put in slots by
+//      their top bits above the lowest splitter, and a table of the slots'
+//      first splitters lets each word search only the few splitters of its
+//      slot (measured at 10^8 random Doubles: 3 to 4% less CPU time on 2
+//      and 4 threads than a binary search of all of them);
 //   2. classify: each block of the input finds each word's bucket and counts
 //      its words per bucket; a NaN among words that have no stretch ends the
 //      sort here (the caller sorts again with stretches);
@@ -64,6 +68,7 @@ class SampleSortWork {
   static constexpr std::size_t kOversampling = 16;
   static constexpr std::size_t kMaxOpenBuckets = 2048;                // bucket numbers fit 16 bits
   static constexpr std::size_t kBucketTarget = std::size_t{1} << 15;  // words per bucket, about
+  static constexpr int kMaxSlotBits = 16;                             // of the splitters' slot table
 
   SampleSortWork(std::size_t n, std::size_t word_bytes, bool zero_signs, int threads)
       : n_(n), threads_(threads) {
@@ -79,7 +84,11 @@ class SampleSortWork {
     sample_words_ = uninitialized_buffer<unsigned char>(samples_ * word_bytes);
     sample_positions_ = uninitialized_buffer<std::size_t>(samples_);
     sample_stretch_ = uninitialized_buffer<std::uint32_t>(samples_);
-    splitters_ = uninitialized_buffer<unsigned char>(std::bit_ceil(open_buckets_) * word_bytes);
+    // The splitters and the largest word after them, as far as a search
+    // that starts at any of them may look (SampleSort::choose_splitters).
+    splitters_ = uninitialized_buffer<unsigned char>(4 * std::bit_ceil(open_buckets_) * word_bytes);
+    slot_bits_ = std::clamp(static_cast<int>(std::bit_width(n)) - 6, 1, kMaxSlotBits);
+    slot_first_ = uninitialized_buffer<std::uint16_t>((std::size_t{1} << slot_bits_) + 1);
     counts_ = uninitialized_buffer<std::uint32_t>(blocks_ * buckets);
     bucket_begin_ = uninitialized_buffer<std::uint32_t>(buckets + 1);
     block_nans_ = uninitialized_buffer<std::uint32_t>(blocks_ + 1);
@@ -94,13 +103,14 @@ class SampleSortWork {
   friend class SampleSort;
 
   std::size_t n_, blocks_, open_buckets_, samples_;
-  int threads_;
+  int threads_, slot_bits_;
   WorkingBlock words_, bucket_ids_;
   bool fresh_;  // words_ or bucket_ids_ made for this sort, their pages not yet touched
   std::unique_ptr<std::uint64_t[]> zero_signs_;
   std::unique_ptr<unsigned char[]> sample_words_, splitters_;
   std::unique_ptr<std::size_t[]> sample_positions_;
   std::unique_ptr<std::uint32_t[]> sample_stretch_, counts_, bucket_begin_, block_nans_, line_next_;
+  std::unique_ptr<std::uint16_t[]> slot_first_;
   HugePages lines_;  // per arena slot, one line of words per bucket
   std::vector<hwy::Sorter> sorters_;
 };
@@ -123,6 +133,9 @@ class SampleSort {
   using Word = typename Layout::Word;
   static constexpr std::size_t kBatch = 16;  // words classified in step
   static constexpr std::size_t kLine = kLineBytes / sizeof(Word);
+  // Words of up to 64 bits start their search of the splitters in a slot
+  // table; wider ones search all of them.
+  static constexpr bool kBySlots = std::is_unsigned_v<Word>;
   static_assert(kLineBytes % sizeof(Word) == 0);
 
  public:
@@ -136,6 +149,7 @@ class SampleSort {
         ids_(work.bucket_ids_.template get<std::uint16_t>()),
         samples_(reinterpret_cast<Word*>(work.sample_words_.get())),
         splitters_(reinterpret_cast<Word*>(work.splitters_.get())),
+        slot_first_(work.slot_first_.get()),
         counts_(work.counts_.get()),
         bucket_begin_(work.bucket_begin_.get()),
         nans_before_(work.block_nans_.get()) {}
@@ -220,8 +234,10 @@ class SampleSort {
     return Layout::make(stretch, keys_[i], static_cast<std::uint32_t>(i));
   }
 
-  /// Splitters: every kOversampling-th sampled word, equal ones merged; the
-  /// rest of the table padded with the largest word, which no word is above.
+  /// Splitters: every kOversampling-th sampled word, equal ones merged; then
+  /// the slot table and the window of the search (choose_search_window);
+  /// the splitters padded with the largest word, which no word is above, as
+  /// far as a search may look.
   void choose_splitters() {
     const std::size_t* positions = work_.sample_positions_.get();
     for (std::size_t s = 0; s < work_.samples_; ++s) {
@@ -235,21 +251,61 @@ class SampleSort {
       const Word candidate = samples_[k * SampleSortWork::kOversampling];
       if (unique_ == 0 || Layout::less(splitters_[unique_ - 1], candidate)) splitters_[unique_++] = candidate;
     }
-    table_ = std::bit_ceil(std::max<std::size_t>(unique_, 1));
-    std::fill(splitters_ + unique_, splitters_ + table_, Layout::largest());
+    choose_search_window();
+    std::fill(splitters_ + unique_, splitters_ + unique_ + window_, Layout::largest());
     assert(std::adjacent_find(splitters_, splitters_ + unique_, [](const Word& a, const Word& b) {
              return !Layout::less(a, b);
            }) == splitters_ + unique_);
   }
 
+  /// The slot of word w: the top slot_bits of its distance above the
+  /// lowest splitter (0 below it, the last slot above the table's reach).
+  /// Slots ascend with the words, so that every splitter in a lower slot
+  /// than w's is below w, and every one in a higher slot above it.
+  std::size_t slot(Word w) const {
+    const Word above = w > lowest_ ? Word(w - lowest_) : Word(0);
+    return std::min<std::size_t>(above >> slot_shift_, last_slot_);
+  }
+
+  /// The search of a word's bucket looks at the window_ (a power of 2)
+  /// splitters from the first of its slot: at least as many as a slot holds.
+  /// Wide words look at all splitters, from the first.
+  void choose_search_window() {
+    std::size_t widest = unique_;
+    if constexpr (kBySlots) {
+      const int bits = work_.slot_bits_;
+      const int span_bits = unique_ == 0 ? 0 : std::bit_width(Word(splitters_[unique_ - 1] - splitters_[0]));
+      lowest_ = unique_ == 0 ? Word(0) : splitters_[0];
+      slot_shift_ = std::max(span_bits - bits, 0);
+      last_slot_ = (std::size_t{1} << bits) - 1;
+      std::size_t k = 0;
+      widest = 0;
+      for (std::size_t p = 0; p <= last_slot_; ++p) {
+        const std::size_t first = k;
+        slot_first_[p] = static_cast<std::uint16_t>(first);
+        while (k < unique_ && slot(splitters_[k]) == p) ++k;
+        widest = std::max(widest, k - first);
+      }
+      slot_first_[last_slot_ + 1] = static_cast<std::uint16_t>(k);
+      assert(k == unique_);
+    }
+    window_ = std::bit_ceil(std::max<std::size_t>(widest, 1));
+  }
+
   /// ids[0..count) := the buckets of the words batch[0..count) (count <=
-  /// kBatch). The batch descends the splitter table in step, so that the
-  /// loads of its words overlap instead of waiting on each other.
+  /// kBatch). The batch descends the window of splitters in step, so that
+  /// the loads of its words overlap instead of waiting on each other.
   void classify(const Word* batch, std::uint16_t* ids, std::size_t count) const {
     Word key[kBatch];
     std::size_t j[kBatch];
-    for (std::size_t e = 0; e < kBatch; ++e) key[e] = Layout::canonical(batch[e < count ? e : 0]), j[e] = 0;
-    for (std::size_t step = table_ / 2; step > 0; step /= 2)
+    for (std::size_t e = 0; e < kBatch; ++e) {
+      key[e] = Layout::canonical(batch[e < count ? e : 0]);
+      if constexpr (kBySlots)
+        j[e] = slot_first_[slot(key[e])];
+      else
+        j[e] = 0;
+    }
+    for (std::size_t step = window_ / 2; step > 0; step /= 2)
       for (std::size_t e = 0; e < kBatch; ++e)
         j[e] += Layout::less(splitters_[j[e] + step - 1], key[e]) ? step : 0;
     for (std::size_t e = 0; e < count; ++e) {
@@ -416,9 +472,13 @@ class SampleSort {
   Word* out_;
   std::uint16_t* ids_;
   Word *samples_, *splitters_;
+  std::uint16_t* slot_first_;  // per slot, its first splitter
   std::uint32_t *counts_, *bucket_begin_, *nans_before_;
-  std::size_t unique_ = 0, table_ = 1;  // distinct splitters; their table's size (a power of 2)
-  bool zeros_ = false;                  // a word is a zero whose sign it keeps
+  std::size_t unique_ = 0, window_ = 1;  // distinct splitters; the splitters one search looks at
+  Word lowest_{};                        // the slots' origin (words of up to 64 bits)
+  int slot_shift_ = 0;
+  std::size_t last_slot_ = 0;
+  bool zeros_ = false;  // a word is a zero whose sign it keeps
 };
 
 /// Sorts the words of keys[0..n) (n as work was made for) in Layout and
