@@ -56,45 +56,30 @@ ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
   return p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p};
 }
 
-/// Looks for an interior point below both ends (a minimum inside) or above
-/// both (a maximum inside): first at the midpoint (where a point above both
-/// ends is followed by one probe for a minimum on the lower end's side),
-/// then by steps towards the lower end, where a minimum must show, and
-/// towards the higher end, where a maximum must show, by turns, the end the
-/// curvature favours first; each walk stops within the accuracy of its end.
-Located locate(kestrum_detail::SearchFunction& function, const Point& low, const Point& high, double xacc) {
-  auto classify = [&](const Point& p, const Point& side_a, const Point& side_b) -> std::optional<Located> {
-    if (p.f < low.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::minimum};
-    if (p.f > high.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::maximum};
-    return std::nullopt;
-  };
-  Point first;
-  if (Outcome outcome = function.evaluate(between(low.x, high.x, 0.5), first); outcome != Outcome::done)
-    return Located{outcome, std::nullopt, Extremum::minimum};
-  if (first.f > high.f) {
-    // A maximum is inside; a minimum, preferred, shows most likely between
-    // the lower end and the midpoint.
-    Point probe;
-    if (Outcome outcome = function.evaluate(between(low.x, first.x, kGoldenShare), probe);
-        outcome != Outcome::done)
-      return Located{outcome, std::nullopt, Extremum::minimum};
-    if (probe.f < low.f) return Located{Outcome::done, ordered(low, probe, first), Extremum::minimum};
-    return Located{Outcome::done, ordered(low, first, high), Extremum::maximum};
-  }
-  if (auto found = classify(first, low, high)) return *found;
+/// A walk towards an end: end, the evaluated point next to it (inner) and
+/// the one after that (outer).
+struct Walk {
+  Point end, inner, outer;
+  bool done = false;
+};
 
-  // Walk towards both ends by turns, first towards the one the curvature
-  // points at: where a concave f would have its maximum, or a convex f its
-  // minimum. Taking turns bounds what a walk the wrong way costs.
-  const double slope_low = (first.f - low.f) / (first.x - low.x);
-  const double slope_high = (high.f - first.f) / (high.x - first.x);
-  const bool concave = (high.x > low.x) ? slope_high < slope_low : slope_high > slope_low;
-  struct Walk {
-    Point end, inner, outer;
-    bool done = false;
-  };
-  Walk walks[2] = {{concave ? high : low, first, concave ? low : high},
-                   {concave ? low : high, first, concave ? high : low}};
+/// Walks towards the lower end low, where a minimum must show as a point
+/// below it, and towards the higher end high, where a maximum must show as
+/// a point above it, by turns, the end the curvature favours first; each
+/// walk stops within the accuracy of its end. Every point evaluated so far
+/// lies between the ends' values, so a probe below low or above high
+/// brackets an extremum with its neighbours.
+Located locate(kestrum_detail::SearchFunction& function, const Walk& to_low, const Walk& to_high,
+               double xacc) {
+  const Point& low = to_low.end;
+  const Point& high = to_high.end;
+  // First towards the end the curvature points at: where a concave f would
+  // have its maximum, or a convex f its minimum. Taking turns bounds what a
+  // walk the wrong way costs.
+  const double slope_low = (to_low.inner.f - low.f) / std::fabs(to_low.inner.x - low.x);
+  const double slope_high = (high.f - to_high.inner.f) / std::fabs(high.x - to_high.inner.x);
+  const bool concave = slope_high < slope_low;
+  Walk walks[2] = {concave ? to_high : to_low, concave ? to_low : to_high};
   for (int turn = 0; !walks[0].done || !walks[1].done; turn = 1 - turn) {
     Walk& walk = walks[turn];
     if (walk.done) continue;
@@ -106,22 +91,26 @@ Located locate(kestrum_detail::SearchFunction& function, const Point& low, const
     if (Outcome outcome = function.evaluate(walk_step(walk.end, walk.inner, walk.outer), probe);
         outcome != Outcome::done)
       return Located{outcome, std::nullopt, Extremum::minimum};
-    if (auto found = classify(probe, walk.end, walk.inner)) return *found;
+    if (probe.f < low.f)
+      return Located{Outcome::done, ordered(walk.end, probe, walk.inner), Extremum::minimum};
+    if (probe.f > high.f)
+      return Located{Outcome::done, ordered(walk.end, probe, walk.inner), Extremum::maximum};
     walk.outer = walk.inner;
     walk.inner = probe;
   }
   return {};
 }
 
-/// The golden start: the two golden-section points of [x1, x2], then a
-/// third towards the end beyond the lower of them. Three interior points
-/// with the middle one lowest settle a minimum's bracket without either end;
-/// otherwise the end on that side is evaluated, which either closes a
-/// minimum's bracket next to it or shows f falling to it, and then the
-/// other end is evaluated, which may close a maximum's bracket beyond the
-/// higher golden point. When none of that settles a bracket, locate()
-/// walks from the middle of the interval towards both ends. ends receives
-/// the ends evaluated, x1's first (nothing when neither was needed).
+/// The golden start: the two golden-section points of [x1, x2] (equal
+/// values there put the extremum of a unimodal f between them: their
+/// midpoint is tried first), then a third towards the end beyond the lower
+/// of them. Three interior points with the middle one lowest settle a
+/// minimum's bracket without either end; otherwise the end on that side is
+/// evaluated, which either closes a minimum's bracket next to it or shows f
+/// falling to it, and then the other end, which may close a maximum's
+/// bracket beyond the higher golden point. When none of that settles a
+/// bracket, locate() walks from the points known towards both ends. ends
+/// receives the ends evaluated, x1's first (nothing when neither was needed).
 Located golden_start(kestrum_detail::SearchFunction& function, double x1, double x2, double xacc,
                      Point (&ends)[2], int& ends_known) {
   auto fail = [](Outcome outcome) { return Located{outcome, std::nullopt, Extremum::minimum}; };
@@ -130,6 +119,14 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
     return fail(outcome);
   if (Outcome outcome = function.evaluate(between(x2, x1, kGoldenShare), near2); outcome != Outcome::done)
     return fail(outcome);
+  // The midpoint between golden points of equal value, when it was tried.
+  std::optional<Point> middle;
+  if (near1.f == near2.f) {
+    if (Outcome outcome = function.evaluate(between(near1.x, near2.x, 0.5), middle.emplace());
+        outcome != Outcome::done)
+      return fail(outcome);
+    if (middle->f < near1.f) return Located{Outcome::done, ordered(near1, *middle, near2), Extremum::minimum};
+  }
   // The lower golden point and its side: a minimum, preferred, lies that way.
   const bool towards_x1 = near1.f <= near2.f;
   const Point& lower = towards_x1 ? near1 : near2;
@@ -143,7 +140,7 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
 
   // f falls from the golden points towards the lower end: a minimum next to
   // that end, or between the third point and the end below both, or none
-  // on that side (one step of a walk towards the end asks).
+  // on that side.
   Point end_lower, end_higher;
   if (Outcome outcome = function.evaluate(lower_end, end_lower); outcome != Outcome::done)
     return fail(outcome);
@@ -160,12 +157,14 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
   ends[0] = towards_x1 ? end_lower : end_higher;
   ends[1] = towards_x1 ? end_higher : end_lower;
   ends_known = 2;
+  if (middle && middle->f > end_higher.f)
+    return Located{Outcome::done, ordered(near1, *middle, near2), Extremum::maximum};
   if (end_higher.f < higher.f)
     return Located{Outcome::done, ordered(lower, higher, end_higher), Extremum::maximum};
+  if (walked.f > end_higher.f)
+    return Located{Outcome::done, ordered(end_lower, walked, beyond), Extremum::maximum};
   // Every point so far rises from the lower end to the higher one.
-  const Point& low = ends[1].f < ends[0].f ? ends[1] : ends[0];
-  const Point& high = ends[1].f < ends[0].f ? ends[0] : ends[1];
-  return locate(function, low, high, xacc);
+  return locate(function, Walk{end_lower, walked, beyond}, Walk{end_higher, higher, lower}, xacc);
 }
 
 int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc, double* eval_x,
