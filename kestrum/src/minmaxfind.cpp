@@ -62,13 +62,18 @@ double walk_step(const Point& end, const Point& inner, const Point& outer) {
   return strictly_between(vertex, end.x, inner.x) ? vertex : between(end.x, inner.x, kGoldenShare);
 }
 
-/// The bracket of three neighbouring points with inner below both others
-/// (a minimum) or above both (a maximum), if they make one.
-std::optional<Located> bracket_of(const Point& p, const Point& inner, const Point& q) {
-  const ExtremumBracket bracket = p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p};
-  if (inner.f < p.f && inner.f < q.f) return Located{Outcome::done, bracket, Extremum::minimum};
-  if (inner.f > p.f && inner.f > q.f) return Located{Outcome::done, bracket, Extremum::maximum};
+/// Which extremum three neighbouring points bracket: a minimum where inner
+/// lies below both others, a maximum where it lies above both.
+std::optional<Extremum> bracketed(const Point& p, const Point& inner, const Point& q) {
+  if (inner.f < p.f && inner.f < q.f) return Extremum::minimum;
+  if (inner.f > p.f && inner.f > q.f) return Extremum::maximum;
   return std::nullopt;
+}
+
+/// The bracket of p, inner and q (either order), holding kind.
+Located located(const Point& p, const Point& inner, const Point& q, Extremum kind) {
+  return Located{Outcome::done, p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p},
+                 kind};
 }
 
 /// A walk towards the end at end_x from the two evaluated points next to
@@ -102,7 +107,8 @@ Located walk_to_ends(kestrum_detail::SearchFunction& function, Walk (&walks)[2],
       if (Outcome outcome = function.evaluate(walk.end_x, probe); outcome != Outcome::done)
         return failed(outcome);
       walk.end = probe;
-      if (auto found = bracket_of(probe, walk.inner, walk.outer)) return *found;
+      if (auto kind = bracketed(probe, walk.inner, walk.outer))
+        return located(probe, walk.inner, walk.outer, *kind);
       if (steepness(probe, walk.inner) >= steepness(walk.inner, walk.outer)) turn = 1 - turn;
       continue;
     }
@@ -114,7 +120,8 @@ Located walk_to_ends(kestrum_detail::SearchFunction& function, Walk (&walks)[2],
     if (Outcome outcome = function.evaluate(walk_step(*walk.end, walk.inner, walk.outer), probe);
         outcome != Outcome::done)
       return failed(outcome);
-    if (auto found = bracket_of(*walk.end, probe, walk.inner)) return *found;
+    if (auto kind = bracketed(*walk.end, probe, walk.inner))
+      return located(*walk.end, probe, walk.inner, *kind);
     walk.outer = walk.inner;
     walk.inner = probe;
   }
@@ -142,7 +149,7 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
     Point middle;
     if (Outcome outcome = function.evaluate(between(near1.x, near2.x, 0.5), middle); outcome != Outcome::done)
       return failed(outcome);
-    if (auto found = bracket_of(near1, middle, near2)) return *found;
+    if (auto kind = bracketed(near1, middle, near2)) return located(near1, middle, near2, *kind);
   }
   // The lower golden point and its side: a minimum, preferred, lies that way.
   const bool towards_x1 = near1.f <= near2.f;
@@ -153,7 +160,7 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
   if (Outcome outcome = function.evaluate(between(lower_end, higher.x, kGoldenShare), beyond);
       outcome != Outcome::done)
     return failed(outcome);
-  if (auto found = bracket_of(beyond, lower, higher)) return *found;
+  if (auto kind = bracketed(beyond, lower, higher)) return located(beyond, lower, higher, *kind);
 
   Walk walks[2] = {{lower_end, beyond, lower}, {higher_end, higher, lower}};
   // Between the lower end and the lower golden point, the vertex of a
@@ -163,10 +170,10 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
     Point probe;
     if (Outcome outcome = function.evaluate(vertex, probe); outcome != Outcome::done) return failed(outcome);
     if (strictly_between(vertex, lower_end, beyond.x)) {
-      if (auto found = bracket_of(probe, beyond, lower)) return *found;
+      if (auto kind = bracketed(probe, beyond, lower)) return located(probe, beyond, lower, *kind);
       walks[0] = Walk{lower_end, probe, beyond};
     } else {
-      if (auto found = bracket_of(beyond, probe, lower)) return *found;
+      if (auto kind = bracketed(beyond, probe, lower)) return located(beyond, probe, lower, *kind);
       walks[0] = Walk{lower_end, beyond, probe};
     }
   }
@@ -182,16 +189,16 @@ int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc,
       return status_of(outcome, Extremum::minimum);
     return KESTRUM_MINMAXFIND_NO_EXTREMUM;
   }
-  Located located = golden_start(function, x1, x2, xacc);
-  if (located.outcome != Outcome::done) return status_of(located.outcome, located.kind);
-  if (!located.bracket) {
-    function.leave(located.smaller_end);
+  const Located start = golden_start(function, x1, x2, xacc);
+  if (start.outcome != Outcome::done) return status_of(start.outcome, start.kind);
+  if (!start.bracket) {
+    function.leave(start.smaller_end);
     return KESTRUM_MINMAXFIND_NO_EXTREMUM;
   }
   Point best{};
-  Outcome outcome = kestrum_detail::brent_extremum(function, *located.bracket, located.kind, xacc, best);
+  Outcome outcome = kestrum_detail::brent_extremum(function, *start.bracket, start.kind, xacc, best);
   if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best);
-  return status_of(outcome, located.kind);
+  return status_of(outcome, start.kind);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ double kink_vertex(const Trial& end_a, const Trial& beyond_a, const Trial& x, co
 
 }  // namespace
 
-Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extremum kind, double xacc,
+Outcome brent_extremum(SearchFunction& function, const ExtremumBracket& bracket, Extremum kind, double xacc,
                        Point& best) {
   const double sign = kind == Extremum::minimum ? 1.0 : -1.0;
   auto trial = [&](const Point& p) { return Trial{p.x, sign * p.f}; };
