@@ -228,6 +228,20 @@ int32_t kestrum_minmaxfind(RealFunction f, double a, double b, double xacc, doub
   return status;
 }
 
+/// Our root battery through c_rootfind called directly: beside rootx_battery,
+/// what RootX adds to each evaluation.
+Tally kestrum_root_battery(double xacc, bool check) {
+  Tally tally;
+  for (const RootProblem& problem : kRootProblems) {
+    CountedCells cells{problem.f};
+    const kestrum_function abi{&CountedCells::call, &cells};
+    if (c_rootfind(&abi, problem.a, problem.b, xacc, &cells.x, &cells.y) != KESTRUM_ROOTFIND_FOUND)
+      ++tally.unsolved;
+    note_root(tally, problem, cells.x, xacc, cells.evaluations, check);
+  }
+  return tally;
+}
+
 /// How a battery's searches are made: through RootX or c_minmaxfind directly.
 enum class Through { rootx, kestrum };
 
@@ -274,6 +288,31 @@ Tally brent_minima_battery(int bits, bool check) {
     auto [x, fx] = boost::math::tools::brent_find_minima(f, problem.a, problem.b, bits, max_iter);
     benchmark::DoNotOptimize(fx);
     tally.evaluations += evaluations;
+    if (check &&
+        std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star, bits), x))
+      ++tally.unsolved;
+  }
+  return tally;
+}
+
+/// brent_find_minima evaluating f as c_minmaxfind does: the abscissa into
+/// the x cell, the host function called through the ABI, the value read
+/// from the y cell. Beside brent_minima_battery, what the cells cost.
+Tally brent_minima_through_cells(int bits, bool check) {
+  Tally tally;
+  for (const ExtremumProblem& problem : kExtremumProblems) {
+    CountedCells cells{problem.f};
+    kestrum_function abi{&CountedCells::call, &cells};
+    benchmark::DoNotOptimize(abi);  // called through memory, as Kestrum calls it
+    const double sign = problem.maximum ? -1.0 : 1.0;
+    auto f = [&](double x) {
+      cells.x = x;
+      abi.call(abi.ctx);
+      return sign * cells.y;
+    };
+    std::uintmax_t max_iter = 500;
+    const double x = boost::math::tools::brent_find_minima(f, problem.a, problem.b, bits, max_iter).first;
+    tally.evaluations += cells.evaluations;
     if (check &&
         std::fabs(x - problem.x_star) > allowed_error(boost_minima_accuracy(problem.x_star, bits), x))
       ++tally.unsolved;
@@ -342,12 +381,17 @@ void run(benchmark::State& state, Battery battery, double xacc) {
 }
 
 void BM_RootFind(benchmark::State& state, double xacc) { run(state, rootx_battery, xacc); }
+void BM_KestrumRootFind(benchmark::State& state, double xacc) { run(state, kestrum_root_battery, xacc); }
 void BM_Toms748(benchmark::State& state, double xacc) { run(state, toms748_battery, xacc); }
 
 /// Our battery through search at xacc, or at brent_find_minima's accuracy with bits (xacc 0).
 void BM_ExtremumBattery(benchmark::State& state, Through through, double xacc, int bits) {
   for (auto _ : state) benchmark::DoNotOptimize(extremum_battery(through, xacc, bits, false));
   report(state, extremum_battery(through, xacc, bits, true));
+}
+void BM_BrentMinimaThroughCells(benchmark::State& state, int bits) {
+  for (auto _ : state) benchmark::DoNotOptimize(brent_minima_through_cells(bits, false));
+  report(state, brent_minima_through_cells(bits, true));
 }
 void BM_BrentMinima(benchmark::State& state, int bits) {
   for (auto _ : state) benchmark::DoNotOptimize(brent_minima_battery(bits, false));
@@ -388,6 +432,9 @@ void register_extremum_benchmarks() {
                                  BM_BrentMinima, bits);
     benchmark::RegisterBenchmark(extremum_name(battery, "c_minmaxfind", true, bits).c_str(),
                                  BM_ExtremumBattery, Through::kestrum, 0.0, bits);
+    benchmark::RegisterBenchmark(
+        extremum_name(battery, "brent_find_minima_through_cells", false, bits).c_str(),
+        BM_BrentMinimaThroughCells, bits);
   }
   for (int bits : kBits) {
     const char* battery = "Hansen20";
@@ -429,7 +476,9 @@ BENCHMARK_CAPTURE(BM_CheapRootFind, cos, kCheapFunctions[2], 1e-12)->Name("Cheap
 BENCHMARK_CAPTURE(BM_CheapToms748, cos, kCheapFunctions[2], 1e-12)->Name("CheapRoot/toms748/cos");
 // Our own battery through RootX.
 BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 10, 1e-10)->Name("RootEvaluations/rootfind/1e-10");
+BENCHMARK_CAPTURE(BM_KestrumRootFind, xacc_1e - 10, 1e-10)->Name("RootEvaluations/c_rootfind/1e-10");
 BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 10, 1e-10)->Name("RootEvaluations/toms748/1e-10");
 BENCHMARK_CAPTURE(BM_RootFind, xacc_1e - 14, 1e-14)->Name("RootEvaluations/rootfind/1e-14");
+BENCHMARK_CAPTURE(BM_KestrumRootFind, xacc_1e - 14, 1e-14)->Name("RootEvaluations/c_rootfind/1e-14");
 BENCHMARK_CAPTURE(BM_Toms748, xacc_1e - 14, 1e-14)->Name("RootEvaluations/toms748/1e-14");
 }  // namespace

@@ -174,15 +174,16 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
    of exactly 0 the accuracy is xacc alone: with xacc 0 or below the normal
    range, the search tries the points xacc (at least the least subnormal)
    away on either side, and ends there unless f is strictly better at one.
-   The search starts at the two golden-section points of the interval and a
-   third towards the end beyond the lower of them: three interior points
-   with the middle one lowest bracket a minimum without either end being
-   evaluated. Otherwise the end on that side is evaluated (a minimum next
-   to it), then one parabolic step towards it, then the other end (a
-   maximum beyond the higher golden point); when none of these brackets an
-   extremum, the search probes from the midpoint towards each end by turns
-   for an interior point below both ends or above both, the first found
-   being refined (a minimum is preferred where the first points show both).
+   The search starts at the two golden-section points of the interval
+   (their midpoint next where f is equal at both) and a third towards the
+   end beyond the lower of them: three interior points with the middle one
+   lowest bracket a minimum without either end being evaluated. Otherwise
+   the vertex of the parabola through them is tried where it lies towards
+   that end; then the search walks towards each end by turns, the lower
+   one's first, each walk evaluating its end and then probing towards it
+   (at once where f flattens towards that end) for a point below both its
+   neighbours or above both, the first found being refined (a minimum is
+   preferred where the first points show both).
    Refinement adds to Brent's steps the vertex of a kink where three
    points lie on one straight side, and tries 0 itself once when the best
    point lies far closer to it than the bracket's ends. On return the cells

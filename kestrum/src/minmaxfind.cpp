@@ -29,107 +29,128 @@ int32_t status_of(Outcome outcome, Extremum kind) {
   return KESTRUM_MINMAXFIND_ABORTED;
 }
 
-/// A bracket found, or the search's end without one.
+/// A bracket found, or the search's end without one (then the end where f
+/// is smaller).
 struct Located {
   Outcome outcome = Outcome::done;
   std::optional<ExtremumBracket> bracket;
   Extremum kind = Extremum::minimum;
+  Point smaller_end{};
 };
+
+Located failed(Outcome outcome) { return Located{outcome, std::nullopt, Extremum::minimum}; }
 
 /// The point share of the way from p to q, without overflow on wide intervals.
 double between(double p, double q, double share) { return (1.0 - share) * p + share * q; }
+
+/// The vertex of the parabola through p, q and r (not finite when they lie
+/// on a line).
+double parabola_vertex(const Point& p, const Point& q, const Point& r) {
+  const double a = (q.x - p.x) * (q.f - r.f);
+  const double b = (q.x - r.x) * (q.f - p.f);
+  return q.x - ((q.x - r.x) * b - (q.x - p.x) * a) / (2.0 * (b - a));
+}
+
+/// Whether x lies strictly between p and q (either order).
+bool strictly_between(double x, double p, double q) { return p < q ? x > p && x < q : x < p && x > q; }
 
 /// The next probe of a walk towards end: the vertex of the parabola through
 /// end, inner and outer when it lies between end and inner, else the golden
 /// point between them.
 double walk_step(const Point& end, const Point& inner, const Point& outer) {
-  const double r = (inner.x - end.x) * (inner.f - outer.f);
-  const double q = (inner.x - outer.x) * (inner.f - end.f);
-  const double p = (inner.x - outer.x) * q - (inner.x - end.x) * r;
-  const double vertex = inner.x - p / (2.0 * (q - r));
-  const bool inside =
-      end.x < inner.x ? vertex > end.x && vertex < inner.x : vertex < end.x && vertex > inner.x;
-  return inside ? vertex : between(end.x, inner.x, kGoldenShare);
+  const double vertex = parabola_vertex(end, inner, outer);
+  return strictly_between(vertex, end.x, inner.x) ? vertex : between(end.x, inner.x, kGoldenShare);
 }
 
-ExtremumBracket ordered(const Point& p, const Point& inner, const Point& q) {
-  return p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p};
+/// Which extremum three neighbouring points bracket: a minimum where inner
+/// lies below both others, a maximum where it lies above both.
+std::optional<Extremum> bracketed(const Point& p, const Point& inner, const Point& q) {
+  if (inner.f < p.f && inner.f < q.f) return Extremum::minimum;
+  if (inner.f > p.f && inner.f > q.f) return Extremum::maximum;
+  return std::nullopt;
 }
 
-/// Looks for an interior point below both ends (a minimum inside) or above
-/// both (a maximum inside): first at the midpoint (where a point above both
-/// ends is followed by one probe for a minimum on the lower end's side),
-/// then by steps towards the lower end, where a minimum must show, and
-/// towards the higher end, where a maximum must show, by turns, the end the
-/// curvature favours first; each walk stops within the accuracy of its end.
-Located locate(kestrum_detail::SearchFunction& function, const Point& low, const Point& high, double xacc) {
-  auto classify = [&](const Point& p, const Point& side_a, const Point& side_b) -> std::optional<Located> {
-    if (p.f < low.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::minimum};
-    if (p.f > high.f) return Located{Outcome::done, ordered(side_a, p, side_b), Extremum::maximum};
-    return std::nullopt;
-  };
-  Point first;
-  if (Outcome outcome = function.evaluate(between(low.x, high.x, 0.5), first); outcome != Outcome::done)
-    return Located{outcome, std::nullopt, Extremum::minimum};
-  if (first.f > high.f) {
-    // A maximum is inside; a minimum, preferred, shows most likely between
-    // the lower end and the midpoint.
-    Point probe;
-    if (Outcome outcome = function.evaluate(between(low.x, first.x, kGoldenShare), probe);
-        outcome != Outcome::done)
-      return Located{outcome, std::nullopt, Extremum::minimum};
-    if (probe.f < low.f) return Located{Outcome::done, ordered(low, probe, first), Extremum::minimum};
-    return Located{Outcome::done, ordered(low, first, high), Extremum::maximum};
-  }
-  if (auto found = classify(first, low, high)) return *found;
+/// The bracket of p, inner and q (either order), holding kind.
+Located located(const Point& p, const Point& inner, const Point& q, Extremum kind) {
+  return Located{Outcome::done, p.x < q.x ? ExtremumBracket{p, inner, q} : ExtremumBracket{q, inner, p},
+                 kind};
+}
 
-  // Walk towards both ends by turns, first towards the one the curvature
-  // points at: where a concave f would have its maximum, or a convex f its
-  // minimum. Taking turns bounds what a walk the wrong way costs.
-  const double slope_low = (first.f - low.f) / (first.x - low.x);
-  const double slope_high = (high.f - first.f) / (high.x - first.x);
-  const bool concave = (high.x > low.x) ? slope_high < slope_low : slope_high > slope_low;
-  struct Walk {
-    Point end, inner, outer;
-    bool done = false;
-  };
-  Walk walks[2] = {{concave ? high : low, first, concave ? low : high},
-                   {concave ? low : high, first, concave ? high : low}};
-  for (int turn = 0; !walks[0].done || !walks[1].done; turn = 1 - turn) {
+/// A walk towards the end at end_x from the two evaluated points next to
+/// it, inner the nearer. Its first step evaluates the end.
+struct Walk {
+  double end_x;
+  Point inner, outer;
+  std::optional<Point> end{};
+  bool done = false;
+};
+
+/// The slope of f between p and q, as a magnitude.
+double steepness(const Point& p, const Point& q) { return std::fabs((q.f - p.f) / (q.x - p.x)); }
+
+/// Walks towards both ends by turns, walks[0] first. Each walk's points
+/// rise or fall monotonically towards its end: a step that breaks that
+/// brackets an extremum with its neighbours. A walk whose end, once
+/// evaluated, shows f flattening towards it (where an extremum next to that
+/// end shows) takes one more step before the turn passes. A walk stops
+/// within the accuracy of its end; when both have, f rises or falls from
+/// one end to the other through every point evaluated.
+Located walk_to_ends(kestrum_detail::SearchFunction& function, Walk (&walks)[2], double xacc) {
+  for (int turn = 0; !walks[0].done || !walks[1].done;) {
     Walk& walk = walks[turn];
-    if (walk.done) continue;
-    if (std::fabs(walk.inner.x - walk.end.x) <= kestrum_detail::accuracy_at(xacc, walk.end.x)) {
-      walk.done = true;
+    if (walk.done) {
+      turn = 1 - turn;
       continue;
     }
     Point probe;
-    if (Outcome outcome = function.evaluate(walk_step(walk.end, walk.inner, walk.outer), probe);
+    if (!walk.end) {
+      if (Outcome outcome = function.evaluate(walk.end_x, probe); outcome != Outcome::done)
+        return failed(outcome);
+      walk.end = probe;
+      if (auto kind = bracketed(probe, walk.inner, walk.outer))
+        return located(probe, walk.inner, walk.outer, *kind);
+      if (steepness(probe, walk.inner) >= steepness(walk.inner, walk.outer)) turn = 1 - turn;
+      continue;
+    }
+    turn = 1 - turn;
+    if (std::fabs(walk.inner.x - walk.end->x) <= kestrum_detail::accuracy_at(xacc, walk.end->x)) {
+      walk.done = true;
+      continue;
+    }
+    if (Outcome outcome = function.evaluate(walk_step(*walk.end, walk.inner, walk.outer), probe);
         outcome != Outcome::done)
-      return Located{outcome, std::nullopt, Extremum::minimum};
-    if (auto found = classify(probe, walk.end, walk.inner)) return *found;
+      return failed(outcome);
+    if (auto kind = bracketed(*walk.end, probe, walk.inner))
+      return located(*walk.end, probe, walk.inner, *kind);
     walk.outer = walk.inner;
     walk.inner = probe;
   }
-  return {};
+  const Point& smaller = walks[1].end->f < walks[0].end->f ? *walks[1].end : *walks[0].end;
+  return Located{Outcome::done, std::nullopt, Extremum::minimum, smaller};
 }
 
-/// The golden start: the two golden-section points of [x1, x2], then a
-/// third towards the end beyond the lower of them. Three interior points
-/// with the middle one lowest settle a minimum's bracket without either end;
-/// otherwise the end on that side is evaluated, which either closes a
-/// minimum's bracket next to it or shows f falling to it, and then the
-/// other end is evaluated, which may close a maximum's bracket beyond the
-/// higher golden point. When none of that settles a bracket, locate()
-/// walks from the middle of the interval towards both ends. ends receives
-/// the ends evaluated, x1's first (nothing when neither was needed).
-Located golden_start(kestrum_detail::SearchFunction& function, double x1, double x2, double xacc,
-                     Point (&ends)[2], int& ends_known) {
-  auto fail = [](Outcome outcome) { return Located{outcome, std::nullopt, Extremum::minimum}; };
+/// The golden start: the two golden-section points of [x1, x2] (equal
+/// values there put the extremum of a unimodal f between them: their
+/// midpoint is tried first), then a third towards the end beyond the lower
+/// of them. Three interior points with the middle one lowest settle a
+/// minimum's bracket without either end. Otherwise f falls from the golden
+/// points through the third towards that end, and the vertex of the
+/// parabola through the three, where it lies on that side, may settle one
+/// (beside the third point, or beyond it with the third point lowest). The
+/// walks towards both ends go on from the points next to each, the lower
+/// end's first.
+Located golden_start(kestrum_detail::SearchFunction& function, double x1, double x2, double xacc) {
   Point near1, near2;
   if (Outcome outcome = function.evaluate(between(x1, x2, kGoldenShare), near1); outcome != Outcome::done)
-    return fail(outcome);
+    return failed(outcome);
   if (Outcome outcome = function.evaluate(between(x2, x1, kGoldenShare), near2); outcome != Outcome::done)
-    return fail(outcome);
+    return failed(outcome);
+  if (near1.f == near2.f) {
+    Point middle;
+    if (Outcome outcome = function.evaluate(between(near1.x, near2.x, 0.5), middle); outcome != Outcome::done)
+      return failed(outcome);
+    if (auto kind = bracketed(near1, middle, near2)) return located(near1, middle, near2, *kind);
+  }
   // The lower golden point and its side: a minimum, preferred, lies that way.
   const bool towards_x1 = near1.f <= near2.f;
   const Point& lower = towards_x1 ? near1 : near2;
@@ -138,34 +159,25 @@ Located golden_start(kestrum_detail::SearchFunction& function, double x1, double
   Point beyond;
   if (Outcome outcome = function.evaluate(between(lower_end, higher.x, kGoldenShare), beyond);
       outcome != Outcome::done)
-    return fail(outcome);
-  if (beyond.f > lower.f) return Located{Outcome::done, ordered(beyond, lower, higher), Extremum::minimum};
+    return failed(outcome);
+  if (auto kind = bracketed(beyond, lower, higher)) return located(beyond, lower, higher, *kind);
 
-  // f falls from the golden points towards the lower end: a minimum next to
-  // that end, or between the third point and the end below both, or none
-  // on that side (one step of a walk towards the end asks).
-  Point end_lower, end_higher;
-  if (Outcome outcome = function.evaluate(lower_end, end_lower); outcome != Outcome::done)
-    return fail(outcome);
-  if (end_lower.f > beyond.f)
-    return Located{Outcome::done, ordered(end_lower, beyond, lower), Extremum::minimum};
-  Point walked;
-  if (Outcome outcome = function.evaluate(walk_step(end_lower, beyond, lower), walked);
-      outcome != Outcome::done)
-    return fail(outcome);
-  if (walked.f < end_lower.f)
-    return Located{Outcome::done, ordered(end_lower, walked, beyond), Extremum::minimum};
-  if (Outcome outcome = function.evaluate(higher_end, end_higher); outcome != Outcome::done)
-    return fail(outcome);
-  ends[0] = towards_x1 ? end_lower : end_higher;
-  ends[1] = towards_x1 ? end_higher : end_lower;
-  ends_known = 2;
-  if (end_higher.f < higher.f)
-    return Located{Outcome::done, ordered(lower, higher, end_higher), Extremum::maximum};
-  // Every point so far rises from the lower end to the higher one.
-  const Point& low = ends[1].f < ends[0].f ? ends[1] : ends[0];
-  const Point& high = ends[1].f < ends[0].f ? ends[0] : ends[1];
-  return locate(function, low, high, xacc);
+  Walk walks[2] = {{lower_end, beyond, lower}, {higher_end, higher, lower}};
+  // Between the lower end and the lower golden point, the vertex of a
+  // parabola through points that fall towards that end is its minimum.
+  if (const double vertex = parabola_vertex(beyond, lower, higher);
+      strictly_between(vertex, lower_end, lower.x) && vertex != beyond.x) {
+    Point probe;
+    if (Outcome outcome = function.evaluate(vertex, probe); outcome != Outcome::done) return failed(outcome);
+    if (strictly_between(vertex, lower_end, beyond.x)) {
+      if (auto kind = bracketed(probe, beyond, lower)) return located(probe, beyond, lower, *kind);
+      walks[0] = Walk{lower_end, probe, beyond};
+    } else {
+      if (auto kind = bracketed(beyond, probe, lower)) return located(beyond, probe, lower, *kind);
+      walks[0] = Walk{lower_end, beyond, probe};
+    }
+  }
+  return walk_to_ends(function, walks, xacc);
 }
 
 int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc, double* eval_x,
@@ -177,18 +189,16 @@ int32_t minmaxfind(const kestrum_function& f, double x1, double x2, double xacc,
       return status_of(outcome, Extremum::minimum);
     return KESTRUM_MINMAXFIND_NO_EXTREMUM;
   }
-  Point ends[2];
-  int ends_known = 0;
-  Located located = golden_start(function, x1, x2, xacc, ends, ends_known);
-  if (located.outcome != Outcome::done) return status_of(located.outcome, located.kind);
-  if (!located.bracket) {
-    function.leave(ends[1].f < ends[0].f ? ends[1] : ends[0]);
+  const Located start = golden_start(function, x1, x2, xacc);
+  if (start.outcome != Outcome::done) return status_of(start.outcome, start.kind);
+  if (!start.bracket) {
+    function.leave(start.smaller_end);
     return KESTRUM_MINMAXFIND_NO_EXTREMUM;
   }
   Point best{};
-  Outcome outcome = kestrum_detail::brent_extremum(function, *located.bracket, located.kind, xacc, best);
+  Outcome outcome = kestrum_detail::brent_extremum(function, *start.bracket, start.kind, xacc, best);
   if (outcome == Outcome::done || outcome == Outcome::limit) function.leave(best);
-  return status_of(outcome, located.kind);
+  return status_of(outcome, start.kind);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 /// The least distance of a new point from the best one, as a share of the
 /// accuracy; below 1 so that rounding cannot put a closing end outside it.
-constexpr double kSpacingShare = 0.8;
+constexpr double kSpacingShare = 0.9;
 /// A best point nearer 0 than this share of the bracket's half width is next to 0.
 constexpr double kNearZeroShare = 0x1p-20;
 
@@ -64,7 +64,7 @@ double kink_vertex(const Trial& end_a, const Trial& beyond_a, const Trial& x, co
 
 }  // namespace
 
-Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extremum kind, double xacc,
+Outcome brent_extremum(SearchFunction& function, const ExtremumBracket& bracket, Extremum kind, double xacc,
                        Point& best) {
   const double sign = kind == Extremum::minimum ? 1.0 : -1.0;
   auto trial = [&](const Point& p) { return Trial{p.x, sign * p.f}; };

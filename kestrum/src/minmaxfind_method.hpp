@@ -22,7 +22,7 @@ struct ExtremumBracket {
 /// whose three points feed the first parabola. Narrows it until the best
 /// point lies within xacc + 4 eps |x| of both ends. On done and on limit,
 /// best is the best point found.
-Outcome brent_extremum(SearchFunction& function, ExtremumBracket bracket, Extremum kind, double xacc,
+Outcome brent_extremum(SearchFunction& function, const ExtremumBracket& bracket, Extremum kind, double xacc,
                        Point& best);
 
 }  // namespace kestrum_detail

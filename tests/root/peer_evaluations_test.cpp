@@ -100,9 +100,9 @@ std::int64_t minmaxfind_evaluations(RealFunction f, double a, double b, double x
 TEST(RootPeers, TheExtremumBatteriesCostFewerEvaluationsThanBrentFindMinima) {
   // minmaxfind at the accuracy brent_find_minima guarantees where it ends,
   // with its bits: our battery (the kind of each extremum told to the peer
-  // by the sign of f) at most 0.95 times the peer's count, Hansen's twenty
-  // at most the peer's.
-  for (int bits : {20, 26}) {
+  // by the sign of f) and Hansen's twenty, each at most 0.95 times the
+  // peer's count at every accuracy.
+  for (int bits : {10, 16, 20, 26}) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
     std::int64_t ours = 0, peer = 0;
     for (const ExtremumProblem& problem : kExtremumProblems) {
@@ -128,7 +128,8 @@ TEST(RootPeers, TheExtremumBatteriesCostFewerEvaluationsThanBrentFindMinima) {
       published_ours +=
           minmaxfind_evaluations(problem.f, problem.a, problem.b, brent_minima_accuracy(x, bits));
     }
-    EXPECT_LE(published_ours, published_peer);
+    EXPECT_LE(static_cast<double>(published_ours), 0.95 * static_cast<double>(published_peer))
+        << published_ours << " vs " << published_peer;
   }
 }
 

@@ -420,6 +420,44 @@ TEST(RootBattery, OnceAnEndIsWithinTheAccuracyOneMoreEvaluationClosesTheBracket)
   }
 }
 
+TEST(RootBattery, InteriorPointsAloneBracketWhatTheStartShows) {
+  // Golden points of equal value with their midpoint below or above both;
+  // golden points falling towards an end with the parabola's vertex through
+  // the three interior points below the third or, beyond it, above it. None
+  // of these needs an end of the interval.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double a, b, x_star;
+    Long status;
+  };
+  const Case cases[] = {
+      {"tie, minimum at the midpoint", [](double x) { return std::pow(std::sin(x - 2.0), 2); }, 1.0, 3.0, 2.0,
+       1},
+      {"tie, maximum at the midpoint", [](double x) { return -(x - 0.5) * (x - 0.5); }, 0.0, 1.0, 0.5, 2},
+      {"vertex below the third point", [](double x) { return (x - 0.3) * (x - 0.3); }, 0.0, 1.0, 0.3, 1},
+      {"vertex beyond the third point, above it", [](double x) { return std::pow(std::fabs(x - 0.2), 1.5); },
+       0.0, 1.0, 0.2, 1},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (reversed ? " reversed" : ""));
+      const double x1 = reversed ? c.b : c.a, x2 = reversed ? c.a : c.b;
+      RootX root;
+      root.InitNew();
+      bool end_evaluated = false;
+      UserFunc userfunc = [&] {
+        end_evaluated = end_evaluated || root.xx() == c.a || root.xx() == c.b;
+        root.yy(c.f(root.xx()));
+      };
+      Double x = 0.0, y = 0.0;
+      EXPECT_EQ(root.minmaxfind(x1, x2, 1e-10, x, y, userfunc), c.status);
+      EXPECT_LE(std::fabs(x - c.x_star), allowed_error(1e-10, c.x_star)) << "x " << x;
+      EXPECT_FALSE(end_evaluated);
+    }
+  }
+}
+
 TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
   // |x - c| with different slopes either side: f's values resolve the kink
   // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
