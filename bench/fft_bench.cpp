@@ -16,17 +16,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "orvalisx/fftx.hpp"
+#include "testing/random_values.hpp"
 
 extern char** environ;
 
 namespace {
 
 using namespace orvalisx;
+using orvalisx::testing::random_values;
 
 constexpr Long kLengths[] = {1 << 10, 1 << 16, 1 << 20, 1000, 100000, 65521};
 
@@ -36,14 +37,6 @@ constexpr int kWarmUpCalls = 4;
 // Repeated forward transforms grow the data by about sqrt(n) per call; every
 // kRefreshEvery calls the input is restored, untimed, so it stays finite.
 constexpr int kRefreshEvery = 32;
-
-std::vector<double> random_values(std::size_t count, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> values(count);
-  for (double& value : values) value = uniform(generator);
-  return values;
-}
 
 /// Every benchmark's data in memory aligned alike (FFTW's allocator), so
 /// that no transform is favoured by the placement of its buffer.

@@ -10,6 +10,7 @@
 
 #include "kestrum.h"
 #include "orvalisx/sigprocx.hpp"
+#include "testing/random_values.hpp"
 
 namespace {
 
@@ -18,11 +19,7 @@ using namespace orvalisx;
 constexpr std::size_t kBlock = 4096;  // samples per benchmark iteration
 
 std::vector<double> signal(std::size_t n, unsigned seed = 3) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& e : v) e = d(rng);
-  return v;
+  return orvalisx::testing::random_values<std::mt19937>(n, seed);
 }
 
 void per_sample(benchmark::State& state, std::size_t samples_per_iteration) {

@@ -163,10 +163,14 @@ void BM_Sort(benchmark::State& state) {
   ORVALISX_SORT_PEERS(T, Sorted);       \
   ORVALISX_SORT_PEERS(T, Reversed)
 
-ORVALISX_SORT_SHAPES(Double);
-ORVALISX_SORT_SHAPES(Single);
-ORVALISX_SORT_SHAPES(Long);
-ORVALISX_SORT_SHAPES(Integer);
+// Each key type the sorts take.
+#define ORVALISX_FOR_EACH_KEY_TYPE(M) \
+  M(Double);                          \
+  M(Single);                          \
+  M(Long);                            \
+  M(Integer)
+
+ORVALISX_FOR_EACH_KEY_TYPE(ORVALISX_SORT_SHAPES);
 ORVALISX_SORT_ONE(Integer, Random, CountingSort);
 ORVALISX_SORT_ONE(Integer, TwoValued, CountingSort);
 ORVALISX_SORT_ONE(Integer, FewUnique16, CountingSort);
@@ -200,10 +204,7 @@ void BM_SmallSort(benchmark::State& state) {
   ORVALISX_SMALL_ONE(T, SortX);   \
   ORVALISX_SMALL_ONE(T, PdqSort); \
   ORVALISX_SMALL_ONE(T, StdSort)
-ORVALISX_SMALL(Double);
-ORVALISX_SMALL(Single);
-ORVALISX_SMALL(Long);
-ORVALISX_SMALL(Integer);
+ORVALISX_FOR_EACH_KEY_TYPE(ORVALISX_SMALL);
 
 }  // namespace
 

@@ -6,6 +6,7 @@ Without a path it finds the library itself: installed, in the prefix's lib direc
 PREFIX/share/orvalisx/examples); in a source tree, in build/lib; else by the loader's search.
 Exits 77 (skipped) when numpy is not installed.
 """
+import contextlib
 import ctypes
 import glob
 import os
@@ -64,6 +65,21 @@ def check(error, what):
         raise RuntimeError(f"{what}: error {error}: {description}")
 
 
+@contextlib.contextmanager
+def instance(component):
+    """A new instance of a component ("sortx", ...) through ox_<component>_create, destroyed on leaving."""
+    create = declare(f"ox_{component}_create", ctypes.c_void_p, ctypes.POINTER(handle))
+    destroy = getattr(lib, f"ox_{component}_destroy")
+    destroy.argtypes = [handle]
+    destroy.restype = None
+    created = handle()
+    check(create(None, ctypes.byref(created)), f"ox_{component}_create")
+    try:
+        yield created
+    finally:
+        destroy(created)
+
+
 def doubles(array):
     """A pointer to the first element of a contiguous float64 array."""
     assert array.dtype == np.float64 and array.flags.c_contiguous
@@ -71,57 +87,39 @@ def doubles(array):
 
 
 def sort_vector():
-    create = declare("ox_sortx_create", ctypes.c_void_p, ctypes.POINTER(handle))
     vector_sort = declare("ox_sortx_VectorSort_Double", handle, c_double_p, ctypes.c_int32, c_int16_p)
-    lib.ox_sortx_destroy.argtypes = [handle]
-    lib.ox_sortx_destroy.restype = None
-
-    sorter = handle()
-    check(create(None, ctypes.byref(sorter)), "ox_sortx_create")
     values = np.random.default_rng(7).normal(size=1000)
     expected = np.sort(values, kind="stable")
     result = ctypes.c_int16()
-    check(vector_sort(sorter, doubles(values), values.size, ctypes.byref(result)), "VectorSort_Double")
-    lib.ox_sortx_destroy(sorter)
+    with instance("sortx") as sorter:
+        check(vector_sort(sorter, doubles(values), values.size, ctypes.byref(result)), "VectorSort_Double")
     assert result.value == 1
     assert np.array_equal(values, expected), "VectorSort_Double differs from numpy.sort"
     print(f"VectorSort_Double of {values.size} values: same as numpy.sort")
 
 
 def transform():
-    create = declare("ox_fftx_create", ctypes.c_void_p, ctypes.POINTER(handle))
     fft = declare("ox_fftx_FFT", handle, c_double_p, ctypes.c_int32, c_int32_p)
-    lib.ox_fftx_destroy.argtypes = [handle]
-    lib.ox_fftx_destroy.restype = None
-
-    transformer = handle()
-    check(create(None, ctypes.byref(transformer)), "ox_fftx_create")
     rng = np.random.default_rng(11)
-    for n in (1, 7, 64, 1000):
-        signal = rng.normal(size=n) + 1j * rng.normal(size=n)
-        # A complex128 array is the interleaved layout FFT works on.
-        data = np.ascontiguousarray(signal).view(np.float64).copy()
-        status = ctypes.c_int32(-1)
-        check(fft(transformer, doubles(data), n, ctypes.byref(status)), "FFT")
-        assert status.value == 0, status.value
-        spectrum = data.view(np.complex128)
-        expected = np.fft.fft(signal)
-        error = np.max(np.abs(spectrum - expected)) / max(1.0, np.max(np.abs(expected)))
-        assert error < 1e-12, f"FFT of {n} points differs from numpy.fft.fft by {error}"
-        print(f"FFT of {n} points: relative difference from numpy.fft.fft {error:.2e}")
-    lib.ox_fftx_destroy(transformer)
+    with instance("fftx") as transformer:
+        for n in (1, 7, 64, 1000):
+            signal = rng.normal(size=n) + 1j * rng.normal(size=n)
+            # A complex128 array is the interleaved layout FFT works on.
+            data = np.ascontiguousarray(signal).view(np.float64).copy()
+            status = ctypes.c_int32(-1)
+            check(fft(transformer, doubles(data), n, ctypes.byref(status)), "FFT")
+            assert status.value == 0, status.value
+            spectrum = data.view(np.complex128)
+            expected = np.fft.fft(signal)
+            error = np.max(np.abs(spectrum - expected)) / max(1.0, np.max(np.abs(expected)))
+            assert error < 1e-12, f"FFT of {n} points differs from numpy.fft.fft by {error}"
+            print(f"FFT of {n} points: relative difference from numpy.fft.fft {error:.2e}")
 
 
 def polynomial_fit():
-    create = declare("ox_leastsqx_create", ctypes.c_void_p, ctypes.POINTER(handle))
     fit_data = declare("ox_leastsqx_FitData", handle, ctypes.c_int32, ctypes.c_int32, c_double_p, c_double_p,
                        c_double_p, ctypes.c_void_p, ctypes.c_void_p, c_double_p, c_double_p, c_double_p,
                        c_int32_p)
-    lib.ox_leastsqx_destroy.argtypes = [handle]
-    lib.ox_leastsqx_destroy.restype = None
-
-    fitter = handle()
-    check(create(None, ctypes.byref(fitter)), "ox_leastsqx_create")
     rng = np.random.default_rng(5)
     x = np.linspace(-2.0, 3.0, 40)
     y = 1.5 - 0.5 * x + 0.75 * x**2 - 0.125 * x**3 + rng.normal(scale=0.05, size=x.size)
@@ -131,9 +129,9 @@ def polynomial_fit():
     stddev = np.zeros(degree + 1)
     chi_square = ctypes.c_double()
     status = ctypes.c_int32(-1)
-    check(fit_data(fitter, x.size, degree + 1, doubles(x), doubles(y), doubles(sig), None, None, doubles(co),
-                   doubles(stddev), ctypes.byref(chi_square), ctypes.byref(status)), "FitData")
-    lib.ox_leastsqx_destroy(fitter)
+    with instance("leastsqx") as fitter:
+        check(fit_data(fitter, x.size, degree + 1, doubles(x), doubles(y), doubles(sig), None, None, doubles(co),
+                       doubles(stddev), ctypes.byref(chi_square), ctypes.byref(status)), "FitData")
     assert status.value == 0, status.value
     # numpy.polyfit lists the highest power first; FitData the constant first.
     expected = np.polyfit(x, y, degree)[::-1]

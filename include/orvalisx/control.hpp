@@ -69,6 +69,12 @@ class ORVALISX_API Control {
   void save(std::string_view key, const Variant& value) const;
   /// Reports a persisted property as changed.
   void changed(std::string_view key) const { container_->PropertyChanged(key); }
+  /// Stores a persisted property's new value and reports it as changed.
+  template <class T>
+  void set_property(T& member, T value, std::string_view key) {
+    member = value;
+    changed(key);
+  }
   /// True when the container is in run mode.
   bool run_mode() const { return container_->UserMode(); }
 

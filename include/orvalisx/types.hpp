@@ -69,6 +69,9 @@ class ORVALISX_API Variant {
   friend bool operator==(const Variant&, const Variant&) = default;
 
  private:
+  /// A numeric Variant of the given type.
+  Variant(VariantType type, Double number) : type_(type), number_(number) {}
+
   VariantType type_ = VariantType::Empty;
   Double number_ = 0.0;  // Integer, Long, Boolean and Double values
   String text_;          // String values

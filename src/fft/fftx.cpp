@@ -102,10 +102,7 @@ void FFTX::InitNew() { window_welch_ = False; }
 
 void FFTX::is_c_code(Boolean value) { detail::thread_state().is_c_code = value; }
 
-void FFTX::Window_Welch(Boolean value) {
-  window_welch_ = value;
-  changed(kWindowWelchKey);
-}
+void FFTX::Window_Welch(Boolean value) { set_property(window_welch_, value, kWindowWelchKey); }
 
 Long FFTX::FFT(Double& Data, Long number_of_data) {
   return detail::run_member([&] {

@@ -24,32 +24,14 @@ T round_into(Double value) {
 
 }  // namespace
 
-Variant Variant::from_integer(Integer value) {
-  Variant v;
-  v.type_ = VariantType::Integer;
-  v.number_ = value;
-  return v;
-}
+Variant Variant::from_integer(Integer value) { return Variant(VariantType::Integer, value); }
 
-Variant Variant::from_long(Long value) {
-  Variant v;
-  v.type_ = VariantType::Long;
-  v.number_ = value;
-  return v;
-}
+Variant Variant::from_long(Long value) { return Variant(VariantType::Long, value); }
 
-Variant Variant::from_double(Double value) {
-  Variant v;
-  v.type_ = VariantType::Double;
-  v.number_ = value;
-  return v;
-}
+Variant Variant::from_double(Double value) { return Variant(VariantType::Double, value); }
 
 Variant Variant::from_boolean(Boolean value) {
-  Variant v;
-  v.type_ = VariantType::Boolean;
-  v.number_ = value != 0 ? True : False;
-  return v;
+  return Variant(VariantType::Boolean, value != 0 ? True : False);
 }
 
 Variant Variant::from_string(String value) {

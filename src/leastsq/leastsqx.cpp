@@ -70,8 +70,7 @@ Double LeastSqX::xx() {
 void LeastSqX::xx(Double value) {
   detail::run_member([&] {
     if (!run_mode()) raise_error(err::set_refused_design_mode);
-    xx_ = value;
-    changed(kXxKey);
+    set_property(xx_, value, kXxKey);
   });
 }
 
@@ -84,8 +83,7 @@ void LeastSqX::yy(Double value) {
   detail::run_member([&] {
     if (!run_mode()) raise_error(err::set_refused_design_mode);
     detail::thread_state().eval_y = value;
-    yy_ = value;
-    changed(kYyKey);
+    set_property(yy_, value, kYyKey);
   });
 }
 
@@ -98,8 +96,7 @@ Long LeastSqX::setcoefficient(Long i, Double value) {
 }
 
 void LeastSqX::set_numcoeff(Long value) {
-  numcoeff_ = value;
-  changed(kNumcoeffKey);
+  set_property(numcoeff_, value, kNumcoeffKey);
   // The count is the value stored, not re-read: the host may have destroyed
   // this control when told of the change.
   detail::fit_workspace().coef_count = value;

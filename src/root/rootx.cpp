@@ -56,8 +56,7 @@ Double RootX::xx() {
 
 void RootX::xx(Double value) {
   if (!run_mode()) raise_error(err::set_refused_design_mode);
-  xx_copy_ = value;
-  changed(kXxKey);
+  set_property(xx_copy_, value, kXxKey);
 }
 
 Double RootX::yy() {
@@ -68,8 +67,7 @@ Double RootX::yy() {
 void RootX::yy(Double value) {
   if (!run_mode()) raise_error(err::set_refused_design_mode);
   detail::thread_state().eval_y = value;
-  yy_copy_ = value;
-  changed(kYyKey);
+  set_property(yy_copy_, value, kYyKey);
 }
 
 Long RootX::rootfind(Double initX1, Double initX2, Double xacc, Double& Xfinal, Double& Yfinal,

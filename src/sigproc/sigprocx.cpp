@@ -62,15 +62,9 @@ void SigProcX::WriteProperties() {
 
 void SigProcX::is_c_code(Boolean value) { detail::thread_state().is_c_code = value; }
 
-void SigProcX::Low_pass_kernal(Long value) {
-  low_pass_kernal_ = value;
-  changed(kLowPassKernalKey);
-}
+void SigProcX::Low_pass_kernal(Long value) { set_property(low_pass_kernal_, value, kLowPassKernalKey); }
 
-void SigProcX::High_pass_kernal(Long value) {
-  high_pass_kernal_ = value;
-  changed(kHighPassKernalKey);
-}
+void SigProcX::High_pass_kernal(Long value) { set_property(high_pass_kernal_, value, kHighPassKernalKey); }
 
 Boolean SigProcX::Init_Filter() const {
   if (run_mode()) raise_error(err::get_refused_run_mode);
@@ -78,20 +72,13 @@ Boolean SigProcX::Init_Filter() const {
 }
 
 void SigProcX::Init_Filter(Boolean value) {
-  init_filter_ = value;
-  changed(kInitFilterKey);
+  set_property(init_filter_, value, kInitFilterKey);
   restart_band_split();
 }
 
-void SigProcX::Alpha_Gain(Double value) {
-  alpha_gain_ = value;
-  changed(kAlphaGainKey);
-}
+void SigProcX::Alpha_Gain(Double value) { set_property(alpha_gain_, value, kAlphaGainKey); }
 
-void SigProcX::Beta_Gain(Double value) {
-  beta_gain_ = value;
-  changed(kBetaGainKey);
-}
+void SigProcX::Beta_Gain(Double value) { set_property(beta_gain_, value, kBetaGainKey); }
 
 Double SigProcX::interpolate(Long numpoints, std::span<const Double> x, std::span<const Double> y,
                              Double xwant) {

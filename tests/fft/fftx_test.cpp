@@ -9,18 +9,19 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <vector>
 
 #include "fft/numpy_fixture.hpp"
 #include "orvalisx/error.hpp"
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/views.hpp"
+#include "testing/random_values.hpp"
 
 namespace orvalisx {
 namespace {
 
 using Values = std::vector<Double>;
+using testing::random_values;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 template <class F>
@@ -31,14 +32,6 @@ void expect_error(Long number, F&& body) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), number) << error.what();
   }
-}
-
-Values random_values(std::size_t count, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Values values(count);
-  for (double& value : values) value = uniform(generator);
-  return values;
 }
 
 /// A few ulps of the transform's scale, growing with the depth of the transform.

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -24,6 +23,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
 #include "testing/failing_allocation.hpp"
+#include "testing/random_values.hpp"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <xmmintrin.h>
@@ -37,12 +37,9 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr Long kAbove = detail::fft::kParallelFftFrom;
 constexpr Long kSplitAbove = detail::fft::kParallelCfftFrom;
 
+/// n interleaved complex points.
 Values random_points(Long n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Values v(2 * static_cast<std::size_t>(n));
-  for (double& x : v) x = uniform(rng);
-  return v;
+  return testing::random_values(2 * static_cast<std::size_t>(n), seed);
 }
 
 enum class Transform { Forward, Inverse, Split, SplitInverse };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct Outcome {
   std::vector<std::uint64_t> seen;
   void note(double v) { seen.push_back(std::bit_cast<std::uint64_t>(v)); }
   void note(Long v) { seen.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+  void note(std::span<const double> values) {
+    for (double v : values) note(v);
+  }
   template <class F>
   void note_call(F&& call) {
     try {
@@ -58,8 +62,8 @@ const std::vector<Row>& rows() {
            o.note_call([&] { o.note(f.FFT(d[0], 4)); });
            o.note_call([&] { o.note(f.IFFT(d[0], 4)); });
            o.note_call([&] { o.note(f.FFT(big[0], 4)); });
-           for (double v : d) o.note(v);
-           for (double v : big) o.note(v);
+           o.note(d);
+           o.note(big);
          }
        }},
       {"FFTX.CFFT / ICFFT",
@@ -70,9 +74,9 @@ const std::vector<Row>& rows() {
          o.note_call([&] { o.note(f.CFFT(re[0], im[0], 4)); });
          o.note_call([&] { o.note(f.ICFFT(re[0], im[0], 4)); });
          o.note_call([&] { o.note(f.CFFT(big[0], zero[0], 2)); });
-         for (double v : re) o.note(v);
-         for (double v : im) o.note(v);
-         for (double v : big) o.note(v);
+         o.note(re);
+         o.note(im);
+         o.note(big);
        }},
       {"SigProcX.interpolate / Spline_interpolate",
        [](Outcome& o) {
@@ -146,7 +150,7 @@ const std::vector<Row>& rows() {
          o.note(l.FitData(5, 2, x[0], y[0], sig[0], {}, co[0], sd[0], chi));
          for (double v : {co[0], co[1], sd[0], sd[1], chi}) o.note(v);
          o.note(l.FitData(5, 3, far[0], y[0], sig[0], {}, co[0], sd[0], chi));
-         for (double v : co) o.note(v);
+         o.note(co);
          o.note_call([&] { o.note(l.getcoefficients(1)); });
          o.note_call([&] { l.xx(1e308); });
          o.note_call([&] { l.yy(-2.0); });
@@ -161,13 +165,13 @@ const std::vector<Row>& rows() {
          s.InitNew();
          std::vector<double> v = {3, std::nan(""), -0.0, 0.0, -kInf, 1e308, 2};
          o.note_call([&] { s.VectorSort_Double(v[0], static_cast<Long>(v.size())); });
-         for (double e : v) o.note(e);
+         o.note(v);
          // Three rows of two, row-major.
          s.is_c_code(True);
          std::vector<double> table = {3, 30, 1, 10, 2, 20};
          o.note_call([&] { o.note(s.ColumnSort_Double(table[0], 3, 2, 0)); });
          s.is_c_code(False);
-         for (double e : table) o.note(e);
+         o.note(table);
        }},
       {"RootX.rootfind, minmaxfind, xx, yy",
        [](Outcome& o) {

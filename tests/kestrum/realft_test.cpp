@@ -6,21 +6,15 @@
 #include <cmath>
 #include <complex>
 #include <new>
-#include <random>
 #include <thread>
 #include <vector>
+
+#include "testing/random_values.hpp"
 
 namespace {
 
 using Values = std::vector<double>;
-
-Values random_values(std::size_t count, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Values values(count);
-  for (double& value : values) value = uniform(generator);
-  return values;
-}
+using orvalisx::testing::random_values;
 
 /// The discrete Fourier transform by its definition, in long double, direction
 /// 2 forward exp(-2 pi i jk / n) and -2 inverse, unscaled.

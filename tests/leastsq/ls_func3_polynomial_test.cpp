@@ -63,17 +63,18 @@ int32_t run(Entry entry, FitState& state) {
 
 struct Case {
   const char* what;
-  Values x, y, sig, start;
-  std::vector<int32_t> flags;
-  int32_t status;
-  bool model_called;  // the direct design refused, or not needed: the model is evaluated
+  Values x, y, sig;
+  Values start = {0, 0};  // a line's two coefficients, from zero
+  std::vector<int32_t> flags = {1, 1};
+  int32_t status = KESTRUM_OK;
+  bool model_called = false;  // the direct design refused, or not needed: the model is evaluated
   // How far apart the two fits may be: 0 where both run the same way (a
   // refused design, or one the model is called for). Otherwise the general
   // fit factorises the stored design and the polynomial entry point streams
   // its rows through a factorisation of its own, so that the double solves
   // differ in their last bits; x^3 and up by running products also differ
   // from the power function in their last bit.
-  double ulps, chisq_ulps;
+  double ulps = 0, chisq_ulps = 0;
 };
 
 std::vector<Case> cases() {
@@ -102,7 +103,7 @@ std::vector<Case> cases() {
   }
   Values overflowing = x;
   overflowing[400] = 1e120;  // its cube overflows
-  const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0);
+  const Values line_x = {0, 1, 2, 3, 4}, line_y = {1, 3, 2, 5, 4}, ones(5, 1.0), unit_sig(1000, 0.5);
   const Values huge_x = {1e160, 2e160, 3e160, 4e160, 5e160},
                tiny_x = {1e-250, 2e-250, 3e-250, 4e-250, 5e-250};
   const Values small_x = {1e-160, 2e-160, 3e-160, 4e-160, 5e-160},
@@ -111,117 +112,51 @@ std::vector<Case> cases() {
       {"straight line", line_x, line_y, {0.5, 1, 2, 1, 0.25}, {0, 0}, {1, 1}, KESTRUM_OK, false, 16, 256},
       {"quadratic", x, y, sig, {0, 0, 0}, {1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"cubic", x, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
-      {"cubic on [-1, 1]",
-       unit_x,
-       unit_y,
-       Values(1000, 0.5),
-       {0, 0, 0, 0},
-       {1, 1, 1, 1},
-       KESTRUM_OK,
-       false,
-       16,
-       256},
+      {"cubic on [-1, 1]", unit_x, unit_y, unit_sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"degree 7 over blocks", x, y, sig, Values(8, 1.0), std::vector<int32_t>(8, 1), KESTRUM_OK, false, 16,
        256},
       {"cubic under loud noise", far_x, loud_y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_OK, false, 16, 256},
       {"held coefficients", x, y, sig, {1.5, 9.0, 0.0, 0.3}, {1, 0, 1, 0}, KESTRUM_OK, false, 16, 256},
       // Designs the rows cannot be streamed for: the stored design's solve.
-      {"a line whose entries' squares overflow",
-       huge_x,
-       line_y,
-       ones,
-       {0, 0},
-       {1, 1},
-       KESTRUM_OK,
-       false,
-       0,
-       0},
-      {"a line whose abscissas' squares underflow",
-       tiny_x,
-       line_y,
-       ones,
-       {0, 0},
-       {1, 1},
-       KESTRUM_OK,
-       false,
-       0,
-       0},
-      {"a line whose abscissas' squares are subnormal",
-       small_x,
-       line_y,
-       ones,
-       {0, 0},
-       {1, 1},
-       KESTRUM_OK,
-       false,
-       0,
-       0},
-      {"a line whose ordinates' squares overflow",
-       line_x,
-       huge_y,
-       ones,
-       {0, 0},
-       {1, 1},
-       KESTRUM_OK,
-       false,
-       0,
-       0},
-      {"17 coefficients", unit_x, unit_y, Values(1000, 0.5), Values(17, 0.0), std::vector<int32_t>(17, 1),
-       KESTRUM_OK, false, 16, 256},
+      {.what = "a line whose entries' squares overflow", .x = huge_x, .y = line_y, .sig = ones},
+      {.what = "a line whose abscissas' squares underflow", .x = tiny_x, .y = line_y, .sig = ones},
+      {.what = "a line whose abscissas' squares are subnormal", .x = small_x, .y = line_y, .sig = ones},
+      {.what = "a line whose ordinates' squares overflow", .x = line_x, .y = huge_y, .sig = ones},
+      {"17 coefficients", unit_x, unit_y, unit_sig, Values(17, 0.0), std::vector<int32_t>(17, 1), KESTRUM_OK,
+       false, 16, 256},
       {"no coefficient adjusted", line_x, line_y, ones, {1.0, 0.5}, {0, 0}, KESTRUM_OK, true, 0, 0},
-      {"too few points", {1.0}, {2.0}, {1.0}, {0, 0}, {1, 1}, KESTRUM_LS_TOO_FEW_POINTS, false, 0, 0},
-      {"dependent columns",
-       {2, 2, 2},
-       {1, 2, 3},
-       {1, 1, 1},
-       {0, 0},
-       {1, 1},
-       KESTRUM_LS_RANK_DEFICIENT,
-       false,
-       0,
-       0},
-      {"a sigma whose reciprocal overflows",
-       line_x,
-       line_y,
-       {1, 1, 1e-320, 1, 1},
-       {0, 0},
-       {1, 1},
-       KESTRUM_LS_BAD_ARGUMENT,
-       false,
-       0,
-       0},
-      {"the largest sigma whose reciprocal overflows",
-       line_x,
-       line_y,
-       {1, 0x1p-1024, 1, 1, 1},
-       {0, 0},
-       {1, 1},
-       KESTRUM_LS_BAD_ARGUMENT,
-       false,
-       0,
-       0},
+      {.what = "too few points", .x = {1.0}, .y = {2.0}, .sig = {1.0}, .status = KESTRUM_LS_TOO_FEW_POINTS},
+      {.what = "dependent columns",
+       .x = {2, 2, 2},
+       .y = {1, 2, 3},
+       .sig = {1, 1, 1},
+       .status = KESTRUM_LS_RANK_DEFICIENT},
+      {.what = "a sigma whose reciprocal overflows",
+       .x = line_x,
+       .y = line_y,
+       .sig = {1, 1, 1e-320, 1, 1},
+       .status = KESTRUM_LS_BAD_ARGUMENT},
+      {.what = "the largest sigma whose reciprocal overflows",
+       .x = line_x,
+       .y = line_y,
+       .sig = {1, 0x1p-1024, 1, 1, 1},
+       .status = KESTRUM_LS_BAD_ARGUMENT},
       {"a power overflows", overflowing, y, sig, {0, 0, 0, 0}, {1, 1, 1, 1}, KESTRUM_LS_ABORTED, true, 0, 0},
       // Only the sum overflows, at x = 1; no term does.
-      {"a value overflows",
-       {0, 0.25, 0.5, 1, 0.75},
-       line_y,
-       ones,
-       {1e308, 1e308},
-       {1, 1},
-       KESTRUM_LS_ABORTED,
-       true,
-       0,
-       0},
-      {"a NaN start",
-       line_x,
-       line_y,
-       ones,
-       {0.0, std::numeric_limits<double>::quiet_NaN()},
-       {1, 1},
-       KESTRUM_LS_ABORTED,
-       true,
-       0,
-       0},
+      {.what = "a value overflows",
+       .x = {0, 0.25, 0.5, 1, 0.75},
+       .y = line_y,
+       .sig = ones,
+       .start = {1e308, 1e308},
+       .status = KESTRUM_LS_ABORTED,
+       .model_called = true},
+      {.what = "a NaN start",
+       .x = line_x,
+       .y = line_y,
+       .sig = ones,
+       .start = {0.0, std::numeric_limits<double>::quiet_NaN()},
+       .status = KESTRUM_LS_ABORTED,
+       .model_called = true},
   };
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace robustness {
@@ -52,6 +54,40 @@ class Guarded {
   std::size_t count_;
   std::vector<T> storage_;
 };
+
+/// The caller bytes of some guarded arrays when it is made, to check after a
+/// call that the call wrote no guard and, where it must leave the arrays as
+/// they were, no caller element either.
+template <class T>
+class Recorded {
+ public:
+  Recorded(std::initializer_list<const Guarded<T>*> arrays) {
+    for (const Guarded<T>* array : arrays) arrays_.push_back({array, array->bytes()});
+  }
+
+  /// Whether every guard is intact and, when unchanged, every caller byte is as recorded.
+  ::testing::AssertionResult intact(bool unchanged = true) const {
+    for (std::size_t i = 0; i < arrays_.size(); ++i) {
+      const auto& [array, before] = arrays_[i];
+      if (::testing::AssertionResult guards = array->guards_intact(); !guards)
+        return guards << " in array " << i;
+      if (unchanged && array->bytes() != before)
+        return ::testing::AssertionFailure() << "array " << i << " changed";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  struct Array {
+    const Guarded<T>* array;
+    std::vector<unsigned char> before;
+  };
+  std::vector<Array> arrays_;
+};
+
+/// Hostile values.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 /// The largest Long, and counts whose products with 2, 8 or themselves leave 32 bits.
 inline constexpr int kLongMax = 2147483647;

@@ -20,10 +20,7 @@ namespace {
 
 using namespace orvalisx;
 using orvalisx::testing::error_number;
-using robustness::Guarded;
-
-constexpr Double kNaN = std::numeric_limits<Double>::quiet_NaN();
-constexpr Double kInf = std::numeric_limits<Double>::infinity();
+using namespace robustness;
 
 struct FftRow {
   const char* what;
@@ -50,7 +47,7 @@ TEST(FftHostile, Counts) {
     fft.Window_Welch(row.windowed ? True : False);
     for (bool inverse : {false, true}) {
       Guarded<Double> data(row.held, 1.0);
-      const auto before = data.bytes();
+      const Recorded before{&data};
       Long status = 99;
       Long error = error_number([&] { status = inverse ? fft.IFFT(data.first(), row.n) : fft.FFT(data.first(), row.n); });
       const bool window_applies = row.windowed && !inverse;
@@ -58,13 +55,10 @@ TEST(FftHostile, Counts) {
       if (error == 0 && !row.windowed) {
         EXPECT_EQ(status, row.fft_status);
       }
-      if (error != 0) {
-        EXPECT_EQ(data.bytes(), before);
-      }
-      EXPECT_TRUE(data.guards_intact());
+      EXPECT_TRUE(before.intact(error != 0));
 
       Guarded<Double> re(row.held, 1.0), im(row.held, 2.0);
-      const auto re_before = re.bytes(), im_before = im.bytes();
+      const Recorded parts{&re, &im};
       error = error_number([&] {
         status = inverse ? fft.ICFFT(re.first(), im.first(), row.n) : fft.CFFT(re.first(), im.first(), row.n);
       });
@@ -74,12 +68,7 @@ TEST(FftHostile, Counts) {
       if (error == 0 && !row.windowed) {
         EXPECT_EQ(status, row.cfft_status);
       }
-      if (error != 0) {
-        EXPECT_EQ(re.bytes(), re_before);
-        EXPECT_EQ(im.bytes(), im_before);
-      }
-      EXPECT_TRUE(re.guards_intact());
-      EXPECT_TRUE(im.guards_intact());
+      EXPECT_TRUE(parts.intact(error != 0));
     }
   }
 }
@@ -94,16 +83,13 @@ TEST(FftHostile, NonFiniteValues) {
   EXPECT_TRUE(data.guards_intact());
   fft.Window_Welch(True);
   Guarded<Double> ends{kInf, 0.0, 1.0, 1.0, 1.0, 1.0};
-  const auto before = ends.bytes();
+  const Recorded ends_before{&ends};
   EXPECT_EQ(error_number([&] { fft.FFT(ends.first(), 3); }), err::overflow);
-  EXPECT_EQ(ends.bytes(), before);
-  EXPECT_TRUE(ends.guards_intact());
+  EXPECT_TRUE(ends_before.intact());
   Guarded<Double> re{kInf, 1.0, 1.0}, im(3, 0.0);
-  const auto re_before = re.bytes();
+  const Recorded parts{&re, &im};
   EXPECT_EQ(error_number([&] { fft.CFFT(re.first(), im.first(), 3); }), err::overflow);
-  EXPECT_EQ(re.bytes(), re_before);
-  EXPECT_TRUE(re.guards_intact());
-  EXPECT_TRUE(im.guards_intact());
+  EXPECT_TRUE(parts.intact());
 }
 
 struct KalmanRow {
@@ -132,15 +118,14 @@ TEST(KalmanHostile, CountsAndValues) {
       kalman.is_c_code(layout);
       // Enough for the 21-measurement row, which reads Z, r and H before the inversion refuses it.
       Guarded<Double> z(22, 1.0), r(22 * 22, 1.0), x(4, 1.0), p(64, 1.0), h(22 * 22, 1.0), q(64, 1.0), phi(64, 1.0);
-      const auto xb = x.bytes(), pb = p.bytes();
+      const Recorded state{&x, &p};
       EXPECT_EQ(error_number([&] {
                   kalman.Kalman(z.first(), r.first(), x.first(), p.first(), h.first(), q.first(), phi.first(),
                                 row.ns, row.nm);
                 }),
                 row.error);
-      EXPECT_EQ(x.bytes(), xb);
-      EXPECT_EQ(p.bytes(), pb);
-      for (auto* g : {&z, &r, &x, &p, &h, &q, &phi}) EXPECT_TRUE(g->guards_intact());
+      EXPECT_TRUE(state.intact());
+      for (auto* g : {&z, &r, &h, &q, &phi}) EXPECT_TRUE(g->guards_intact());
     }
   }
   KalmanFtX().is_c_code(False);
@@ -161,15 +146,12 @@ TEST(KalmanHostile, FloatFaultsLeaveTheStateUnchanged) {
     KalmanFtX kalman;
     kalman.is_c_code(True);
     Guarded<Double> z{1.0}, r{c.r}, x{0.5}, p{c.p}, h{1.0}, q{0.0}, phi{1e10};
-    const auto xb = x.bytes(), pb = p.bytes();
+    const Recorded state{&x, &p};
     EXPECT_EQ(error_number([&] {
                 kalman.Kalman(z.first(), r.first(), x.first(), p.first(), h.first(), q.first(), phi.first(), 1, 1);
               }),
               c.error);
-    EXPECT_EQ(x.bytes(), xb);
-    EXPECT_EQ(p.bytes(), pb);
-    EXPECT_TRUE(x.guards_intact());
-    EXPECT_TRUE(p.guards_intact());
+    EXPECT_TRUE(state.intact());
     kalman.is_c_code(False);
   }
 }
@@ -253,17 +235,15 @@ TEST(LeastSqHostile, HostileModels) {
             KESTRUM_LS_NOT_FINITE);
   co[0] = co[1] = 0.5;
   sd[0] = sd[1] = -5.0;
-  const auto cob = co.bytes(), sdb = sd.bytes();
+  const Recorded results{&co, &sd};
   UserFunc faulting_model = [] { raise_error(err::overflow); };
   EXPECT_EQ(fit.FitData(3, 2, x.first(), y.first(), sig.first(), faulting_model, co.first(), sd.first(), chi), -1);
-  EXPECT_EQ(co.bytes(), cob);
-  EXPECT_EQ(sd.bytes(), sdb);
+  EXPECT_TRUE(results.intact());
   UserFunc throwing_model = [] { throw std::logic_error("host"); };
   EXPECT_THROW(fit.FitData(3, 2, x.first(), y.first(), sig.first(), throwing_model, co.first(), sd.first(), chi),
                std::logic_error);
-  EXPECT_EQ(co.bytes(), cob);
-  EXPECT_EQ(sd.bytes(), sdb);
-  for (auto* g : {&x, &y, &sig, &co, &sd}) EXPECT_TRUE(g->guards_intact());
+  EXPECT_TRUE(results.intact());
+  for (auto* g : {&x, &y, &sig}) EXPECT_TRUE(g->guards_intact());
   // getcoefficients: 6 for the largest Long, 9 outside -1..99.
   EXPECT_EQ(error_number([&] { fit.getcoefficients(robustness::kLongMax); }), err::overflow);
   for (Long i : {-2, 100, robustness::kLongMin}) EXPECT_EQ(error_number([&] { fit.getcoefficients(i); }), err::subscript);

@@ -14,10 +14,7 @@ namespace {
 
 using namespace orvalisx;
 using orvalisx::testing::error_number;
-using robustness::Guarded;
-
-constexpr Double kNaN = std::numeric_limits<Double>::quiet_NaN();
-constexpr Double kInf = std::numeric_limits<Double>::infinity();
+using namespace robustness;
 
 /// A new SigProcX on a host that records message boxes.
 struct Fixture {
@@ -71,16 +68,13 @@ TEST(SigProcHostile, InterpolationCountsAndValues) {
     Fixture f;
     Guarded<Double> x(row.x.size()), y(row.y.size());
     for (std::size_t i = 0; i < row.x.size(); ++i) x[i] = row.x[i], y[i] = row.y[i];
-    const auto xb = x.bytes(), yb = y.bytes();
+    const Recorded points{&x, &y};
     Double value = -1.0;
     Long error = error_number([&] { value = f.sig.interpolate(row.numpoints, x.first(), y.first(), row.xwant); });
     EXPECT_TRUE(same(row.interpolate, error, value)) << "interpolate";
     error = error_number([&] { value = f.sig.Spline_interpolate(True, row.numpoints, x.first(), y.first(), row.xwant); });
     EXPECT_TRUE(same(row.spline, error, value)) << "Spline_interpolate";
-    EXPECT_EQ(x.bytes(), xb);
-    EXPECT_EQ(y.bytes(), yb);
-    EXPECT_TRUE(x.guards_intact());
-    EXPECT_TRUE(y.guards_intact());
+    EXPECT_TRUE(points.intact());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "sigproc/sigproc_test_support.hpp"
+#include "testing/random_values.hpp"
 
 namespace {
 
@@ -16,12 +17,9 @@ constexpr std::string_view kPowerOfTwo =
     "num_filter_weights must be a power of 2, e.g., 2, 4, 8, 16, 32, 64...";
 constexpr std::string_view kTooLong = "num_filter_weights must be less than 512";
 
+/// Weights and samples in [-1, 2).
 std::vector<double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 2.0);
-  std::vector<double> v(n);
-  for (double& e : v) e = d(rng);
-  return v;
+  return orvalisx::testing::random_values<std::mt19937>(n, seed, -1.0, 2.0);
 }
 
 /// One FIR call; checks that the result is the Integer 0.

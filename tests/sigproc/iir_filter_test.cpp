@@ -9,16 +9,34 @@ namespace {
 using namespace orvalisx;
 using namespace sigproc_test;
 
-TEST(IirFilter, InitExactlyTruePassesTheSampleThroughAndAnyOtherValueSteps) {
+struct FirstCall {
+  Boolean init;
+  double x, low, high;
+};
+
+// A new instance: a design (init exactly True) passes the sample through, a
+// step runs on zero coefficients, so that the low output is 0.
+TEST(IirFilter, FirstCallOfANewInstance) {
+  const FirstCall cases[] = {{True, 4.5, 4.5, 4.5}, {False, 3.0, 0.0, 3.0}};
+  for (const FirstCall& c : cases) {
+    SCOPED_TRACE(c.init);
+    Host host;
+    NewSigProcX s(host);
+    double low = -1, high = -1;
+    EXPECT_EQ(s.IIR_Filter(c.init, c.x, 100, 1000, low, high), 0);
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, c.high);
+  }
+}
+
+// init = 1 is not True: a step from the design, where a re-design would pass
+// the sample through. x = 2 tells the two apart (x = 0 would not: both give
+// outputs that sum to 0).
+TEST(IirFilter, InitOtherThanTrueStepsFromTheDesign) {
   Host host;
   NewSigProcX s(host);
   double low = -1, high = -1;
-  EXPECT_EQ(s.IIR_Filter(True, 4.5, 100, 1000, low, high), 0);
-  EXPECT_EQ(low, 4.5);
-  EXPECT_EQ(high, 4.5);
-  // init = 1 is not True: a step from the design above, where a re-design
-  // would pass the sample through. x = 2 tells the two apart (x = 0 would
-  // not: both give outputs that sum to 0).
+  ASSERT_EQ(s.IIR_Filter(True, 4.5, 100, 1000, low, high), 0);
   const double w = ((3.14152927 + 3.14152927) * 100) / 1000;
   const double b = std::cos(w) / (std::sin(w) + 1.0);
   const double a = (1.0 - b) / 2.0;
@@ -26,15 +44,6 @@ TEST(IirFilter, InitExactlyTruePassesTheSampleThroughAndAnyOtherValueSteps) {
   EXPECT_EQ(low, 4.5 * b + (4.5 + 2.0) * a);
   EXPECT_EQ(high, 2.0 - low);
   EXPECT_NE(low, 2.0);
-}
-
-TEST(IirFilter, StepOnANewInstanceHasZeroCoefficients) {
-  Host host;
-  NewSigProcX s(host);
-  double low = -1, high = -1;
-  EXPECT_EQ(s.IIR_Filter(False, 3.0, 100, 1000, low, high), 0);
-  EXPECT_EQ(low, 0.0);
-  EXPECT_EQ(high, 3.0);
 }
 
 TEST(IirFilter, QuarterSampleRateUsesTheAngleFactorNotPi) {

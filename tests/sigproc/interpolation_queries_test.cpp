@@ -1,15 +1,16 @@
 // InterpolationQueries: many queries over one set of points give the members' results bit for bit.
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "orvalisx/sigprocx_extras.hpp"
 #include "sigproc/sigproc_test_support.hpp"
+#include "testing/random_values.hpp"
 
 namespace {
 
 using namespace orvalisx;
 using namespace sigproc_test;
+using orvalisx::testing::random_values;
 
 struct PointSet {
   const char* what;
@@ -17,27 +18,19 @@ struct PointSet {
   bool searches;  // whether the queries may use the binary search
 };
 
-std::vector<double> uniform(std::size_t n, unsigned seed, double low, double high) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> d(low, high);
-  std::vector<double> v(n);
-  for (double& e : v) e = d(rng);
-  return v;
-}
-
 std::vector<PointSet> point_sets() {
-  std::vector<double> increasing = uniform(300, 1, -5.0, 5.0);
+  std::vector<double> increasing = random_values(300, 1, -5.0, 5.0);
   std::sort(increasing.begin(), increasing.end());
   std::vector<double> repeated = increasing;
   for (std::size_t i = 10; i < repeated.size(); i += 17) repeated[i] = repeated[i - 1];  // equal neighbours
-  std::vector<double> unordered = uniform(300, 2, -5.0, 5.0);
+  std::vector<double> unordered = random_values(300, 2, -5.0, 5.0);
   std::vector<double> with_nan = increasing;
   with_nan[150] = kNaN;
   std::vector<double> first_out_of_order = increasing;  // the scans start at x[1]: x[0] takes no part
   first_out_of_order[0] = 100.0;
   std::vector<double> signed_zeros{-1.0, -0.0, 0.0, -0.0, 0.0, 2.0};
   std::vector<double> infinite_ends{-kInf, -1.0, 0.0, 1.0, kInf};
-  const std::vector<double> y300 = uniform(300, 3, -2.0, 2.0);
+  const std::vector<double> y300 = random_values(300, 3, -2.0, 2.0);
   return {
       {"increasing", increasing, y300, true},
       {"repeated", repeated, y300, true},
@@ -59,9 +52,9 @@ std::vector<PointSet> point_sets() {
 /// values: at random, then in order up and down (the search looks near the
 /// last answer then), steps of one interval and of many.
 std::vector<double> queries(const std::vector<double>& x) {
-  std::vector<double> q = uniform(500, 4, -7.0, 7.0);
+  std::vector<double> q = random_values(500, 4, -7.0, 7.0);
   q.insert(q.end(), x.begin(), x.end());
-  std::vector<double> dense = uniform(2000, 5, -6.0, 6.0);
+  std::vector<double> dense = random_values(2000, 5, -6.0, 6.0);
   std::sort(dense.begin(), dense.end());
   q.insert(q.end(), dense.begin(), dense.end());
   q.insert(q.end(), dense.rbegin(), dense.rend());

@@ -1,5 +1,6 @@
 // The per-sample members against store-by-store references, under injected faults, host flags and rounding
 // modes.
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -203,82 +204,87 @@ auto with_rounding(const HostState& host, F&& reference) {
 
 constexpr int kCalls = 3000;
 
-TEST(StagedMembers, IirFilterStoresAndFailsExactlyAsResultByResult) {
+/// kCalls calls of a member on a new SigProcX beside its Reference, under
+/// each host state: call(host, s, ref, draw) draws the inputs, makes both
+/// calls and checks them. Each host state starts from a fresh copy of call,
+/// so that the outputs it captures start over too.
+template <class Reference, class Call>
+void for_each_drawn_call(const Call& call) {
   for (const HostState& host : kHostStates) {
+    SCOPED_TRACE(::testing::Message() << "host flags " << host.flags << ", rounding " << host.rounding);
     Host container;
     NewSigProcX s(container);
-    IirReference ref;
+    Reference ref;
     Draw draw;
-    double low = 7, high = 7, ref_low = 7, ref_high = 7;
-    for (int call = 0; call < kCalls; ++call) {
-      const Boolean init = draw.pick(8) == 0 ? True : (draw.pick(2) ? False : Boolean{1});
-      const double x = draw.value(), fc = draw.value(), fs = draw.value();
-      // Now and then the outputs are one variable, which the step reads back.
-      const bool shared = draw.pick(10) == 0;
-      Long got = -1;
-      under_host(host, [&] { got = s.IIR_Filter(init, x, fc, fs, low, shared ? low : high); });
-      const Long want = with_rounding(
-          host, [&] { return ref.call(init, x, fc, fs, ref_low, shared ? ref_low : ref_high); });
-      ASSERT_EQ(got, want) << "call " << call;
-      ASSERT_TRUE(same_bits(low, ref_low) && same_bits(high, ref_high))
-          << "call " << call << ": " << low << " " << ref_low << " " << high << " " << ref_high;
+    Call fresh = call;
+    for (int n = 0; n < kCalls; ++n) {
+      SCOPED_TRACE(::testing::Message() << "call " << n);
+      fresh(host, s, ref, draw);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+TEST(StagedMembers, IirFilterStoresAndFailsExactlyAsResultByResult) {
+  for_each_drawn_call<IirReference>([low = 7.0, high = 7.0, ref_low = 7.0, ref_high = 7.0](
+                                        const HostState& host, NewSigProcX& s, IirReference& ref,
+                                        Draw& draw) mutable {
+    const Boolean init = draw.pick(8) == 0 ? True : (draw.pick(2) ? False : Boolean{1});
+    const double x = draw.value(), fc = draw.value(), fs = draw.value();
+    // Now and then the outputs are one variable, which the step reads back.
+    const bool shared = draw.pick(10) == 0;
+    Long got = -1;
+    under_host(host, [&] { got = s.IIR_Filter(init, x, fc, fs, low, shared ? low : high); });
+    const Long want =
+        with_rounding(host, [&] { return ref.call(init, x, fc, fs, ref_low, shared ? ref_low : ref_high); });
+    ASSERT_EQ(got, want);
+    ASSERT_TRUE(same_bits(low, ref_low) && same_bits(high, ref_high))
+        << low << " " << ref_low << " " << high << " " << ref_high;
+  });
 }
 
 TEST(StagedMembers, DataStoresAndFailsExactlyAsResultByResult) {
-  const Long lengths[] = {0, 1, 3, 20, -1, -2, 2147483647, -2147483647 - 1};
-  for (const HostState& host : kHostStates) {
-    Host container;
-    NewSigProcX s(container);
-    BandSplitReference ref;
-    Draw draw;
-    double out[3] = {7, 7, 7}, want[3] = {7, 7, 7};
-    for (int call = 0; call < kCalls; ++call) {
-      if (draw.pick(50) == 0) {
-        s.Init_Filter(False);
-        ref.restart = true;
-      }
-      const Long kl = lengths[draw.pick(8)], kh = lengths[draw.pick(8)];
-      s.Low_pass_kernal(kl);
-      s.High_pass_kernal(kh);
-      const double x = draw.value();
-      Long got = 0;
-      under_host(host, [&] { got = error_number([&] { s.Data(x, out[0], out[1], out[2]); }); });
-      const Long expected =
-          with_rounding(host, [&] { return ref.call(kl, kh, x, want[0], want[1], want[2]); });
-      ASSERT_EQ(got, expected) << "call " << call;
-      for (int k = 0; k < 3; ++k)
-        ASSERT_TRUE(same_bits(out[k], want[k])) << "call " << call << " output " << k;
-    }
-  }
+  static constexpr Long kLengths[] = {0, 1, 3, 20, -1, -2, 2147483647, -2147483647 - 1};
+  for_each_drawn_call<BandSplitReference>(
+      [out = std::array<double, 3>{7, 7, 7}, want = std::array<double, 3>{7, 7, 7}](
+          const HostState& host, NewSigProcX& s, BandSplitReference& ref, Draw& draw) mutable {
+        if (draw.pick(50) == 0) {
+          s.Init_Filter(False);
+          ref.restart = true;
+        }
+        const Long kl = kLengths[draw.pick(8)], kh = kLengths[draw.pick(8)];
+        s.Low_pass_kernal(kl);
+        s.High_pass_kernal(kh);
+        const double x = draw.value();
+        Long got = 0;
+        under_host(host, [&] { got = error_number([&] { s.Data(x, out[0], out[1], out[2]); }); });
+        const Long expected =
+            with_rounding(host, [&] { return ref.call(kl, kh, x, want[0], want[1], want[2]); });
+        ASSERT_EQ(got, expected);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(same_bits(out[k], want[k])) << "output " << k;
+      });
 }
 
 TEST(StagedMembers, AlphaBetaStoresAndFailsExactlyAsResultByResult) {
-  for (const HostState& host : kHostStates) {
-    Host container;
-    NewSigProcX s(container);
-    TrackerReference ref;
-    Draw draw;
-    double alpha = 7, beta = 7, ref_alpha = 7, ref_beta = 7;
-    for (int call = 0; call < kCalls; ++call) {
-      if (draw.pick(20) == 0) {
-        // Gains that fault: huge, or inf (inf * 0 is invalid).
-        s.Alpha_Gain(draw.value());
-        s.Beta_Gain(draw.value());
-      } else if (draw.pick(20) == 0) {
-        s.Alpha_Gain(0.4);
-        s.Beta_Gain(0.05);
-      }
-      const double x = draw.value();
-      Long got = 0;
-      under_host(host, [&] { got = error_number([&] { s.alpha_beta(x, alpha, beta); }); });
-      const Long want = with_rounding(
-          host, [&] { return ref.call(s.Alpha_Gain(), s.Beta_Gain(), x, ref_alpha, ref_beta); });
-      ASSERT_EQ(got, want) << "call " << call;
-      ASSERT_TRUE(same_bits(alpha, ref_alpha) && same_bits(beta, ref_beta)) << "call " << call;
+  for_each_drawn_call<TrackerReference>([alpha = 7.0, beta = 7.0, ref_alpha = 7.0, ref_beta = 7.0](
+                                            const HostState& host, NewSigProcX& s, TrackerReference& ref,
+                                            Draw& draw) mutable {
+    if (draw.pick(20) == 0) {
+      // Gains that fault: huge, or inf (inf * 0 is invalid).
+      s.Alpha_Gain(draw.value());
+      s.Beta_Gain(draw.value());
+    } else if (draw.pick(20) == 0) {
+      s.Alpha_Gain(0.4);
+      s.Beta_Gain(0.05);
     }
-  }
+    const double x = draw.value();
+    Long got = 0;
+    under_host(host, [&] { got = error_number([&] { s.alpha_beta(x, alpha, beta); }); });
+    const Long want =
+        with_rounding(host, [&] { return ref.call(s.Alpha_Gain(), s.Beta_Gain(), x, ref_alpha, ref_beta); });
+    ASSERT_EQ(got, want);
+    ASSERT_TRUE(same_bits(alpha, ref_alpha) && same_bits(beta, ref_beta));
+  });
 }
 
 TEST(StagedMembers, FirStepStoresAndFailsExactlyAsResultByResult) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
 #include "testing/child_process.hpp"
+#include "testing/random_values.hpp"
 
 namespace orvalisx {
 namespace {
@@ -48,10 +48,7 @@ struct Case {
 /// succeeded (as c.room says) or failed with realft's -4 or error 7 and the
 /// data exactly as it was.
 [[noreturn]] void exit_after_transform_under_limit(const Case& c) {
-  std::mt19937_64 rng(3);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Double> input(2 * static_cast<std::size_t>(c.points));
-  for (Double& x : input) x = uniform(rng);
+  const std::vector<Double> input = testing::random_values(2 * static_cast<std::size_t>(c.points), 3);
   std::vector<Double> data = input;
   ::setenv("ORVALISX_FFT_PLANNER", c.policy, 1);
   FFTX fft;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <numeric>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,10 +24,12 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "testing/child_process.hpp"
+#include "testing/random_values.hpp"
 
 namespace orvalisx {
 namespace {
 
+using testing::random_values;
 using testing::require;
 
 /// The threads of this process, from /proc.
@@ -50,14 +51,6 @@ void refuse_threads_beyond(int extra) {
   const std::string refused = testing::limit_this_process(
       {.processes = static_cast<rlim_t>(1 + extra), .user = testing::ChildUser::own});
   require(refused.empty(), 90, refused.c_str());
-}
-
-std::vector<Double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Double> v(n);
-  for (Double& x : v) x = uniform(rng);
-  return v;
 }
 
 bool same_bits(const std::vector<Double>& a, const std::vector<Double>& b) {
