@@ -1,4 +1,5 @@
 """One rule on every face, and objects that keep their own state: the functional layer beside the program."""
+import functools
 import json
 import math
 import os
@@ -160,14 +161,26 @@ LIMITS = ox._orvalisx._limits
     ("README", f"other than 1, 2, 4, ... {LIMITS['fir_weights']},"),
     ("README", f"above {LIMITS['fit_coefficients'] - 1} or more than {LIMITS['fit_coefficients']} parameters"),
     ("README", f"more than {LIMITS['kalman_measurements']} Kalman"),
+    ("SigProcX.FIR_Filter", f"(a power of 2 up to {LIMITS['fir_weights']};"),
+    ("LeastSqX.getcoefficients", f"error 9 outside -1..{LIMITS['fit_coefficients'] - 1}."),
 ])
 def test_the_docs_state_the_librarys_limits(where, phrase, source_dir):
-    text = (source_dir / "README.md").read_text() if where == "README" else getattr(ox, where).__doc__
+    if where == "README":
+        text = (source_dir / "README.md").read_text()
+    else:
+        text = functools.reduce(getattr, where.split("."), ox).__doc__
     assert phrase in " ".join(text.split())
 
 
 def test_the_limits_are_those_the_faces_enforce():
     """The refusals begin just past each published limit."""
+    before = ox.max_threads()
+    try:
+        ox.set_max_threads(10**6)
+        threads = ox.max_threads()  # the most threads a call may use
+    finally:
+        ox.set_max_threads(before)
+    assert f"(1 to {threads})" in ox.max_threads.__doc__
     most = LIMITS["fit_coefficients"]
     ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most - 1)
     with pytest.raises(ValueError, match=f"from 0 to {most - 1}"):
