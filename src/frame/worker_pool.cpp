@@ -19,6 +19,7 @@
 
 #include "frame/member.hpp"
 #include "frame/thread_state.hpp"
+#include "orvalisx/face_rules.hpp"
 #include "orvalisx/threads.hpp"
 
 namespace orvalisx {
@@ -26,6 +27,9 @@ namespace orvalisx {
 namespace detail {
 
 namespace {
+
+static_assert(kMaxPoolThreads == faces::kMaxThreads,
+              "the pool takes the most threads the setting lets a call use");
 
 /// 1..kMaxPoolThreads from a requested count, 0 being the allowed cores.
 int resolved(long requested) {

@@ -5,6 +5,7 @@ import math
 import os
 import pathlib
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -149,6 +150,23 @@ def test_statuses_read_alike_on_every_face(member, result, args):
     report = json.loads(done.stdout)
     assert report["status"] == status
     assert report["status_text"] == ox.status_description(member, status) != "unknown status"
+
+
+def test_a_fit_out_of_evaluations_reports_its_best_point_alike_on_every_face():
+    # A Kestrum whose fit runs out of evaluations at once, leaving the start a = 1.5 with deviation 1.
+    library = PROGRAM.parents[1] / "tests" / "fakes" / "libfake_kestrum_ls_func3_out_of_evaluations.so"
+    env = dict(os.environ, ORVALISX_KESTRUM=str(library))
+    script = ("import json, numpy as np, orvalisx as ox; r = ox.fit([0, 1, 2], [0, 2, 4], model=lambda x, a: a * x, "
+              "start=[1.5]); print(json.dumps([r.status, r.stddev.tolist(), r.stddev_scaled, "
+              "bool(np.isfinite(r.covariance).all())]))")
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+    status, stddev, scaled, covariance_finite = json.loads(done.stdout)
+    program = subprocess.run([str(PROGRAM), "fit", "--model", "a*x", "--start", "a=1.5", "--json"], env=env,
+                             input="0 0\n1 2\n2 4\n", capture_output=True, text=True, timeout=60)
+    report = json.loads(program.stdout)
+    assert status == report["status"] == -5
+    assert scaled and covariance_finite
+    assert stddev == [report["coefficients"][0]["stddev"]] == pytest.approx([math.sqrt(1.25 / 2)], rel=1e-15)
 
 
 LIMITS = ox._orvalisx._limits
