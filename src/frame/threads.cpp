@@ -8,12 +8,16 @@
 
 #include "frame/member.hpp"
 #include "frame/worker_pool.hpp"
+#include "orvalisx/face_rules.hpp"
 
 namespace orvalisx {
 
 namespace detail {
 
 namespace {
+
+static_assert(kMaxPoolThreads == faces::kMaxThreads,
+              "the pool takes the most threads the setting lets a call use");
 
 /// 1..kMaxPoolThreads from a requested count, 0 being the allowed cores.
 int resolved(long requested) {

@@ -112,6 +112,10 @@ def fft_wisdom():
         status, out, err = run(["fft"], text, env={"ORVALISX_FFTW_WISDOM": "w.txt"}, files={"w.txt": contents})
         expect(status == 0 and close(numbers(out), dft(points, -1)), "fft with a wisdom file", contents[:40], out, err)
     expect_failure(["fft-wisdom", "0"], "", 2, "not in range")
+    # The most points one transform takes (its 2n reals counted in a Long) and the most threads a call uses.
+    most_points = (2**31 - 1) // 2
+    expect_failure(["fft-wisdom", str(most_points + 1)], "", 2, f"not in range 1 to {most_points}")
+    expect_failure(["fft-wisdom", "8", "--threads", "257"], "", 2, "not in range 1 to 256")
     # A full disk, for the file and for standard output.
     expect_failure(["fft-wisdom", "8", "-o", "/dev/full"], "", 1, "No space left on device")
     with open("/dev/full", "w") as full:
@@ -423,6 +427,9 @@ def filters():
 
 
 def filter_failures():
+    # The help states the lengths the refusals below let through.
+    status, out, _ = run(["filter", "fir", "--help"])
+    expect(status == 0 and "(n = 1, 2, 4, ... 256)" in out, "the lengths in the help", out)
     expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2,
                    "--weights w.txt holds 3 weights: must hold a power of 2 from 1 to 256", files={"w.txt": "1 2 3\n"})
     expect_failure(["filter", "fir", "--weights", "w.txt"], "1\n", 2,
@@ -1184,6 +1191,19 @@ def fit_evaluations():
     expect(json.loads(out)["evaluations"] == 12, "polynomial evaluations", out)
 
 
+def fit_out_of_evaluations():
+    """A fit that runs out of evaluations reports its best point with scaled deviations, and fails (exit 1)."""
+    library = os.environ.get("ORVALISX_TEST_KESTRUM_OUT_OF_EVALUATIONS", "")
+    expect(os.path.isfile(library), "ORVALISX_TEST_KESTRUM_OUT_OF_EVALUATIONS names no library (run by ctest)")
+    data = "0 0\n1 2\n2 4\n"
+    # The fake leaves the start a = 1.5 with deviation 1: chi-square 0.25 + 1 over 2 degrees of freedom.
+    status, out, err = run(["fit", "--model", "a*x", "--start", "a=1.5", "--json"], data, env={"ORVALISX_KESTRUM": library})
+    report = json.loads(out)
+    expect(status == 1 and report["status"] == -5 and "the best point found" in err, "out of evaluations", out, err)
+    coefficient = report["coefficients"][0]
+    expect(coefficient["value"] == 1.5 and abs(coefficient["stddev"] - math.sqrt(1.25 / 2)) <= 1e-15, "best point", out)
+
+
 def fit_iterations():
     """The report gives the library's iterations beside the evaluations, in text and JSON, also on failure."""
     import json
@@ -1608,7 +1628,7 @@ CASES = {f.__name__: f for f in [
     later_rows_of_another_width, input_encodings, numbers_out_of_range_and_empty_fields, bad_tokens_quoted_briefly,
     unknown_commands_and_directories, filter_arguments_refused_up_front, root_with_unusable_ends, fit_parameter_names,
     fit_sigmas_and_weights, fit_against_scipy, fit_fixed_parameters, fit_residuals, fit_evaluations,
-    fit_iterations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
+    fit_iterations, fit_out_of_evaluations, fit_power_operator, fft_frequency_half_polar, version_and_help, progress_on_terminals_only,
     progress_during_long_calls, bash_completion,
     installed_man_pages_and_completion, strd_certified_results, hidden_characters_escaped, expressions_refused,
     line_too_long_for_memory, sort_memory_refused, key_files_and_encodings, header_names_many, unknown_options_named, number_formats,

@@ -5,13 +5,19 @@ target_link_libraries(orvalisx_tests PRIVATE kestrum)
 
 set(fake_kestrum_dir ${CMAKE_CURRENT_LIST_DIR}/fakes)
 set(fake_kestrum_libraries status_40000 recorder split_recorder no_realft ls_func3_only)
-foreach(fake IN LISTS fake_kestrum_libraries)
-  add_library(fake_kestrum_${fake} MODULE ${fake_kestrum_dir}/${fake}.c)
+function(add_fake_kestrum_library fake source)
+  add_library(fake_kestrum_${fake} MODULE ${fake_kestrum_dir}/${source})
   target_include_directories(fake_kestrum_${fake} PRIVATE ${PROJECT_SOURCE_DIR}/kestrum/include)
   target_compile_definitions(fake_kestrum_${fake} PRIVATE KESTRUM_BUILDING)
   target_link_libraries(fake_kestrum_${fake} PRIVATE orvalisx_warnings)
   set_target_properties(fake_kestrum_${fake} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fakes)
+endfunction()
+foreach(fake IN LISTS fake_kestrum_libraries)
+  add_fake_kestrum_library(${fake} ${fake}.c)
 endforeach()
+# The same LS_FUNC3 out of evaluations: a fit that leaves its best point (status -5).
+add_fake_kestrum_library(ls_func3_out_of_evaluations ls_func3_only.c)
+target_compile_definitions(fake_kestrum_ls_func3_out_of_evaluations PRIVATE FAKE_OUT_OF_EVALUATIONS)
 
 # The cases live outside the *_test.cpp glob: they only make sense against their fake.
 add_executable(orvalisx_fake_kestrum_tests ${CMAKE_CURRENT_LIST_DIR}/fake_kestrum_cases.cpp)

@@ -1,9 +1,11 @@
 """One rule on every face, and objects that keep their own state: the functional layer beside the program."""
+import functools
 import json
 import math
 import os
 import pathlib
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -150,6 +152,23 @@ def test_statuses_read_alike_on_every_face(member, result, args):
     assert report["status_text"] == ox.status_description(member, status) != "unknown status"
 
 
+def test_a_fit_out_of_evaluations_reports_its_best_point_alike_on_every_face():
+    # A Kestrum whose fit runs out of evaluations at once, leaving the start a = 1.5 with deviation 1.
+    library = PROGRAM.parents[1] / "tests" / "fakes" / "libfake_kestrum_ls_func3_out_of_evaluations.so"
+    env = dict(os.environ, ORVALISX_KESTRUM=str(library))
+    script = ("import json, numpy as np, orvalisx as ox; r = ox.fit([0, 1, 2], [0, 2, 4], model=lambda x, a: a * x, "
+              "start=[1.5]); print(json.dumps([r.status, r.stddev.tolist(), r.stddev_scaled, "
+              "bool(np.isfinite(r.covariance).all())]))")
+    done = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True, timeout=60)
+    status, stddev, scaled, covariance_finite = json.loads(done.stdout)
+    program = subprocess.run([str(PROGRAM), "fit", "--model", "a*x", "--start", "a=1.5", "--json"], env=env,
+                             input="0 0\n1 2\n2 4\n", capture_output=True, text=True, timeout=60)
+    report = json.loads(program.stdout)
+    assert status == report["status"] == -5
+    assert scaled and covariance_finite
+    assert stddev == [report["coefficients"][0]["stddev"]] == pytest.approx([math.sqrt(1.25 / 2)], rel=1e-15)
+
+
 LIMITS = ox._orvalisx._limits
 
 
@@ -160,14 +179,26 @@ LIMITS = ox._orvalisx._limits
     ("README", f"other than 1, 2, 4, ... {LIMITS['fir_weights']},"),
     ("README", f"above {LIMITS['fit_coefficients'] - 1} or more than {LIMITS['fit_coefficients']} parameters"),
     ("README", f"more than {LIMITS['kalman_measurements']} Kalman"),
+    ("SigProcX.FIR_Filter", f"(a power of 2 up to {LIMITS['fir_weights']};"),
+    ("LeastSqX.getcoefficients", f"error 9 outside -1..{LIMITS['fit_coefficients'] - 1}."),
 ])
 def test_the_docs_state_the_librarys_limits(where, phrase, source_dir):
-    text = (source_dir / "README.md").read_text() if where == "README" else getattr(ox, where).__doc__
+    if where == "README":
+        text = (source_dir / "README.md").read_text()
+    else:
+        text = functools.reduce(getattr, where.split("."), ox).__doc__
     assert phrase in " ".join(text.split())
 
 
 def test_the_limits_are_those_the_faces_enforce():
     """The refusals begin just past each published limit."""
+    before = ox.max_threads()
+    try:
+        ox.set_max_threads(10**6)
+        threads = ox.max_threads()  # the most threads a call may use
+    finally:
+        ox.set_max_threads(before)
+    assert f"(1 to {threads})" in ox.max_threads.__doc__
     most = LIMITS["fit_coefficients"]
     ox.fit(np.arange(most + 1.0), np.arange(most + 1.0), degree=most - 1)
     with pytest.raises(ValueError, match=f"from 0 to {most - 1}"):
