@@ -181,9 +181,8 @@ KESTRUM_API int32_t c_rootfind(const kestrum_function* f, double x1, double x2, 
    the vertex of the parabola through them is tried where it lies towards
    that end; then the search walks towards each end by turns, the lower
    one's first, each walk evaluating its end and then probing towards it
-   (at once where f flattens towards that end) for a point below both its
-   neighbours or above both, the first found being refined (a minimum is
-   preferred where the first points show both).
+   for a point below both its neighbours or above both, the first found
+   being refined (a minimum is preferred where the first points show both).
    Refinement adds to Brent's steps the vertex of a kink where three
    points lie on one straight side, and tries 0 itself once when the best
    point lies far closer to it than the bracket's ends. On return the cells

@@ -85,23 +85,15 @@ struct Walk {
   bool done = false;
 };
 
-/// The slope of f between p and q, as a magnitude.
-double steepness(const Point& p, const Point& q) { return std::fabs((q.f - p.f) / (q.x - p.x)); }
-
 /// Walks towards both ends by turns, walks[0] first. Each walk's points
 /// rise or fall monotonically towards its end: a step that breaks that
-/// brackets an extremum with its neighbours. A walk whose end, once
-/// evaluated, shows f flattening towards it (where an extremum next to that
-/// end shows) takes one more step before the turn passes. A walk stops
-/// within the accuracy of its end; when both have, f rises or falls from
-/// one end to the other through every point evaluated.
+/// brackets an extremum with its neighbours. A walk stops within the
+/// accuracy of its end; when both have, f rises or falls from one end to
+/// the other through every point evaluated.
 Located walk_to_ends(kestrum_detail::SearchFunction& function, Walk (&walks)[2], double xacc) {
-  for (int turn = 0; !walks[0].done || !walks[1].done;) {
+  for (int turn = 0; !walks[0].done || !walks[1].done; turn = 1 - turn) {
     Walk& walk = walks[turn];
-    if (walk.done) {
-      turn = 1 - turn;
-      continue;
-    }
+    if (walk.done) continue;
     Point probe;
     if (!walk.end) {
       if (Outcome outcome = function.evaluate(walk.end_x, probe); outcome != Outcome::done)
@@ -109,10 +101,8 @@ Located walk_to_ends(kestrum_detail::SearchFunction& function, Walk (&walks)[2],
       walk.end = probe;
       if (auto kind = bracketed(probe, walk.inner, walk.outer))
         return located(probe, walk.inner, walk.outer, *kind);
-      if (steepness(probe, walk.inner) >= steepness(walk.inner, walk.outer)) turn = 1 - turn;
       continue;
     }
-    turn = 1 - turn;
     if (std::fabs(walk.inner.x - walk.end->x) <= kestrum_detail::accuracy_at(xacc, walk.end->x)) {
       walk.done = true;
       continue;

@@ -32,7 +32,9 @@ struct Search {
   bool outside;
 };
 
-template <class Member>
+/// rootfind or minmaxfind.
+using Member = Long (RootX::*)(Double, Double, Double, Double&, Double&, const UserFunc&);
+
 Search run(Member member, RealFunction f, double x1, double x2, double xacc) {
   RootX root;
   root.InitNew();
@@ -458,6 +460,90 @@ TEST(RootBattery, InteriorPointsAloneBracketWhatTheStartShows) {
   }
 }
 
+TEST(RootBattery, ExtremaNextToAnEndAreFoundByTheWalksTowardsIt) {
+  // Cusps a hundred accuracies from an end: neither the golden points nor a
+  // parabola's vertex lands there, so only a walk that goes on to within
+  // the accuracy of the end finds them.
+  struct Case {
+    const char* what;
+    RealFunction f;
+    double x_star;
+    Long status;
+  };
+  const Case cases[] = {
+      {"cusp minimum next to 0", [](double x) { return std::sqrt(std::fabs(x - 1e-8)); }, 1e-8, 1},
+      {"cusp maximum next to 1", [](double x) { return -std::sqrt(std::fabs(x - (1.0 - 1e-8))); }, 1.0 - 1e-8,
+       2},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (reversed ? " reversed" : ""));
+      const Search search = run(&RootX::minmaxfind, c.f, reversed ? 1.0 : 0.0, reversed ? 0.0 : 1.0, 1e-10);
+      EXPECT_EQ(search.status, c.status);
+      EXPECT_LE(std::fabs(search.x - c.x_star), allowed_error(1e-10, c.x_star)) << "x " << search.x;
+    }
+  }
+}
+
+TEST(RootBattery, TheEvaluationLimitIsExactAndLeavesTheBestPointFound) {
+  // A sign change at 0 asked to xacc 0 (about 1075 halvings from 1), and a
+  // cusp at 1.5 in an interval 2e308 wide asked to 1e-10 (about 1500 golden
+  // sections): both run into the limit, and the cells hold a point with
+  // the smallest |f| (root) or the point with the smallest f (minimum) seen.
+  struct Case {
+    const char* what;
+    Member member;
+    RealFunction f;
+    double x1, x2, xacc;
+    Long status;
+  };
+  const Case cases[] = {
+      {"rootfind", &RootX::rootfind, [](double x) { return x < 0.0 ? x - 1.0 : x + 1.0; }, -1.0, 2.0, 0.0,
+       KESTRUM_ROOTFIND_MAX_ITERATIONS},
+      {"minmaxfind", &RootX::minmaxfind, [](double x) { return std::sqrt(std::fabs(x - 1.5)); }, -1e308,
+       1e308, 1e-10, KESTRUM_MINMAXFIND_MAX_ITERATIONS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RootX root;
+    root.InitNew();
+    int evaluations = 0;
+    double best_x = 0.0, best = std::numeric_limits<double>::infinity();
+    const bool roots = c.member == &RootX::rootfind;
+    UserFunc userfunc = [&] {
+      ++evaluations;
+      const double x = root.xx(), y = c.f(x);
+      if ((roots ? std::fabs(y) : y) < best) {
+        best = roots ? std::fabs(y) : y;
+        best_x = x;
+      }
+      root.yy(y);
+    };
+    Double x = 0.0, y = 0.0;
+    EXPECT_EQ((root.*c.member)(c.x1, c.x2, c.xacc, x, y, userfunc), c.status);
+    EXPECT_EQ(evaluations, KESTRUM_SEARCH_MAX_EVALUATIONS);
+    EXPECT_EQ(y, c.f(x));
+    EXPECT_EQ(roots ? std::fabs(y) : y, best);
+    if (!roots) {
+      EXPECT_EQ(x, best_x);  // |f| rounds to 1 at many points next to 0
+    }
+  }
+}
+
+TEST(RootBattery, EqualEndsCostOneEvaluation) {
+  // An interval of one point holds no root of a non-zero f and no interior
+  // extremum: f there is all there is to learn.
+  for (Member member : {&RootX::rootfind, &RootX::minmaxfind}) {
+    const Search search = run(
+        member, [](double x) { return x * x + 1.0; }, 0.5, 0.5, 1e-10);
+    EXPECT_EQ(search.status,
+              member == &RootX::rootfind ? KESTRUM_ROOTFIND_NOT_BRACKETED : KESTRUM_MINMAXFIND_NO_EXTREMUM);
+    EXPECT_EQ(search.evaluations, 1);
+    EXPECT_EQ(search.x, 0.5);
+    EXPECT_EQ(search.y, 1.25);
+  }
+}
+
 TEST(RootBattery, AsymmetricKinksAreLocatedToTheAccuracy) {
   // |x - c| with different slopes either side: f's values resolve the kink
   // exactly, so the promise |x - c| <= xacc + 4 eps |c| must hold in full.
@@ -589,6 +675,8 @@ TEST(RootBattery, MonotonicFunctionHasNoExtremumAndLeavesTheSmallerEnd) {
       {[](double x) { return std::exp(x); }, -1.0, 2.0, -1.0},
       {[](double x) { return -x * x * x; }, -1.0, 2.0, 2.0},
       {[](double) { return 4.0; }, 0.0, 1.0, 0.0},
+      // Flat, then rising: points level with the end are no bracket.
+      {[](double x) { return std::fmax(0.0, x - 0.5); }, 0.0, 1.0, 0.0},
   };
   for (const Case& c : cases) {
     const Search search = run(&RootX::minmaxfind, c.f, c.x1, c.x2, 1e-10);
