@@ -23,7 +23,8 @@ for page in glob.glob(os.path.join(root, "*.html")):
         rows = re.findall(r'<tr class="memitem:[^"]*"[^>]*>(.*?)</tr>\s*(<tr class="memdesc:)?',
                           open(page, encoding="utf-8").read(), re.S)
         for row, brief in rows:
-            if not brief:
+            # A template's parameters stand in a row of their own, above the member they belong to.
+            if not brief and 'class="memTemplParams"' not in row:
                 failures.append(f"{os.path.basename(page)}: no brief for {' '.join(re.sub('<[^>]+>', '', row).split())}")
 for component in ("SortX", "FFTX", "LeastSqX", "RootX", "KalmanFtX", "SigProcX", "EncryptX", "StandaloneContainer",
                   "PropertyBag"):
