@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@ namespace {
 using testing::AllocationCase;
 using testing::fail_each_allocation_in_turn;
 using testing::outcome_of;
+using Values = std::vector<Double>;
 
 constexpr long kOutOfMemory = 1000 + err::out_of_memory;
 
@@ -225,50 +227,83 @@ TEST(AllocationRefused, AThreadsFirstControlMakesItsContainerOrRaisesSeven) {
 /// one of the call's own, one oneTBB made for itself, or past the call's last.
 enum FirstStartEnd { kRefusedOwn = 0, kRefusedInsideTbb = 1, kPastTheLast = 2 };
 
-/// In a fresh process: a vector sort that starts the pool (threads allowed)
-/// with its k-th allocation refused, oneTBB's own included; the call sorts or
-/// refuses with the data as it was, and the pool sorts after it complete (a
-/// call that waits forever ends the child by SIGALRM). Exits with how the
-/// refusal fell (FirstStartEnd).
-[[noreturn]] void exit_after_first_pool_start_refused(long k) {
-  ::alarm(30);
-  const auto n = static_cast<Long>(detail::sort::kParallelSortFrom + 333);
+/// The calls that start oneTBB's workers at their first use.
+enum class Starter {
+  pool_sort,       // a vector sort on liborvalisx's pool
+  kestrum_direct,  // Kestrum's realft_threads called straight, as a C host does
+};
+
+Values random_input(std::size_t n) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Double> input(static_cast<std::size_t>(n));
+  Values input(n);
   for (Double& x : input) x = uniform(rng);
-  std::vector<Double> sorted = input;
-  std::sort(sorted.begin(), sorted.end());
-  set_max_threads(4);
-  auto sort = [&](std::vector<Double>& data) {
+  return input;
+}
+
+/// Whether a and b agree to the rounding of a transform of their length.
+bool agree_to_rounding(const Values& a, const Values& b) {
+  double scale = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
+  return a.size() == b.size() && difference <= 1e-12 * scale;
+}
+
+/// In a fresh process: the starter's first call with its k-th allocation
+/// refused, oneTBB's own included; the call completes or refuses with the
+/// data as it was, the calls after it complete (a call that waits forever
+/// ends the child by SIGALRM), and where the refusal was the call's own,
+/// oneTBB's workers run afterwards. Exits with how the refusal fell.
+[[noreturn]] void exit_after_first_start_refused(Starter starter, long k) {
+  ::alarm(30);
+  const bool sorts = starter == Starter::pool_sort;
+  const Values input = random_input(sorts ? detail::sort::kParallelSortFrom + 333 : std::size_t{1} << 21);
+  Values done = input;
+  if (sorts) {
+    std::sort(done.begin(), done.end());
+    set_max_threads(4);
+  } else {
+    testing::require(realft(done.data(), int32_t(done.size()), 2) == KESTRUM_OK, 20, "realft failed");
+  }
+  // The call's result: 1 when it completed, else its refusal.
+  auto call = [&](Values& data) -> long {
+    if (!sorts) {
+      const int32_t status = realft_threads(data.data(), int32_t(data.size()), 2, 4);
+      return status == KESTRUM_OK ? 1 : status;
+    }
     return outcome_of([&] {
       SortX sorter;
       sorter.InitNew();
-      return sorter.VectorSort_Double(std::span(data), n).to_integer();
+      return sorter.VectorSort_Double(std::span(data), Long(data.size())).to_integer();
     });
   };
-  std::vector<Double> data = input;
+  auto completed = [&](const Values& data) { return sorts ? data == done : agree_to_rounding(data, done); };
+  const std::set<long> refusals =
+      sorts ? std::set<long>{-1, kOutOfMemory} : std::set<long>{KESTRUM_REALFT_NO_PLAN};
+  Values data = input;
   testing::set_failing_inside_tbb(true);
   testing::set_allocations_before_failure(k);
-  const long outcome = sort(data);
+  const long outcome = call(data);
   const bool reached = testing::allocations_before_failure() < 0;
   testing::set_allocations_before_failure(-1);
-  testing::require(
-      outcome == 1 ? data == sorted : (outcome == -1 || outcome == kOutOfMemory) && data == input, 10,
-      "the refused call neither sorted nor left the data as it was");
-  for (int call = 0; call < 3; ++call) {
+  testing::require(outcome == 1 ? completed(data) : refusals.count(outcome) == 1 && data == input, 10,
+                   "the refused call neither completed nor left the data as it was");
+  for (int again = 0; again < 3; ++again) {
     data = input;
-    testing::require(sort(data) == 1 && data == sorted, 11, "a later sort failed");
+    testing::require(call(data) == 1 && completed(data), 11, "a later call failed");
   }
+  cpu_set_t mask;
+  testing::require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   if (!reached) std::_Exit(kPastTheLast);
-  std::_Exit(testing::failed_inside_tbb() ? kRefusedInsideTbb : kRefusedOwn);
+  const bool inside_tbb = testing::failed_inside_tbb();
+  testing::require(inside_tbb || CPU_COUNT(&mask) == 1 || testing::process_threads() > 1, 12,
+                   "an allocation refused outside oneTBB left its workers unstarted");
+  std::_Exit(inside_tbb ? kRefusedInsideTbb : kRefusedOwn);
 }
 
-// oneTBB does not survive a failed allocation of its own while it launches
-// a worker at the pool's first start (the worker stays half-launched, and the
-// next call entering its arena waited forever): the pool then runs every
-// call on the calling thread.
-TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCallsRunning) {
+/// Runs starter's first call in a fresh process with each of its
+/// allocations refused in turn, until one past its last.
+void expect_every_first_start_refused_to_leave_later_calls_running(Starter starter) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   cpu_set_t mask;
   ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
@@ -280,15 +315,30 @@ TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCall
     past_the_last = WEXITSTATUS(status) == kPastTheLast;
     return true;
   };
+  // The child runs the case of its own index only, whatever the loop's end.
   for (long k = 0; k < 1000 && !past_the_last; ++k) {
     SCOPED_TRACE(::testing::Message() << "allocation " << k);
-    EXPECT_EXIT(exit_after_first_pool_start_refused(k), ended_well, "");
+    EXPECT_EXIT(exit_after_first_start_refused(starter, k), ended_well, "");
   }
   EXPECT_TRUE(past_the_last);
-  // With a second core the pool starts, and oneTBB's launch of a worker is among the refusals.
+  // With a second core oneTBB's workers start, and its launch of one is among the refusals.
   if (CPU_COUNT(&mask) > 1) {
     EXPECT_GT(inside_tbb, 0);
   }
+}
+
+// oneTBB does not survive a failed allocation of its own while it launches
+// a worker at its first start (the worker stays half-launched, and the next
+// call entering its arena waited forever): the pool then runs every call on
+// the calling thread.
+TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCallsRunning) {
+  expect_every_first_start_refused_to_leave_later_calls_running(Starter::pool_sort);
+}
+
+// The same for a C host calling Kestrum's threaded transforms straight: they
+// are then realft's on the calling thread.
+TEST(AllocationRefused, KestrumsFirstThreadedCallRefusedAtEachAllocationLeavesLaterCallsRunning) {
+  expect_every_first_start_refused_to_leave_later_calls_running(Starter::kestrum_direct);
 }
 
 }  // namespace
