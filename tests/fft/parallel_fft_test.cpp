@@ -419,22 +419,25 @@ int process_threads() {
   return -1;
 }
 
-/// In a fresh process: transforms below and above the thresholds on the
-/// given setting, the large one an FFT or a CFFT of exactly its threshold; exits 1 when the small ones
-/// started threads, 2 when the large one did, 0 when neither did. Writes the
-/// large result's bits to file.
+/// The length from which the README says all four transforms use the pool.
+constexpr Long kPoolFrom = Long{1} << 21;
+
+/// In a fresh process: transforms one point below the pool's length on the
+/// given setting, then a large one, an FFT above it or a CFFT of exactly
+/// that length; exits 1 when the small ones started threads, 2 when the
+/// large one did, 0 when neither did. Writes the large result's bits to file.
 void exit_with_thread_changes(Long threads, const std::string& file, Transform large_transform) {
   const int before = process_threads();
   set_max_threads(threads);
   FFTX fft;
   fft.InitNew();
-  const Long below = std::min(kAbove, kSplitAbove) - 1;
+  const Long below = kPoolFrom - 1;
   Values small = random_points(below, 1), large = random_points(4 * kAbove, 2);
   fft.FFT(std::span(small), below);
   fft.CFFT(std::span(small).first(below), std::span(small).last(below), below);
   if (process_threads() != before) std::exit(1);
   if (large_transform == Transform::Split) {
-    fft.CFFT(std::span(large).first(kSplitAbove), std::span(large).last(kSplitAbove), kSplitAbove);
+    fft.CFFT(std::span(large).first(kPoolFrom), std::span(large).last(kPoolFrom), kPoolFrom);
   } else {
     fft.FFT(std::span(large), 4 * kAbove);
   }
