@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -37,9 +38,9 @@ struct Store {
 };
 Store& store() {
   static Store* instance = [] {
-    auto* made = new Store;  // never destroyed: a sort may give a block back while the process exits
-    made->blocks.reserve(kKeptBlocks);  // so that giving a block back never allocates
-    return made;
+    auto made = std::make_unique<Store>();  // not lost when the reserve below is refused
+    made->blocks.reserve(kKeptBlocks);      // so that giving a block back never allocates
+    return made.release();  // never destroyed: a sort may give a block back while the process exits
   }();
   return *instance;
 }
