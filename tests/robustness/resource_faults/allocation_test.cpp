@@ -252,7 +252,8 @@ bool agree_to_rounding(const Values& a, const Values& b) {
 /// In a fresh process: the starter's first call with its k-th allocation
 /// refused, oneTBB's own included; the call completes or refuses with the
 /// data as it was, the calls after it complete (a call that waits forever
-/// ends the child by SIGALRM), and where the refusal was the call's own,
+/// ends the child by SIGALRM; after Kestrum's, its split transform too), and
+/// where the refusal was the call's own,
 /// oneTBB's workers run afterwards. Exits with how the refusal fell.
 [[noreturn]] void exit_after_first_start_refused(Starter starter, long k) {
   ::alarm(30);
@@ -291,6 +292,15 @@ bool agree_to_rounding(const Values& a, const Values& b) {
   for (int again = 0; again < 3; ++again) {
     data = input;
     testing::require(call(data) == 1 && completed(data), 11, "a later call failed");
+  }
+  if (!sorts) {  // the split transform keeps to what the first call found too
+    const std::size_t points = input.size() / 2;
+    Values real(points), imaginary(points);
+    for (std::size_t i = 0; i < points; ++i) real[i] = input[2 * i], imaginary[i] = input[2 * i + 1];
+    testing::require(realft_split_threads(real.data(), imaginary.data(), int32_t(points), 2, 4) == KESTRUM_OK,
+                     13, "a later split call failed");
+    for (std::size_t i = 0; i < points; ++i) data[2 * i] = real[i], data[2 * i + 1] = imaginary[i];
+    testing::require(completed(data), 13, "a later split call differs from realft");
   }
   cpu_set_t mask;
   testing::require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");

@@ -4,6 +4,7 @@
 #include <kestrum.h>
 #include <oneapi/tbb/global_control.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,6 +170,20 @@ TEST(ThreadsRefused, CallsCompleteOnTheThreadsThatCanStart) {
   require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   require(process_threads() <= std::min(1 + extra, CPU_COUNT(&mask)), 35,
           "more threads than could be started");
+  // The first call found the threads for the process: with none startable
+  // now, a later call starts none and limits oneTBB no further.
+  using oneapi::tbb::global_control;
+  const std::size_t limit = global_control::active_value(global_control::max_allowed_parallelism);
+  const int threads = process_threads();
+  const rlimit none{1, 1};
+  require(::setrlimit(RLIMIT_NPROC, &none) == 0, 91, "no thread limit");
+  many = input;
+  require(realft_threads(many.data(), 2 * points, 2, 8) == KESTRUM_OK, 37, "a later realft_threads failed");
+  require(exact ? same_bits(many, one) : agree_to_rounding(many, one), 37,
+          "a later realft_threads differs from realft");
+  require(global_control::active_value(global_control::max_allowed_parallelism) == limit &&
+              process_threads() == threads,
+          38, "a later call started threads again");
   std::_Exit(0);
 }
 
