@@ -233,22 +233,6 @@ enum class Starter {
   kestrum_direct,  // Kestrum's realft_threads called straight, as a C host does
 };
 
-Values random_input(std::size_t n) {
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Values input(n);
-  for (Double& x : input) x = uniform(rng);
-  return input;
-}
-
-/// Whether a and b agree to the rounding of a transform of their length.
-bool agree_to_rounding(const Values& a, const Values& b) {
-  double scale = 0, difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
-  return a.size() == b.size() && difference <= 1e-12 * scale;
-}
-
 /// In a fresh process: the starter's first call with its k-th allocation
 /// refused, oneTBB's own included; the call completes or refuses with the
 /// data as it was, the calls after it complete (a call that waits forever
@@ -258,7 +242,8 @@ bool agree_to_rounding(const Values& a, const Values& b) {
 [[noreturn]] void exit_after_first_start_refused(Starter starter, long k) {
   ::alarm(30);
   const bool sorts = starter == Starter::pool_sort;
-  const Values input = random_input(sorts ? detail::sort::kParallelSortFrom + 333 : std::size_t{1} << 21);
+  const Values input =
+      testing::random_values(sorts ? detail::sort::kParallelSortFrom + 333 : std::size_t{1} << 21, 7);
   Values done = input;
   if (sorts) {
     std::sort(done.begin(), done.end());
@@ -278,7 +263,9 @@ bool agree_to_rounding(const Values& a, const Values& b) {
       return sorter.VectorSort_Double(std::span(data), Long(data.size())).to_integer();
     });
   };
-  auto completed = [&](const Values& data) { return sorts ? data == done : agree_to_rounding(data, done); };
+  auto completed = [&](const Values& data) {
+    return sorts ? data == done : testing::agree_to_rounding(data, done);
+  };
   const std::set<long> refusals =
       sorts ? std::set<long>{-1, kOutOfMemory} : std::set<long>{KESTRUM_REALFT_NO_PLAN};
   Values data = input;

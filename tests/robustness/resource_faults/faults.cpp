@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "testing/child_process.hpp"
 #include "testing/failing_allocation.hpp"
@@ -99,6 +102,22 @@ void fail_each_allocation_in_turn(const AllocationCase& c) {
     if (!reached_k) break;
   }
   EXPECT_GT(refused, 0) << "no allocation of the call was refused";
+}
+
+std::vector<double> random_values(std::size_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> values(n);
+  for (double& x : values) x = uniform(rng);
+  return values;
+}
+
+bool agree_to_rounding(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  double scale = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
+  return difference <= 1e-12 * scale;
 }
 
 }  // namespace orvalisx::testing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_limits.hpp"
+#include "faults.hpp"
 #include "fft/pooled_transform.hpp"
 #include "orvalisx.h"
 #include "orvalisx/fftx.hpp"
@@ -28,27 +29,13 @@
 namespace orvalisx {
 namespace {
 
+using testing::agree_to_rounding;
 using testing::process_threads;
+using testing::random_values;
 using testing::require;
-
-std::vector<Double> random_values(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Double> v(n);
-  for (Double& x : v) x = uniform(rng);
-  return v;
-}
 
 bool same_bits(const std::vector<Double>& a, const std::vector<Double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Double)) == 0;
-}
-
-/// Whether a and b agree to the rounding of a transform of their length.
-bool agree_to_rounding(const std::vector<Double>& a, const std::vector<Double>& b) {
-  double scale = 0, difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
-  return a.size() == b.size() && difference <= 1e-12 * scale;
 }
 
 /// The work of one call of each kind, and its results.
