@@ -218,6 +218,25 @@ void BM_Parallel_FFT_ours(benchmark::State& state) {
   set_max_threads(1);
 }
 
+/// Kestrum's realft_threads called straight on data from fftw_malloc, every
+/// call inside one arena of that many threads that the loop never leaves:
+/// beside ours, which enters the pool's arena at each call, what entering
+/// it costs; beside FFTW's own threads on the same plan, what oneTBB's loops do.
+void BM_Parallel_FFT_kestrum_threads(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const auto threads = static_cast<int32_t>(state.range(1));
+  const std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+  auto* data = static_cast<Double*>(fftw_malloc(sizeof(Double) * input.size()));
+  std::copy(input.begin(), input.end(), data);
+  oneapi::tbb::task_arena arena(threads, 1);
+  arena.execute([&] {
+    realft_threads(data, 2 * n, 2, threads);  // the plan is made at the first call
+    for (auto _ : state) benchmark::DoNotOptimize(realft_threads(data, 2 * n, 2, threads));
+  });
+  fftw_free(data);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 /// FFTX's CFFT of n points on two arrays from fftw_malloc, with set_max_threads(threads).
 void BM_Parallel_CFFT_ours(benchmark::State& state) {
   const auto n = static_cast<Long>(state.range(0));
@@ -307,6 +326,7 @@ BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_measure_args)->Unit(b
 BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_estimate_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_FFT_kestrum_threads)->Apply(fftw_measure_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_ours)
     ->Apply(ours_sort_args)
