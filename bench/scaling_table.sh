@@ -11,7 +11,8 @@
 #   1. no wisdom: ours at 1, 2, 4 and 8 threads, FFTW's threaded ESTIMATE plans, the sorts and their peers;
 #   2. wisdom made by `orvalisx fft-wisdom --threads T` on the same cores: ours at T threads beside FFTW's
 #      MEASURE plans, and beside FFTW's own threads running the file's plan (ours / that: our execution of
-#      the same plan; that / MEASURE: the file's choice of plan);
+#      the same plan; that / MEASURE: the file's choice of plan) and Kestrum's realft_threads in one arena
+#      that its calls never leave (ours / that: entering the pool's arena at each call);
 #   3. no wisdom file, a one-thread wisdom file and a file FFTW refuses, interleaved: ours at T threads,
 #      no slower with either file.
 set -euo pipefail
@@ -47,7 +48,7 @@ run 'BM_Parallel_(FFT|CFFT)_(ours|fftw_estimate|fftw_split_estimate)/|BM_Paralle
 
 echo "## 2. Wisdom from orvalisx fft-wisdom --threads $threads, made on the same cores: ours against FFTW's threaded MEASURE plans and the file's plans on FFTW's threads"
 taskset -c "$cpus" "$program" fft-wisdom --threads "$threads" -o "$work/threads.wisdom" 4194304 16777216
-run "BM_Parallel_(FFT_fftw_(measure|wisdom)|CFFT_fftw_split_measure)/(4194304|16777216)/$threads\$|$large_ours" \
+run "BM_Parallel_(FFT_fftw_(measure|wisdom)|CFFT_fftw_split_measure|FFT_kestrum_threads)/(4194304|16777216)/$threads\$|$large_ours" \
   ORVALISX_FFTW_WISDOM="$work/threads.wisdom"
 
 # A one-thread wisdom file holds no threaded plan, and FFTW refuses the other: the threaded transforms
