@@ -7,8 +7,9 @@
 // a thread count run inside a oneTBB arena of that many threads. FFTW's own
 // threaded plans are measured first, before Kestrum routes FFTW's threads to
 // oneTBB (which it does for the whole process at its first transform). The
-// measured peers leave their wisdom in the process: bench/scaling_table.sh
-// runs ours without wisdom in a process of its own.
+// measured peers leave their wisdom in the process, until the wisdom peer
+// replaces it with the file's: bench/scaling_table.sh runs ours without
+// wisdom in a process of its own.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <oneapi/tbb/parallel_sort.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <execution>
 #include <random>
@@ -111,7 +113,7 @@ struct FftwPeer {
     std::memcpy(data, input.data(), input.size() * sizeof(Double));
   }
   ~FftwPeer() {
-    fftw_destroy_plan(plan);
+    if (plan != nullptr) fftw_destroy_plan(plan);
     fftw_free(data);
   }
   int n;
@@ -129,6 +131,37 @@ void run_fftw(benchmark::State& state, unsigned flags) {
 }
 void BM_Parallel_FFT_fftw_measure(benchmark::State& state) { run_fftw(state, FFTW_MEASURE); }
 void BM_Parallel_FFT_fftw_estimate(benchmark::State& state) { run_fftw(state, FFTW_ESTIMATE); }
+
+/// Whether FFTW's wisdom is now that of the file ORVALISX_FFTW_WISDOM names
+/// and nothing else (what the peers measured before is forgotten).
+bool wisdom_of_the_file_only() {
+  const char* file = std::getenv("ORVALISX_FFTW_WISDOM");
+  if (file == nullptr) return false;
+  fftw_init_threads();
+  fftw_forget_wisdom();
+  return fftw_import_wisdom_from_filename(file) != 0;
+}
+
+/// FFTW's own threads running the plan that ORVALISX_FFTW_WISDOM's file holds,
+/// the plan ours runs: beside ours it times our execution of the same plan,
+/// beside FFTW's MEASURE plan the file's choice of plan.
+void BM_Parallel_FFT_fftw_wisdom(benchmark::State& state) {
+  if (!wisdom_of_the_file_only()) {
+    state.SkipWithError("ORVALISX_FFTW_WISDOM names no wisdom file FFTW accepts");
+    return;
+  }
+  FftwPeer peer(static_cast<int>(state.range(0)), FFTW_WISDOM_ONLY | FFTW_MEASURE,
+                static_cast<int>(state.range(1)));
+  if (peer.plan == nullptr) {
+    state.SkipWithError("the wisdom file holds no plan for this length and thread count");
+    return;
+  }
+  for (auto _ : state) {
+    fftw_execute(peer.plan);
+    benchmark::DoNotOptimize(peer.data);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
 
 /// FFTW's in-place split-array plan of n points on two arrays from fftw_malloc, as CFFT takes them.
 struct FftwSplitPeer {
@@ -185,6 +218,25 @@ void BM_Parallel_FFT_ours(benchmark::State& state) {
   set_max_threads(1);
 }
 
+/// Kestrum's realft_threads called straight on data from fftw_malloc, every
+/// call inside one arena of that many threads that the loop never leaves:
+/// beside ours, which enters the pool's arena at each call, what entering
+/// it costs; beside FFTW's own threads on the same plan, what oneTBB's loops do.
+void BM_Parallel_FFT_kestrum_threads(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const auto threads = static_cast<int32_t>(state.range(1));
+  const std::vector<Double> input = random_doubles(2 * static_cast<std::size_t>(n));
+  auto* data = static_cast<Double*>(fftw_malloc(sizeof(Double) * input.size()));
+  std::copy(input.begin(), input.end(), data);
+  oneapi::tbb::task_arena arena(threads, 1);
+  arena.execute([&] {
+    realft_threads(data, 2 * n, 2, threads);  // the plan is made at the first call
+    for (auto _ : state) benchmark::DoNotOptimize(realft_threads(data, 2 * n, 2, threads));
+  });
+  fftw_free(data);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 /// FFTX's CFFT of n points on two arrays from fftw_malloc, with set_max_threads(threads).
 void BM_Parallel_CFFT_ours(benchmark::State& state) {
   const auto n = static_cast<Long>(state.range(0));
@@ -232,8 +284,9 @@ void fftw_estimate_args(benchmark::internal::Benchmark* b) {
   for (int n : kTableFft)
     for (int threads : kTableThreads) b->Args({n, threads});
 }
+// One thread, and the goals' eight threads with four beside them for a machine of four free cores.
 void fftw_measure_args(benchmark::internal::Benchmark* b) {
-  for (int n : kTableFft) b->Args({n, 1})->Args({n, 8});
+  for (int n : kTableFft) b->Args({n, 1})->Args({n, 4})->Args({n, 8});
 }
 // Below the transforms' thresholds (2^21 points) at 1 and 8 threads, and at
 // the threshold at every count of the table: the pool never slower than one thread there.
@@ -268,10 +321,12 @@ void column_sort_args(benchmark::internal::Benchmark* b) {
 // FFTW's own threads first (see above).
 BENCHMARK(BM_Parallel_FFT_fftw_measure)->Apply(fftw_measure_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_fftw_estimate)->Apply(fftw_estimate_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parallel_FFT_fftw_wisdom)->Apply(fftw_measure_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_CFFT_fftw_split_measure)->Apply(fftw_measure_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_CFFT_fftw_split_estimate)->Apply(fftw_estimate_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parallel_FFT_ours)->Apply(ours_fft_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_ours)->Apply(ours_cfft_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Parallel_FFT_kestrum_threads)->Apply(fftw_measure_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_CFFT_kestrum_split_threads)->Apply(cfft_threshold_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parallel_VectorSort_Double_ours)
     ->Apply(ours_sort_args)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "common/fp_hand_over.hpp"
@@ -84,6 +85,20 @@ int startable_threads(int wanted) {
   return static_cast<int>(started.size());
 }
 
+/// Whether call, a call into oneTBB, returned. oneTBB does not recover from
+/// a failure inside its own start (an allocation refused while it finds the
+/// cores or launches a worker): its next call would wait forever, so that a
+/// threaded call that saw one never enters oneTBB again.
+template <class Call>
+bool tbb_returned(const Call& call) noexcept {
+  try {
+    call();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 /// Has oneTBB make the workers of arena (threads slots) now: threads pieces
 /// of work that each wait until all have begun, or kWorkersWait has passed.
 /// False when oneTBB failed inside, which it does not recover from (the
@@ -104,7 +119,7 @@ bool start_workers(oneapi::tbb::task_arena& arena, int threads) {
     }
     hand_over::give_back();
   };
-  try {
+  const bool returned = tbb_returned([&] {
     arena.execute([&] {
       oneapi::tbb::task_group group;
       for (int task = 0; task < threads; ++task) {
@@ -113,21 +128,20 @@ bool start_workers(oneapi::tbb::task_arena& arena, int threads) {
       }
       group.wait();
     });
-  } catch (...) {
-    return false;
-  }
+  });
+  if (!returned) return false;
   hand_over::take_back_frames();
   hand_over::take_back();
   return true;
 }
 
-/// What usable_threads found: 0 until the first threaded call.
+/// What usable_threads found: 0 until the first threaded call. The limit and
+/// the arena live here so that making them allocates nothing.
 struct Supply {
   std::mutex mutex;  // held while the workers start
   std::atomic<int> threads{0};
-  // Kept for the process (held here, where leak checkers see them).
-  oneapi::tbb::global_control* limit = nullptr;  // oneTBB bounded to the threads that started
-  oneapi::tbb::task_arena* arena = nullptr;      // keeps oneTBB's workers alive
+  std::optional<oneapi::tbb::global_control> limit;  // where fewer threads could start than oneTBB may want
+  std::optional<oneapi::tbb::task_arena> arena;      // keeps oneTBB's workers alive
 };
 Supply& supply() {
   static Supply* instance = new Supply;  // never destroyed: workers may outlive static destruction
@@ -138,32 +152,42 @@ Supply& supply() {
 /// its own limit (tbb::global_control) bounds them.
 constexpr int kHostStarted = INT_MAX;
 
-int start_threads() {
+/// Starts the threads of the threaded calls (see usable_threads) and returns
+/// how many there are, 1 for none. Throws std::bad_alloc where an allocation
+/// of its own is refused before oneTBB is entered: the next call tries again.
+int start_threads(Supply& threads_supply) {
   using oneapi::tbb::global_control;
-  Supply& threads_supply = supply();
-  std::lock_guard lock(threads_supply.mutex);
-  if (const int threads = threads_supply.threads.load(std::memory_order_acquire); threads != 0)
-    return threads;
-  const int most = static_cast<int>(global_control::active_value(global_control::max_allowed_parallelism));
-  int threads = 1 + startable_threads(most - 1);
-  // Never destroyed: the limit holds for the process, and the arena keeps
+  int most = 1;
+  if (!tbb_returned([&] {
+        most = static_cast<int>(global_control::active_value(global_control::max_allowed_parallelism));
+      }))
+    return 1;
+  const int threads = 1 + startable_threads(most - 1);
+  // Kept for the process: the limit holds for it, and the arena keeps
   // oneTBB's workers alive, so that none is ever started again.
-  if (threads < most)
-    threads_supply.limit =
-        new global_control(global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
-  if (threads > 1) {
-    threads_supply.arena = new oneapi::tbb::task_arena(threads, 1);
-    if (!start_workers(*threads_supply.arena, threads)) threads = 1;
-  }
-  threads_supply.threads.store(threads, std::memory_order_release);
-  return threads;
+  if (threads < most && !tbb_returned([&] {
+        threads_supply.limit.emplace(global_control::max_allowed_parallelism,
+                                     static_cast<std::size_t>(threads));
+      }))
+    return 1;
+  if (threads == 1) return 1;
+  threads_supply.arena.emplace(threads, 1);
+  return start_workers(*threads_supply.arena, threads) ? threads : 1;
 }
 
 }  // namespace
 
 int usable_threads() {
-  const int threads = supply().threads.load(std::memory_order_acquire);
-  return threads != 0 ? threads : start_threads();
+  Supply& threads_supply = supply();
+  if (const int threads = threads_supply.threads.load(std::memory_order_acquire); threads != 0)
+    return threads;
+  std::lock_guard lock(threads_supply.mutex);
+  int threads = threads_supply.threads.load(std::memory_order_acquire);
+  if (threads == 0) {
+    threads = start_threads(threads_supply);
+    threads_supply.threads.store(threads, std::memory_order_release);
+  }
+  return threads;
 }
 
 void host_started_threads() {

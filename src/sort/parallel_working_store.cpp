@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -32,14 +33,15 @@ namespace {
 
 /// The blocks kept, at most kKeptBlocks, guarded by mutex.
 struct Store {
-  Store() { blocks.reserve(kKeptBlocks); }  // so that giving a block back never allocates
   std::mutex mutex;
   std::vector<HugePages> blocks;
 };
 Store& store() {
-  // Never destroyed: a sort may give a block back while the process exits. A
-  // refused reserve frees the Store, and the next sort tries again.
-  static Store* instance = new Store;
+  static Store* instance = [] {
+    auto made = std::make_unique<Store>();  // not lost when the reserve below is refused
+    made->blocks.reserve(kKeptBlocks);      // so that giving a block back never allocates
+    return made.release();  // never destroyed: a sort may give a block back while the process exits
+  }();
   return *instance;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fft/pooled_transform.hpp"
@@ -301,6 +306,47 @@ TEST(ParallelFft, TheHostsRoundingModeHoldsOnEveryThread) {
   ::unsetenv("ORVALISX_FFT_PLANNER");
 }
 
+/// The CPU time, in clock ticks, of the thread whose /proc stat file is at path.
+long thread_ticks(const std::filesystem::path& stat_file) {
+  std::ifstream stat(stat_file);
+  const std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t end_of_name = text.rfind(')');
+  if (end_of_name == std::string::npos) return 0;  // the thread has ended
+  std::istringstream fields(text.substr(end_of_name + 2));
+  std::string skipped;
+  for (int field = 3; field <= 13; ++field) fields >> skipped;  // the state up to the major faults
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+/// The CPU ticks of the calling thread and of all the process's others.
+std::pair<long, long> own_and_other_ticks() {
+  const std::string own = std::to_string(::gettid());
+  long own_ticks = 0, others = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    (task.path().filename() == own ? own_ticks : others) += thread_ticks(task.path() / "stat");
+  return {own_ticks, others};
+}
+
+// The pool hands FFTW's work items to its workers: Kestrum, told that the
+// pool started them, splits the transform between them rather than running
+// it on the calling thread.
+TEST(ParallelFft, ThePoolsWorkersDoPartOfTheTransform) {
+  cpu_set_t mask;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  if (CPU_COUNT(&mask) < 2) GTEST_SKIP() << "one core: the pool has no worker";
+  const Long n = 2 * kAbove;
+  const Values input = random_points(n, 5);
+  transformed(input, n, Transform::Forward, 4);  // starts the pool and makes the plan
+  const auto [own_before, others_before] = own_and_other_ticks();
+  for (int call = 0; call < 8; ++call) transformed(input, n, Transform::Forward, 4);
+  const auto [own_after, others_after] = own_and_other_ticks();
+  // With two threads or more the workers take about half the work or more;
+  // on the calling thread alone they would take none.
+  EXPECT_GT(others_after - others_before, (own_after - own_before) / 4);
+}
+
 TEST(ParallelFft, ForwardThenInverseGivesNTimesTheInput) {
   const Long n = 2 * kAbove + 3;
   const Values input = random_points(n, 3);
@@ -416,22 +462,25 @@ int process_threads() {
   return -1;
 }
 
-/// In a fresh process: transforms below and above the thresholds on the
-/// given setting, the large one an FFT or a CFFT of exactly its threshold; exits 1 when the small ones
-/// started threads, 2 when the large one did, 0 when neither did. Writes the
-/// large result's bits to file.
+/// The length from which the README says all four transforms use the pool.
+constexpr Long kPoolFrom = Long{1} << 21;
+
+/// In a fresh process: transforms one point below the pool's length on the
+/// given setting, then a large one, an FFT above it or a CFFT of exactly
+/// that length; exits 1 when the small ones started threads, 2 when the
+/// large one did, 0 when neither did. Writes the large result's bits to file.
 void exit_with_thread_changes(Long threads, const std::string& file, Transform large_transform) {
   const int before = process_threads();
   set_max_threads(threads);
   FFTX fft;
   fft.InitNew();
-  const Long below = std::min(kAbove, kSplitAbove) - 1;
+  const Long below = kPoolFrom - 1;
   Values small = random_points(below, 1), large = random_points(4 * kAbove, 2);
   fft.FFT(std::span(small), below);
   fft.CFFT(std::span(small).first(below), std::span(small).last(below), below);
   if (process_threads() != before) std::exit(1);
   if (large_transform == Transform::Split) {
-    fft.CFFT(std::span(large).first(kSplitAbove), std::span(large).last(kSplitAbove), kSplitAbove);
+    fft.CFFT(std::span(large).first(kPoolFrom), std::span(large).last(kPoolFrom), kPoolFrom);
   } else {
     fft.FFT(std::span(large), 4 * kAbove);
   }

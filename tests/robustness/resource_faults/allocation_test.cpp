@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "sort/parallel_sample_sort.hpp"
 #include "testing/child_process.hpp"
 #include "testing/failing_allocation.hpp"
+#include "testing/random_values.hpp"
 
 namespace orvalisx {
 namespace {
@@ -32,6 +34,7 @@ namespace {
 using testing::AllocationCase;
 using testing::fail_each_allocation_in_turn;
 using testing::outcome_of;
+using Values = std::vector<Double>;
 
 constexpr long kOutOfMemory = 1000 + err::out_of_memory;
 
@@ -225,50 +228,80 @@ TEST(AllocationRefused, AThreadsFirstControlMakesItsContainerOrRaisesSeven) {
 /// one of the call's own, one oneTBB made for itself, or past the call's last.
 enum FirstStartEnd { kRefusedOwn = 0, kRefusedInsideTbb = 1, kPastTheLast = 2 };
 
-/// In a fresh process: a vector sort that starts the pool (threads allowed)
-/// with its k-th allocation refused, oneTBB's own included; the call sorts or
-/// refuses with the data as it was, and the pool sorts after it complete (a
-/// call that waits forever ends the child by SIGALRM). Exits with how the
-/// refusal fell (FirstStartEnd).
-[[noreturn]] void exit_after_first_pool_start_refused(long k) {
+/// The calls that start oneTBB's workers at their first use.
+enum class Starter {
+  pool_sort,       // a vector sort on liborvalisx's pool
+  kestrum_direct,  // Kestrum's realft_threads called straight, as a C host does
+};
+
+/// In a fresh process: the starter's first call with its k-th allocation
+/// refused, oneTBB's own included; the call completes or refuses with the
+/// data as it was, the calls after it complete (a call that waits forever
+/// ends the child by SIGALRM; after Kestrum's, its split transform too), and
+/// where the refusal was the call's own,
+/// oneTBB's workers run afterwards. Exits with how the refusal fell.
+[[noreturn]] void exit_after_first_start_refused(Starter starter, long k) {
   ::alarm(30);
-  const auto n = static_cast<Long>(detail::sort::kParallelSortFrom + 333);
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<Double> input(static_cast<std::size_t>(n));
-  for (Double& x : input) x = uniform(rng);
-  std::vector<Double> sorted = input;
-  std::sort(sorted.begin(), sorted.end());
-  set_max_threads(4);
-  auto sort = [&](std::vector<Double>& data) {
+  const bool sorts = starter == Starter::pool_sort;
+  const Values input =
+      testing::random_values(sorts ? detail::sort::kParallelSortFrom + 333 : std::size_t{1} << 21, 7);
+  Values done = input;
+  if (sorts) {
+    std::sort(done.begin(), done.end());
+    set_max_threads(4);
+  } else {
+    testing::require(realft(done.data(), int32_t(done.size()), 2) == KESTRUM_OK, 20, "realft failed");
+  }
+  // The call's result: 1 when it completed, else its refusal.
+  auto call = [&](Values& data) -> long {
+    if (!sorts) {
+      const int32_t status = realft_threads(data.data(), int32_t(data.size()), 2, 4);
+      return status == KESTRUM_OK ? 1 : status;
+    }
     return outcome_of([&] {
       SortX sorter;
       sorter.InitNew();
-      return sorter.VectorSort_Double(std::span(data), n).to_integer();
+      return sorter.VectorSort_Double(std::span(data), Long(data.size())).to_integer();
     });
   };
-  std::vector<Double> data = input;
+  auto completed = [&](const Values& data) {
+    return sorts ? data == done : testing::agree_to_rounding(data, done);
+  };
+  const std::set<long> refusals =
+      sorts ? std::set<long>{-1, kOutOfMemory} : std::set<long>{KESTRUM_REALFT_NO_PLAN};
+  Values data = input;
   testing::set_failing_inside_tbb(true);
   testing::set_allocations_before_failure(k);
-  const long outcome = sort(data);
+  const long outcome = call(data);
   const bool reached = testing::allocations_before_failure() < 0;
   testing::set_allocations_before_failure(-1);
-  testing::require(
-      outcome == 1 ? data == sorted : (outcome == -1 || outcome == kOutOfMemory) && data == input, 10,
-      "the refused call neither sorted nor left the data as it was");
-  for (int call = 0; call < 3; ++call) {
+  testing::require(outcome == 1 ? completed(data) : refusals.count(outcome) == 1 && data == input, 10,
+                   "the refused call neither completed nor left the data as it was");
+  for (int again = 0; again < 3; ++again) {
     data = input;
-    testing::require(sort(data) == 1 && data == sorted, 11, "a later sort failed");
+    testing::require(call(data) == 1 && completed(data), 11, "a later call failed");
   }
+  if (!sorts) {  // the split transform keeps to what the first call found too
+    const std::size_t points = input.size() / 2;
+    Values real(points), imaginary(points);
+    for (std::size_t i = 0; i < points; ++i) real[i] = input[2 * i], imaginary[i] = input[2 * i + 1];
+    testing::require(realft_split_threads(real.data(), imaginary.data(), int32_t(points), 2, 4) == KESTRUM_OK,
+                     13, "a later split call failed");
+    for (std::size_t i = 0; i < points; ++i) data[2 * i] = real[i], data[2 * i + 1] = imaginary[i];
+    testing::require(completed(data), 13, "a later split call differs from realft");
+  }
+  cpu_set_t mask;
+  testing::require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   if (!reached) std::_Exit(kPastTheLast);
-  std::_Exit(testing::failed_inside_tbb() ? kRefusedInsideTbb : kRefusedOwn);
+  const bool inside_tbb = testing::failed_inside_tbb();
+  testing::require(inside_tbb || CPU_COUNT(&mask) == 1 || testing::process_threads() > 1, 12,
+                   "an allocation refused outside oneTBB left its workers unstarted");
+  std::_Exit(inside_tbb ? kRefusedInsideTbb : kRefusedOwn);
 }
 
-// oneTBB does not survive a failed allocation of its own while it launches
-// a worker at the pool's first start (the worker stays half-launched, and the
-// next call entering its arena waited forever): the pool then runs every
-// call on the calling thread.
-TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCallsRunning) {
+/// Runs starter's first call in a fresh process with each of its
+/// allocations refused in turn, until one past its last.
+void expect_every_first_start_refused_to_leave_later_calls_running(Starter starter) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   cpu_set_t mask;
   ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
@@ -280,15 +313,30 @@ TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCall
     past_the_last = WEXITSTATUS(status) == kPastTheLast;
     return true;
   };
+  // The child runs the case of its own index only, whatever the loop's end.
   for (long k = 0; k < 1000 && !past_the_last; ++k) {
     SCOPED_TRACE(::testing::Message() << "allocation " << k);
-    EXPECT_EXIT(exit_after_first_pool_start_refused(k), ended_well, "");
+    EXPECT_EXIT(exit_after_first_start_refused(starter, k), ended_well, "");
   }
   EXPECT_TRUE(past_the_last);
-  // With a second core the pool starts, and oneTBB's launch of a worker is among the refusals.
+  // With a second core oneTBB's workers start, and its launch of one is among the refusals.
   if (CPU_COUNT(&mask) > 1) {
     EXPECT_GT(inside_tbb, 0);
   }
+}
+
+// oneTBB does not survive a failed allocation of its own while it launches
+// a worker at its first start (the worker stays half-launched, and the next
+// call entering its arena waited forever): the pool then runs every call on
+// the calling thread.
+TEST(AllocationRefused, ThePoolsFirstStartRefusedAtEachAllocationLeavesLaterCallsRunning) {
+  expect_every_first_start_refused_to_leave_later_calls_running(Starter::pool_sort);
+}
+
+// The same for a C host calling Kestrum's threaded transforms straight: they
+// are then realft's on the calling thread.
+TEST(AllocationRefused, KestrumsFirstThreadedCallRefusedAtEachAllocationLeavesLaterCallsRunning) {
+  expect_every_first_start_refused_to_leave_later_calls_running(Starter::kestrum_direct);
 }
 
 }  // namespace

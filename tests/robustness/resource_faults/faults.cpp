@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 
 #include "testing/child_process.hpp"
 #include "testing/failing_allocation.hpp"
@@ -99,6 +103,21 @@ void fail_each_allocation_in_turn(const AllocationCase& c) {
     if (!reached_k) break;
   }
   EXPECT_GT(refused, 0) << "no allocation of the call was refused";
+}
+
+int process_threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+bool agree_to_rounding(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  double scale = 0, difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
+  return difference <= 1e-12 * scale;
 }
 
 }  // namespace orvalisx::testing

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace orvalisx::testing {
 
@@ -68,6 +69,12 @@ struct AllocationCase {
 /// refusals with the data unchanged, one that still succeeded (it did without
 /// the memory) must leave the data done. Expects at least one refusal.
 void fail_each_allocation_in_turn(const AllocationCase& c);
+
+/// The threads of this process, from /proc (-1 when it cannot be read).
+int process_threads();
+
+/// Whether a and b have one length and agree to the rounding of a transform of it.
+bool agree_to_rounding(const std::vector<double>& a, const std::vector<double>& b);
 
 /// 1000 + the number of the RuntimeError call raises, or what it returns.
 template <class Call>

@@ -4,6 +4,7 @@
 #include <kestrum.h>
 #include <oneapi/tbb/global_control.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "faults.hpp"
 #include "fft/pooled_transform.hpp"
 #include "orvalisx.h"
 #include "orvalisx/fftx.hpp"
@@ -29,16 +31,10 @@
 namespace orvalisx {
 namespace {
 
+using testing::agree_to_rounding;
+using testing::process_threads;
 using testing::random_values;
 using testing::require;
-
-/// The threads of this process, from /proc.
-int process_threads() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  return -1;
-}
 
 /// Whether the child can be given a user of its own (as root), so that
 /// RLIMIT_NPROC counts its threads alone; an ordinary user's other processes
@@ -55,14 +51,6 @@ void refuse_threads_beyond(int extra) {
 
 bool same_bits(const std::vector<Double>& a, const std::vector<Double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Double)) == 0;
-}
-
-/// Whether a and b agree to the rounding of a transform of their length.
-bool agree_to_rounding(const std::vector<Double>& a, const std::vector<Double>& b) {
-  double scale = 0, difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    scale = std::max(scale, std::abs(b[i])), difference = std::max(difference, std::abs(a[i] - b[i]));
-  return a.size() == b.size() && difference <= 1e-12 * scale;
 }
 
 /// The work of one call of each kind, and its results.
@@ -184,6 +172,20 @@ TEST(ThreadsRefused, CallsCompleteOnTheThreadsThatCanStart) {
   require(::sched_getaffinity(0, sizeof mask, &mask) == 0, 93, "no affinity mask");
   require(process_threads() <= std::min(1 + extra, CPU_COUNT(&mask)), 35,
           "more threads than could be started");
+  // The first call found the threads for the process: with none startable
+  // now, a later call starts none and limits oneTBB no further.
+  using oneapi::tbb::global_control;
+  const std::size_t limit = global_control::active_value(global_control::max_allowed_parallelism);
+  const int threads = process_threads();
+  const rlimit none{1, 1};
+  require(::setrlimit(RLIMIT_NPROC, &none) == 0, 91, "no thread limit");
+  many = input;
+  require(realft_threads(many.data(), 2 * points, 2, 8) == KESTRUM_OK, 37, "a later realft_threads failed");
+  require(exact ? same_bits(many, one) : agree_to_rounding(many, one), 37,
+          "a later realft_threads differs from realft");
+  require(global_control::active_value(global_control::max_allowed_parallelism) == limit &&
+              process_threads() == threads,
+          38, "a later call started threads again");
   std::_Exit(0);
 }
 
