@@ -6,7 +6,6 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +21,7 @@
 
 #include "common/fp_hand_over.hpp"
 #include "common/sanitizer_annotations.hpp"
+#include "common/startable_threads.hpp"
 #include "kestrum.h"
 #include "plan_cache.hpp"
 
@@ -50,40 +50,6 @@ void tbb_loop(void* (*work)(char*), char* jobdata, std::size_t elsize, int njobs
 }
 
 bool threads_ready = false;  // guarded by the planner's serialisation
-
-/// How many of wanted threads, each with the stack oneTBB gives its workers,
-/// can run at once beside the process's others: they are started one by one
-/// until one cannot be, then all of them are ended.
-int startable_threads(int wanted) {
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;  // guarded by mutex
-  } gate;
-  auto wait_for_gate = [](void* argument) -> void* {
-    auto* g = static_cast<Gate*>(argument);
-    std::unique_lock lock(g->mutex);
-    g->opened.wait(lock, [g] { return g->open; });
-    return nullptr;
-  };
-  std::vector<pthread_t> started;
-  started.reserve(static_cast<std::size_t>(wanted));
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return 0;
-  using oneapi::tbb::global_control;
-  if (const std::size_t stack = global_control::active_value(global_control::thread_stack_size); stack > 0)
-    ::pthread_attr_setstacksize(&attributes, stack);
-  for (pthread_t thread; started.size() < static_cast<std::size_t>(wanted); started.push_back(thread))
-    if (::pthread_create(&thread, &attributes, wait_for_gate, &gate) != 0) break;
-  ::pthread_attr_destroy(&attributes);
-  {
-    std::lock_guard lock(gate.mutex);
-    gate.open = true;
-  }
-  gate.opened.notify_all();
-  for (pthread_t thread : started) ::pthread_join(thread, nullptr);
-  return static_cast<int>(started.size());
-}
 
 /// Whether call, a call into oneTBB, returned. oneTBB does not recover from
 /// a failure inside its own start (an allocation refused while it finds the
@@ -162,7 +128,7 @@ int start_threads(Supply& threads_supply) {
         most = static_cast<int>(global_control::active_value(global_control::max_allowed_parallelism));
       }))
     return 1;
-  const int threads = 1 + startable_threads(most - 1);
+  const int threads = 1 + orvalisx::common::startable_threads(most - 1);
   // Kept for the process: the limit holds for it, and the arena keeps
   // oneTBB's workers alive, so that none is ever started again.
   if (threads < most && !tbb_returned([&] {

@@ -3,7 +3,6 @@
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "common/startable_threads.hpp"
 
 namespace orvalisx {
 
@@ -41,40 +42,6 @@ oneapi::tbb::task_arena& arena_for(int threads) {
   // One slot for the calling thread, the others for the pool's workers.
   if (!arena) arena = std::make_unique<oneapi::tbb::task_arena>(threads, 1);
   return *arena;
-}
-
-/// How many of wanted threads, each with the stack oneTBB gives its workers,
-/// can run at once beside the process's others: they are started one by one
-/// until one cannot be, then all of them are ended.
-int startable_threads(int wanted) {
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;  // guarded by mutex
-  } gate;
-  auto wait_for_gate = [](void* argument) -> void* {
-    auto* g = static_cast<Gate*>(argument);
-    std::unique_lock lock(g->mutex);
-    g->opened.wait(lock, [g] { return g->open; });
-    return nullptr;
-  };
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return 0;
-  using oneapi::tbb::global_control;
-  if (const std::size_t stack = global_control::active_value(global_control::thread_stack_size); stack > 0)
-    ::pthread_attr_setstacksize(&attributes, stack);
-  std::vector<pthread_t> started;
-  started.reserve(static_cast<std::size_t>(wanted));
-  for (pthread_t thread; started.size() < static_cast<std::size_t>(wanted); started.push_back(thread))
-    if (::pthread_create(&thread, &attributes, wait_for_gate, &gate) != 0) break;
-  ::pthread_attr_destroy(&attributes);
-  {
-    std::lock_guard lock(gate.mutex);
-    gate.open = true;
-  }
-  gate.opened.notify_all();
-  for (pthread_t thread : started) ::pthread_join(thread, nullptr);
-  return static_cast<int>(started.size());
 }
 
 /// Has oneTBB make the workers of an arena of threads threads now, while
@@ -128,7 +95,7 @@ int start_pool() {
   if (const int threads = pool_supply.threads.load(std::memory_order_acquire); threads != 0) return threads;
   // oneTBB's workers for the cores of the affinity mask, less the caller's.
   const int most = allowed_cores();
-  int threads = 1 + startable_threads(most - 1);
+  int threads = 1 + common::startable_threads(most - 1);
   if (threads < most) {
     using oneapi::tbb::global_control;
     pool_supply.limit = std::make_unique<global_control>(global_control::max_allowed_parallelism, threads);
