@@ -280,11 +280,16 @@ TEST(ParallelFft, TheHostsRoundingModeHoldsOnEveryThread) {
   const Long n = kAbove;
   const Values input = random_points(n, 6);
   Values data(input.size());
-  // realft_threads on 4 threads' plan with every job on this thread: the
-  // same plan and jobs, so the same bits wherever the jobs run.
+  // The threads FFT runs on under the setting 4: one per allowed core, up to 4.
+  cpu_set_t mask;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
+  const int threads = std::min(4, CPU_COUNT(&mask));
+  if (threads < 2) GTEST_SKIP() << "one allowed core: the transform runs on the calling thread";
+  // realft_threads on that many threads' plan with every job on this thread:
+  // the same plan and jobs, so the same bits wherever the jobs run.
   auto on_this_thread = [&] {
     data = input;
-    oneapi::tbb::task_arena(1).execute([&] { realft_threads(data.data(), int32_t(2 * n), 2, 4); });
+    oneapi::tbb::task_arena(1).execute([&] { realft_threads(data.data(), int32_t(2 * n), 2, threads); });
     return data;
   };
   const Values nearest = on_this_thread();
