@@ -27,6 +27,7 @@
 #include "orvalisx/fftx.hpp"
 #include "orvalisx/threads.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/allowed_cores.hpp"
 #include "testing/failing_allocation.hpp"
 #include "testing/random_values.hpp"
 
@@ -139,6 +140,7 @@ TEST(ParallelFft, AThreadsOwnLimitRunsThePlanOfItsCount) {
 // FFTW's threaded plans split the work of one thread's and often round
 // alike, so which count a call ran shows in the threads it started.
 TEST(ParallelFftPool, AThreadsOwnLimitTakesItToThePoolOrKeepsItOff) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   EXPECT_EXIT(exit_with_thread_start(1, 4), ::testing::ExitedWithCode(2), "");
   EXPECT_EXIT(exit_with_thread_start(4, 1), ::testing::ExitedWithCode(0), "");
@@ -281,10 +283,8 @@ TEST(ParallelFft, TheHostsRoundingModeHoldsOnEveryThread) {
   const Values input = random_points(n, 6);
   Values data(input.size());
   // The threads FFT runs on under the setting 4: one per allowed core, up to 4.
-  cpu_set_t mask;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
-  const int threads = std::min(4, CPU_COUNT(&mask));
-  if (threads < 2) GTEST_SKIP() << "one allowed core: the transform runs on the calling thread";
+  const int threads = std::min(4, testing::allowed_cores());
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   // realft_threads on that many threads' plan with every job on this thread:
   // the same plan and jobs, so the same bits wherever the jobs run.
   auto on_this_thread = [&] {
@@ -338,9 +338,7 @@ std::pair<long, long> own_and_other_ticks() {
 // pool started them, splits the transform between them rather than running
 // it on the calling thread.
 TEST(ParallelFft, ThePoolsWorkersDoPartOfTheTransform) {
-  cpu_set_t mask;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof mask, &mask), 0);
-  if (CPU_COUNT(&mask) < 2) GTEST_SKIP() << "one core: the pool has no worker";
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   const Long n = 2 * kAbove;
   const Values input = random_points(n, 5);
   transformed(input, n, Transform::Forward, 4);  // starts the pool and makes the plan
@@ -420,6 +418,7 @@ TEST(ParallelFft, PooledSplitTransformsGiveTheBitsOfThePooledInterleavedOnes) {
 // failed and the call took its own working array through realft (below the
 // FFT's threshold: on one thread), the bits of one thread.
 TEST(ParallelFft, AFailedAllocationLeavesBothArraysAsTheyWere) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   const Long n = kSplitAbove;
   const Values input = random_points(n, 7);
   for (Transform transform : {Transform::Split, Transform::SplitInverse}) {
@@ -501,6 +500,7 @@ std::string read_file(const std::string& file) {
 }
 
 TEST(ParallelFftPool, NoThreadUnlessAskedAndTheSameBitsProcessAfterProcessUnderEstimate) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   ::setenv("ORVALISX_FFT_PLANNER", "estimate", 1);
   // The children run this test again from the start: they find the files by the parent's id.

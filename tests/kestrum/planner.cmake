@@ -4,6 +4,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 find_library(FFTW3_THREADS_LIBRARY fftw3_threads REQUIRED)
 add_executable(orvalisx_fft_planner_tests ${CMAKE_CURRENT_LIST_DIR}/planner_cases.cpp)
+target_include_directories(orvalisx_fft_planner_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(orvalisx_fft_planner_tests PRIVATE kestrum ${FFTW3_THREADS_LIBRARY} PkgConfig::FFTW3 GTest::gtest
                                                          GTest::gtest_main orvalisx_warnings)
 

@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+#include "testing/allowed_cores.hpp"
+
 namespace {
 
 using Values = std::vector<double>;
@@ -224,6 +226,8 @@ TEST_F(PlannerWisdom, WisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
 // it holds runs its measured plan from the first call; one it does not hold
 // runs FFTW's threaded estimate, as without the file.
 TEST_F(PlannerWisdom, ThreadedWisdomLengthsRunTheWisdomPlanFromTheFirstCall) {
+  // On one allowed core Kestrum's threaded calls run realft's one-thread plans.
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   const std::vector<Problem> unplanned = problems_of({kUnplannedLength});
   std::map<Problem, Values>& estimated = *estimated_threads_;
   int differing = 0;
@@ -300,8 +304,11 @@ TEST(PlannerOneThreadWisdom, ThreadedTransformsRunThePlansMadeWithoutTheFile) {
   const std::vector<Problem> unplanned = problems_of({kUnplannedLength});
   problems.insert(problems.end(), unplanned.begin(), unplanned.end());
   std::map<Problem, Values> estimated = estimated_results(problems, kWisdomThreads);
+  // On one allowed core Kestrum's threaded calls run realft's one-thread plans.
+  const bool threads_run = orvalisx::testing::allowed_cores() >= 2;
   for (const Problem& p : problems) {
-    expect_every_call(realft_results(p, kCalls, kWisdomThreads), estimated[p], p);
+    const std::vector<Values> results = realft_results(p, kCalls, kWisdomThreads);
+    if (threads_run) expect_every_call(results, estimated[p], p);
     EXPECT_FALSE(wisdom_result(p, kWisdomThreads)) << describe(p) << ": threaded wisdom in a one-thread file";
   }
   for (const Problem& p : wisdom_problems()) EXPECT_TRUE(wisdom_result(p)) << describe(p) << ": not imported";

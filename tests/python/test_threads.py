@@ -89,6 +89,8 @@ SORT_FROM, FFT_FROM = 1 << 18, 1 << 21  # the pool's thresholds: keys of a sort,
 
 @pytest.mark.parametrize("workers", [1, 2, 3, 300, 2**40, True, -1, -2, -CORES])
 def test_workers_count_as_scipy_fft_counts_them(workers):
+    if workers < -CORES:
+        pytest.skip(f"{CORES} allowed core(s): {workers} is refused")
     # scipy counts negative values from os.cpu_count(), orvalisx from the cores the affinity mask allows: under a
     # mask narrower than the machine scipy is no oracle for them, the mask is.
     expected = min(CORES + 1 + workers if workers < 0 else workers, 256)

@@ -9,6 +9,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/allowed_cores.hpp"
 #include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
@@ -169,6 +170,7 @@ void pool_sorts_fail_cleanly() {
 }
 
 TEST(SortAllocationFailure, PoolSortsLeaveTheDataAsItWas) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   pool_sorts_fail_cleanly<Double>();
   pool_sorts_fail_cleanly<Single>();
   pool_sorts_fail_cleanly<Long>();

@@ -20,6 +20,7 @@
 #include "orvalisx/threads.hpp"
 #include "sort/parallel_sample_sort.hpp"
 #include "sort/reference_sort.hpp"
+#include "testing/allowed_cores.hpp"
 #include "testing/failing_allocation.hpp"
 
 namespace orvalisx {
@@ -336,6 +337,7 @@ long allocations_of(Call call) {
 }
 
 TEST(ParallelSortPool, WorkingMemoryIsKeptForTheNextSortsUntilGivenBack) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   release_working_memory();
   ScopedThreadMaxThreads four(4);
   SortX s;
@@ -368,6 +370,7 @@ TEST(ParallelSortPool, WorkingMemoryIsKeptForTheNextSortsUntilGivenBack) {
 }
 
 TEST(ParallelSortPool, TheFiveLargestBlocksGivenBackAreKept) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   // Sizes that grow more than eightfold (and by 2 MiB more, the rounding of
   // large blocks), so that no sort can take a block kept from an earlier
   // one: each gives back two blocks of its own (16 and 2 bytes a key), six
@@ -423,6 +426,7 @@ void exit_with_thread_changes(Long threads, Long own = process_max_threads, Larg
 }
 
 TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyFromTheThreshold) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each case in a fresh process
   for (Large large : {Large::Vector, Large::Column}) {
     SCOPED_TRACE(large == Large::Vector ? "vector" : "column");
@@ -432,6 +436,7 @@ TEST(ParallelSortPool, NoThreadStartsUnlessAskedAndOnlyFromTheThreshold) {
 }
 
 TEST(ParallelSortPool, AThreadsOwnLimitTakesItToThePoolOrKeepsItOff) {
+  ORVALISX_SKIP_WITHOUT_TWO_CORES();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exit_with_thread_changes(1, 4), ::testing::ExitedWithCode(2), "");
   EXPECT_EXIT(exit_with_thread_changes(4, 1), ::testing::ExitedWithCode(0), "");
